@@ -1,0 +1,177 @@
+#include "Dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace Dialogs {
+namespace {
+
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class RealHandler final : public Handler
+{
+public:
+    QMessageBox::StandardButton message(QWidget* parent, const QString& title,
+                                        const QString& text, Icon icon,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
+    {
+        QMessageBox box(qtIcon(icon), title, text, buttons, parent);
+        if (defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+
+    void notice(QWidget* parent, const QString& title, const QString& text,
+                int seconds) override
+    {
+        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+        QTimer::singleShot(seconds * 1000, &box, &QMessageBox::accept);
+        box.exec();
+    }
+
+    QString openFile(QWidget* parent, const QString& caption, const QString& dir,
+                     const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+
+    QStringList openFiles(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter) override
+    {
+        return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    }
+
+    QString saveFile(QWidget* parent, const QString& caption, const QString& dir,
+                     const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
+
+    QString folder(QWidget* parent, const QString& caption, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
+    }
+
+    bool input(QWidget* parent, const QString& title, const QString& label, QString& value,
+               bool password) override
+    {
+        bool ok = false;
+        const QString v = QInputDialog::getText(
+            parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal, value,
+            &ok);
+        if (ok)
+            value = v;
+        return ok;
+    }
+
+    int modal(QDialog* dialog) override { return dialog->exec(); }
+};
+
+RealHandler g_real;
+Handler* g_handler = nullptr;
+
+} // namespace
+
+Handler& handler()
+{
+    return g_handler ? *g_handler : static_cast<Handler&>(g_real);
+}
+
+void setHandler(Handler* h)
+{
+    g_handler = h;
+}
+
+QMessageBox::StandardButton message(const QString& title, const QString& text, Icon icon,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton, QWidget* parent)
+{
+    return handler().message(parent, title, text, icon, buttons, defaultButton);
+}
+
+void warning(const QString& text, QWidget* parent)
+{
+    message(QStringLiteral("Figyelem"), text, Icon::Warning, QMessageBox::Ok,
+            QMessageBox::NoButton, parent);
+}
+
+void information(const QString& text, QWidget* parent)
+{
+    message(QStringLiteral("Információ"), text, Icon::Information, QMessageBox::Ok,
+            QMessageBox::NoButton, parent);
+}
+
+void error(const QString& text, QWidget* parent)
+{
+    message(QStringLiteral("Hiba"), text, Icon::Error, QMessageBox::Ok, QMessageBox::NoButton,
+            parent);
+}
+
+bool confirm(const QString& text, QWidget* parent)
+{
+    return message(QStringLiteral("Figyelem"), text, Icon::Warning,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No, parent) ==
+           QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton confirmCancel(const QString& text, QWidget* parent)
+{
+    return message(QStringLiteral("Figyelem"), text, Icon::Warning,
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No,
+                   parent);
+}
+
+void notice(const QString& title, const QString& text, int seconds, QWidget* parent)
+{
+    handler().notice(parent, title, text, seconds);
+}
+
+QString openFile(const QString& caption, const QString& dir, const QString& filter,
+                 QWidget* parent)
+{
+    return handler().openFile(parent, caption, dir, filter);
+}
+
+QStringList openFiles(const QString& caption, const QString& dir, const QString& filter,
+                      QWidget* parent)
+{
+    return handler().openFiles(parent, caption, dir, filter);
+}
+
+QString saveFile(const QString& caption, const QString& dir, const QString& filter,
+                 QWidget* parent)
+{
+    return handler().saveFile(parent, caption, dir, filter);
+}
+
+QString folder(const QString& caption, const QString& dir, QWidget* parent)
+{
+    return handler().folder(parent, caption, dir);
+}
+
+bool input(const QString& title, const QString& label, QString& value, bool password,
+           QWidget* parent)
+{
+    return handler().input(parent, title, label, value, password);
+}
+
+int modal(QDialog* dialog)
+{
+    return handler().modal(dialog);
+}
+
+} // namespace Dialogs
