@@ -1,0 +1,177 @@
+#pragma once
+#include "platform/dbf/DbfField.h"
+#include "platform/dbf/DbfTypes.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class RecordStore;
+class DbfFilter;
+
+using DatasetHook = std::function<void(Dataset&)>;
+
+// The cursor shared by tables and query results, shaped like Delphi's TDataSet:
+// a current row in the current order and filter, fields by name, the
+// Browse/Edit/Insert state machine and the hooks a data store attaches.
+//
+// A hook refuses by throwing DbfAbort (dbfAbort()): the operation is called
+// off and the dataset keeps its state (Edit/Insert with the typed values).
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = int; // physical record number, -1 for none
+
+    explicit Dataset(QObject* parent = nullptr);
+    ~Dataset() override;
+
+    // ---- open state
+    virtual void open();
+    virtual void close();
+    bool active() const { return m_state != State::Inactive; }
+    void setActive(bool on);
+    State state() const { return m_state; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on);
+
+    // ---- navigation (rows in the current order, filter applied, deleted rows hidden)
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance); // returns the distance actually moved
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    int recordCount() const;  // rows visible in the current order and filter
+    int recNo() const;        // 1-based position of the current row, 0 when none
+    void setRecNo(int recNo); // moves to the 1-based position
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark b) const;
+    void gotoBookmark(Bookmark b); // DbfError when the row is gone
+
+    // ---- fields
+    int fieldCount() const { return int(m_fields.size()); }
+    DbfField& field(int index) const;
+    DbfField& fieldByName(const QString& name) const; // DbfError when absent
+    DbfField* findField(const QString& name) const;   // case-insensitive, nullptr when absent
+    QStringList fieldNames() const;
+    QList<FieldDef> fieldDefs() const; // stored columns only (no lookups)
+
+    // Adds a lookup field (before open or while open).
+    DbfField& addLookupField(const LookupFieldDef& def);
+
+    // ---- editing
+    void edit();
+    void append();
+    void insert(); // dBase has no physical insert: the row is added at the end
+    void post();   // writes to the file at once
+    void cancel();
+    void deleteRecord();
+    bool modified() const { return m_modified; }
+    bool canModify() const;
+
+    // ---- filter: "FIELD = 'v' or FIELD <> 'w'", and/or/not, parentheses,
+    // = <> < > <= >=. Text compared with trailing blanks ignored. The filter
+    // stays on the component (over close and open) until it is changed.
+    void setFilter(const QString& expression); // DbfError on a syntax error
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // ---- searching
+    // Moves to the first row (in the current order) whose fields equal the
+    // values; fields separated by ';'. Returns false and stays put when none.
+    bool locate(const QString& fields, const QVariant& values, LocateOptions options = {});
+    bool locate(const QStringList& fields, const QVariantList& values, LocateOptions options = {});
+    // Value of resultField in the first row matching, without moving; null when none.
+    QVariant lookup(const QStringList& keyFields, const QVariantList& keyValues,
+                    const QString& resultField) const;
+
+    // ---- reading any visible row without moving (for grids)
+    QString displayText(int position, int fieldIndex) const; // position 0-based
+    QVariant valueAt(int position, int fieldIndex) const;
+
+    // ---- control updates (data-aware widgets stop following while disabled)
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // ---- hooks
+    DatasetHook afterOpen, beforeClose;
+    DatasetHook beforeEdit, beforeInsert, afterInsert, onNewRecord;
+    DatasetHook beforePost, afterPost, beforeCancel, afterCancel;
+    DatasetHook beforeDelete, afterDelete, afterScroll;
+
+signals:
+    void stateChanged();  // open, close, edit, insert, post, cancel
+    void rowsChanged();   // the visible rows changed (order, filter, post, delete)
+    void currentChanged(); // the cursor moved or a field of the current row changed
+
+protected:
+    friend class DbfField;
+
+    // The store behind the cursor, set by a subclass when it opens.
+    void attachStore(std::shared_ptr<RecordStore> store);
+    void detachStore();
+    RecordStore* store() const { return m_store.get(); }
+    // Order of the visible rows: subclasses sort; the base keeps record order.
+    virtual void orderRows(std::vector<int>& rows) const;
+    // Called before the cursor writes a row; subclasses refuse (read-only results).
+    virtual void checkWritable() const;
+    virtual QString objectLabel() const; // file name for messages
+
+    void invalidateView();
+    void ensureView() const;
+    bool rowVisible(int recno) const;
+
+    // field access for DbfField
+    const char* currentBuffer() const;
+    char* editBuffer();
+    int currentRecord() const;
+    QString memoText(int fieldIndex) const;
+    void setMemoText(int fieldIndex, const QString& text);
+    QVariant lookupValue(const DbfField& f) const;
+    void checkEditing(const DbfField& f) const;
+    void fieldChanged(DbfField& f);
+
+private:
+    void buildFields();
+    void checkActive() const;
+    void checkBrowseMode();
+    void scrolled();
+    void setCurrentPosition(int pos);
+    void resyncAfterChange(int recno);
+    bool matchRow(int recno, const std::vector<int>& fieldIdx, const QVariantList& values,
+                  LocateOptions options) const;
+
+    State m_state = State::Inactive;
+    bool m_readOnly = false;
+    std::shared_ptr<RecordStore> m_store;
+    std::vector<std::unique_ptr<DbfField>> m_fields;
+    std::vector<LookupFieldDef> m_lookups;
+
+    // the visible rows, rebuilt lazily when the store or the order changed
+    mutable std::vector<int> m_view;
+    mutable bool m_viewValid = false;
+    mutable quint64 m_viewGeneration = 0;
+    mutable int m_pos = -1; // position of m_cur in m_view, -1 unknown
+    int m_cur = -1;         // physical record under the cursor
+    bool m_eof = true;
+    bool m_bof = true;
+
+    QByteArray m_buffer; // edit buffer (Edit/Insert)
+    QHash<int, QString> m_memoEdits;
+    int m_editRecord = -1;
+    bool m_modified = false;
+    int m_disableCount = 0;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<DbfFilter> m_filter;
+};

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// Every failure of the table engine: missing or damaged file, lock held,
+// unknown field, failed write. what() is UTF-8 and names the file involved.
+class DbfError : public std::runtime_error
+{
+public:
+    DbfError(const QString& message, const QString& file = QString());
+    QString message() const { return m_message; }
+    QString file() const { return m_file; }
+
+private:
+    QString m_message;
+    QString m_file;
+};
+
+// The silent refusal a table hook raises (like Delphi's Abort): the post,
+// delete or edit is called off and the row keeps its state. Callers that
+// show no message catch it and carry on.
+class DbfAbort : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// Raises DbfAbort.
+[[noreturn]] void dbfAbort();
