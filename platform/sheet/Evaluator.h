@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/sheet/Formula.h"
+#include "platform/sheet/Value.h"
+
+class Workbook;
+
+// Computes one formula from the current values of the cells it reads. The caller
+// (Workbook::recalc) makes sure those cells were computed first.
+class Evaluator
+{
+public:
+    Evaluator(const Workbook& book, int sheet, int row, int col)
+        : m_book(book), m_sheet(sheet), m_row(row), m_col(col)
+    {
+    }
+    Value evaluate(const FormulaNode& node);
+
+    // The sheet a reference points at: its own or a named one; 0 when the name is unknown.
+    int targetSheet(const FormulaNode& ref) const;
+
+private:
+    const Workbook& m_book;
+    int m_sheet, m_row, m_col;
+
+    Value cellValue(int sheet, int row, int col) const;
+    Value call(const FormulaNode& node);
+    Value binary(const FormulaNode& node);
+
+    // Feeds every value an argument stands for: each cell of a reference (fromRef
+    // true) or the argument's own value. Returns false when f asks to stop.
+    template <typename F>
+    void eachValue(const FormulaNode& arg, F&& f);
+};

@@ -1,0 +1,335 @@
+#include "platform/sheet/CellRef.h"
+#include "platform/sheet/Formula.h"
+
+namespace {
+
+class Parser
+{
+public:
+    explicit Parser(const QString& text) : s(text) {}
+
+    FormulaNode run()
+    {
+        skip();
+        if (pos < s.size() && s[pos] == '=')
+            ++pos;
+        FormulaNode n = comparison();
+        skip();
+        if (pos != s.size())
+            fail("unexpected text");
+        return n;
+    }
+
+private:
+    const QString& s;
+    int pos = 0;
+
+    [[noreturn]] void fail(const char* what)
+    {
+        throw FormulaSyntaxError(QStringLiteral("%1 at position %2 in \"%3\"")
+                                     .arg(QLatin1String(what))
+                                     .arg(pos + 1)
+                                     .arg(s)
+                                     .toStdString());
+    }
+    void skip()
+    {
+        while (pos < s.size() && s[pos].isSpace())
+            ++pos;
+    }
+    bool peek(const char* op)
+    {
+        skip();
+        const QLatin1String l(op);
+        return s.mid(pos, l.size()) == l;
+    }
+    bool take(const char* op)
+    {
+        if (!peek(op))
+            return false;
+        pos += int(qstrlen(op));
+        return true;
+    }
+    static FormulaNode binary(const QString& op, FormulaNode l, FormulaNode r)
+    {
+        FormulaNode n;
+        n.kind = FormulaNode::Binary;
+        n.text = op;
+        n.args.push_back(std::move(l));
+        n.args.push_back(std::move(r));
+        return n;
+    }
+
+    FormulaNode comparison()
+    {
+        FormulaNode left = concat();
+        for (;;) {
+            QString op;
+            if (take("<>")) op = "<>";
+            else if (take("<=")) op = "<=";
+            else if (take(">=")) op = ">=";
+            else if (take("=")) op = "=";
+            else if (take("<")) op = "<";
+            else if (take(">")) op = ">";
+            else return left;
+            left = binary(op, std::move(left), concat());
+        }
+    }
+    FormulaNode concat()
+    {
+        FormulaNode left = additive();
+        while (take("&"))
+            left = binary("&", std::move(left), additive());
+        return left;
+    }
+    FormulaNode additive()
+    {
+        FormulaNode left = term();
+        for (;;) {
+            if (take("+")) left = binary("+", std::move(left), term());
+            else if (take("-")) left = binary("-", std::move(left), term());
+            else return left;
+        }
+    }
+    FormulaNode term()
+    {
+        FormulaNode left = power();
+        for (;;) {
+            if (take("*")) left = binary("*", std::move(left), power());
+            else if (take("/")) left = binary("/", std::move(left), power());
+            else return left;
+        }
+    }
+    FormulaNode power()
+    {
+        FormulaNode left = unary();
+        while (take("^"))
+            left = binary("^", std::move(left), unary());
+        return left;
+    }
+    FormulaNode unary()
+    {
+        if (peek("-") || peek("+")) {
+            FormulaNode n;
+            n.kind = FormulaNode::Unary;
+            n.text = s[pos];
+            ++pos;
+            n.args.push_back(unary());
+            return n;
+        }
+        FormulaNode n = primary();
+        while (take("%")) {
+            FormulaNode p;
+            p.kind = FormulaNode::Percent;
+            p.args.push_back(std::move(n));
+            n = std::move(p);
+        }
+        return n;
+    }
+
+    static bool wordChar(QChar c)
+    {
+        return c.isLetterOrNumber() || c == '_' || c == '.' || c == '$';
+    }
+
+    QString word()
+    {
+        const int start = pos;
+        while (pos < s.size() && wordChar(s[pos]))
+            ++pos;
+        return s.mid(start, pos - start);
+    }
+
+    // A cell or range after an optional sheet name.
+    FormulaNode reference(const QString& sheet, const QString& first)
+    {
+        CellRef::Parsed a;
+        if (!CellRef::parse(first, a))
+            fail("bad cell reference");
+        FormulaNode n;
+        n.kind = FormulaNode::Ref;
+        n.sheet = sheet;
+        n.a = {a.row, a.col, a.absRow, a.absCol};
+        if (pos < s.size() && s[pos] == ':') {
+            ++pos;
+            QString second = word();
+            if (pos < s.size() && s[pos] == '!') { // "Sheet!A1:Sheet!B2"
+                ++pos;
+                second = word();
+            }
+            CellRef::Parsed b;
+            if (!CellRef::parse(second, b))
+                fail("bad range");
+            n.kind = FormulaNode::Range;
+            n.b = {b.row, b.col, b.absRow, b.absCol};
+            if (n.b.row < n.a.row)
+                std::swap(n.a.row, n.b.row), std::swap(n.a.absRow, n.b.absRow);
+            if (n.b.col < n.a.col)
+                std::swap(n.a.col, n.b.col), std::swap(n.a.absCol, n.b.absCol);
+        }
+        return n;
+    }
+
+    FormulaNode primary()
+    {
+        skip();
+        if (pos >= s.size())
+            fail("formula ends too early");
+        const QChar c = s[pos];
+        if (c == '(') {
+            ++pos;
+            FormulaNode n;
+            n.kind = FormulaNode::Paren;
+            n.args.push_back(comparison());
+            if (!take(")"))
+                fail("missing )");
+            return n;
+        }
+        if (c == '"') {
+            QString text;
+            ++pos;
+            for (;;) {
+                if (pos >= s.size())
+                    fail("unterminated text");
+                if (s[pos] == '"') {
+                    if (pos + 1 < s.size() && s[pos + 1] == '"') {
+                        text += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                text += s[pos++];
+            }
+            FormulaNode n;
+            n.kind = FormulaNode::Text;
+            n.text = text;
+            return n;
+        }
+        if (c == '#') {
+            const int start = pos;
+            ++pos;
+            while (pos < s.size() && (s[pos].isLetterOrNumber() || s[pos] == '/'))
+                ++pos;
+            if (pos < s.size() && (s[pos] == '!' || s[pos] == '?'))
+                ++pos;
+            const ErrorCode e = errorFromText(s.mid(start, pos - start));
+            if (e == ErrorCode::None)
+                fail("unknown error value");
+            FormulaNode n;
+            n.kind = FormulaNode::Error;
+            n.error = e;
+            return n;
+        }
+        if (c == '\'') {
+            QString sheet;
+            ++pos;
+            for (;;) {
+                if (pos >= s.size())
+                    fail("unterminated sheet name");
+                if (s[pos] == '\'') {
+                    if (pos + 1 < s.size() && s[pos + 1] == '\'') {
+                        sheet += '\'';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                sheet += s[pos++];
+            }
+            if (pos >= s.size() || s[pos] != '!')
+                fail("missing ! after sheet name");
+            ++pos;
+            return reference(sheet, word());
+        }
+        if (c.isDigit() || (c == '.' && pos + 1 < s.size() && s[pos + 1].isDigit())) {
+            // A sheet whose name starts with a digit is still a sheet.
+            const int save = pos;
+            const QString w = word();
+            if (pos < s.size() && s[pos] == '!') {
+                ++pos;
+                return reference(w, word());
+            }
+            pos = save;
+            const int start = pos;
+            while (pos < s.size() && (s[pos].isDigit() || s[pos] == '.'))
+                ++pos;
+            if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
+                int p = pos + 1;
+                if (p < s.size() && (s[p] == '+' || s[p] == '-'))
+                    ++p;
+                if (p < s.size() && s[p].isDigit()) {
+                    pos = p;
+                    while (pos < s.size() && s[pos].isDigit())
+                        ++pos;
+                }
+            }
+            bool ok = false;
+            FormulaNode n;
+            n.kind = FormulaNode::Number;
+            n.number = s.mid(start, pos - start).toDouble(&ok);
+            if (!ok)
+                fail("bad number");
+            return n;
+        }
+        const QString w = word();
+        if (w.isEmpty())
+            fail("unexpected character");
+        if (pos < s.size() && s[pos] == '!') {
+            ++pos;
+            return reference(w, word());
+        }
+        skip();
+        if (pos < s.size() && s[pos] == '(') {
+            ++pos;
+            FormulaNode n;
+            n.kind = FormulaNode::Call;
+            n.text = w.toUpper();
+            skip();
+            if (take(")"))
+                return n;
+            for (;;) {
+                skip();
+                if (peek(",") || peek(";") || peek(")")) {
+                    FormulaNode missing;
+                    missing.kind = FormulaNode::Name; // an omitted argument
+                    n.args.push_back(missing);
+                } else {
+                    n.args.push_back(comparison());
+                }
+                if (take(",") || take(";"))
+                    continue;
+                if (take(")"))
+                    return n;
+                fail("missing ) after arguments");
+            }
+        }
+        if (w.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+            || w.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+            FormulaNode n;
+            n.kind = FormulaNode::Bool;
+            n.boolean = w.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+            return n;
+        }
+        CellRef::Parsed p;
+        if (CellRef::parse(w, p))
+            return reference(QString(), w);
+        FormulaNode n;
+        n.kind = FormulaNode::Name;
+        n.text = w;
+        return n;
+    }
+};
+
+} // namespace
+
+namespace Formula {
+
+FormulaNode parse(const QString& text)
+{
+    return Parser(text).run();
+}
+
+} // namespace Formula

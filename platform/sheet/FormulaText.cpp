@@ -1,0 +1,151 @@
+#include "platform/sheet/CellRef.h"
+#include "platform/sheet/Formula.h"
+
+#include <QRegularExpression>
+
+namespace Formula {
+namespace {
+
+// The largest grid any of our file formats holds.
+constexpr int kMaxRow = 1048576;
+constexpr int kMaxCol = 16384;
+
+QString sheetPrefix(const QString& sheet, Style style)
+{
+    if (sheet.isEmpty())
+        return {};
+    static const QRegularExpression plainWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression dotted(QStringLiteral("^[\\w.]+$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    CellRef::Parsed looksLikeCell;
+    bool bare = style == Style::Excel ? plainWord.match(sheet).hasMatch()
+                                      : dotted.match(sheet).hasMatch();
+    if (CellRef::parse(sheet, looksLikeCell))
+        bare = false;
+    if (bare)
+        return sheet + '!';
+    QString quoted = sheet;
+    quoted.replace('\'', QLatin1String("''"));
+    return '\'' + quoted + QLatin1String("'!");
+}
+
+QString number(double d)
+{
+    return QString::number(d, 'g', 15);
+}
+
+void printTo(const FormulaNode& n, Style style, QString& out)
+{
+    switch (n.kind) {
+    case FormulaNode::Number:
+        out += number(n.number);
+        break;
+    case FormulaNode::Text: {
+        QString t = n.text;
+        t.replace('"', QLatin1String("\"\""));
+        out += '"' + t + '"';
+        break;
+    }
+    case FormulaNode::Bool:
+        out += n.boolean ? QLatin1String("TRUE") : QLatin1String("FALSE");
+        break;
+    case FormulaNode::Error:
+        out += errorText(n.error);
+        break;
+    case FormulaNode::Ref:
+        out += sheetPrefix(n.sheet, style) + CellRef::a1(n.a.row, n.a.col, n.a.absRow, n.a.absCol);
+        break;
+    case FormulaNode::Range:
+        out += sheetPrefix(n.sheet, style) + CellRef::a1(n.a.row, n.a.col, n.a.absRow, n.a.absCol)
+            + ':' + CellRef::a1(n.b.row, n.b.col, n.b.absRow, n.b.absCol);
+        break;
+    case FormulaNode::Name:
+        out += n.text;
+        break;
+    case FormulaNode::Unary:
+        out += n.text;
+        printTo(n.args[0], style, out);
+        break;
+    case FormulaNode::Binary:
+        printTo(n.args[0], style, out);
+        out += n.text;
+        printTo(n.args[1], style, out);
+        break;
+    case FormulaNode::Percent:
+        printTo(n.args[0], style, out);
+        out += '%';
+        break;
+    case FormulaNode::Paren:
+        out += '(';
+        printTo(n.args[0], style, out);
+        out += ')';
+        break;
+    case FormulaNode::Call:
+        out += n.text + '(';
+        for (size_t i = 0; i < n.args.size(); ++i) {
+            if (i)
+                out += ',';
+            printTo(n.args[i], style, out);
+        }
+        out += ')';
+        break;
+    }
+}
+
+} // namespace
+
+QString print(const FormulaNode& node, Style style)
+{
+    QString out;
+    printTo(node, style, out);
+    return out;
+}
+
+void forEachReference(FormulaNode& node, const std::function<void(FormulaNode&)>& f)
+{
+    if (node.kind == FormulaNode::Ref || node.kind == FormulaNode::Range) {
+        f(node);
+        return;
+    }
+    for (auto& a : node.args)
+        forEachReference(a, f);
+}
+
+void forEachReference(const FormulaNode& node,
+                      const std::function<void(const FormulaNode&)>& f)
+{
+    if (node.kind == FormulaNode::Ref || node.kind == FormulaNode::Range) {
+        f(node);
+        return;
+    }
+    for (const auto& a : node.args)
+        forEachReference(a, f);
+}
+
+void makeRefError(FormulaNode& node)
+{
+    node.kind = FormulaNode::Error;
+    node.error = ErrorCode::Ref;
+    node.sheet.clear();
+    node.args.clear();
+}
+
+void shiftRelative(FormulaNode& node, int dRow, int dCol)
+{
+    forEachReference(node, [&](FormulaNode& r) {
+        auto move = [&](RefPoint& p) {
+            if (!p.absRow)
+                p.row += dRow;
+            if (!p.absCol)
+                p.col += dCol;
+            return p.row >= 1 && p.row <= kMaxRow && p.col >= 1 && p.col <= kMaxCol;
+        };
+        bool ok = move(r.a);
+        if (r.kind == FormulaNode::Range)
+            ok = move(r.b) && ok;
+        if (!ok)
+            makeRefError(r);
+    });
+}
+
+} // namespace Formula
