@@ -1,0 +1,118 @@
+#include "platform/archive/PackList.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+QString normalise(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(path);
+}
+
+bool hasWildcard(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+class Collector
+{
+public:
+    Collector(const QString& root, bool bareNames) : m_root(root), m_bare(bareNames) {}
+
+    void addFile(const QFileInfo& info, PackList& list)
+    {
+        const QString source = info.absoluteFilePath();
+        if (m_seen.contains(source))
+            return;
+        QString stored;
+        if (m_bare || m_root.isEmpty()) {
+            stored = info.fileName();
+        } else {
+            stored = QDir(m_root).relativeFilePath(source);
+            if (stored.startsWith(QLatin1String("../")) || stored == QLatin1String("..")
+                || QDir::isAbsolutePath(stored)) {
+                if (list.outsideRoot.isEmpty())
+                    list.outsideRoot = source;
+                return;
+            }
+        }
+        m_seen.insert(source);
+        list.items.push_back({source, stored, info.isDir()});
+        if (!info.isDir())
+            list.totalBytes += info.size();
+    }
+
+    // Every file of folder matching mask; with recurse also below it, and the empty
+    // folders on the way (bare names carry no folders).
+    void addFolder(const QString& folder, const QString& mask, bool recurse, PackList& list)
+    {
+        const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System
+                                      | QDir::NoDotAndDotDot;
+        QDirIterator files(folder, {mask}, filters,
+                           recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        QStringList found;
+        while (files.hasNext())
+            found << files.next();
+        found.sort();
+        for (const QString& f : found)
+            addFile(QFileInfo(f), list);
+
+        if (!recurse || m_bare)
+            return;
+        QDirIterator dirs(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        QStringList empty;
+        while (dirs.hasNext()) {
+            const QString d = dirs.next();
+            if (QDir(d).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                | QDir::NoDotAndDotDot))
+                empty << d;
+        }
+        empty.sort();
+        for (const QString& d : empty)
+            addFile(QFileInfo(d), list);
+    }
+
+private:
+    QString m_root;
+    bool m_bare;
+    QSet<QString> m_seen;
+};
+
+}  // namespace
+
+PackList collectPackList(const QStringList& entries, const QString& root, bool recurse,
+                         bool bareNames)
+{
+    PackList list;
+    const QString rootPath = root.isEmpty() ? QString() : QFileInfo(normalise(root)).absoluteFilePath();
+    Collector collector(rootPath, bareNames);
+    for (const QString& raw : entries) {
+        const QString entry = normalise(raw);
+        const QFileInfo info(entry);
+        if (hasWildcard(info.fileName())) {
+            const QString folder = info.path();
+            if (!QFileInfo(folder).isDir()) {
+                if (list.missing.isEmpty())
+                    list.missing = folder;
+                continue;
+            }
+            // Windows reads "*.*" as every file, dotted or not.
+            QString mask = info.fileName();
+            if (mask == QLatin1String("*.*"))
+                mask = QStringLiteral("*");
+            collector.addFolder(folder, mask, recurse, list);
+        } else if (info.isDir()) {
+            collector.addFolder(entry, QStringLiteral("*"), true, list);
+        } else if (info.exists()) {
+            collector.addFile(info, list);
+        } else if (list.missing.isEmpty()) {
+            list.missing = entry;
+        }
+    }
+    return list;
+}

@@ -1,0 +1,290 @@
+#include "platform/archive/SevenZip.h"
+
+#include "platform/archive/ArchiveListing.h"
+#include "platform/archive/PackList.h"
+#include "platform/archive/SevenZipErrors.h"
+#include "platform/archive/SevenZipProgress.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+QString& programPath()
+{
+    static QString path = QStringLiteral("7zz");
+    return path;
+}
+
+std::filesystem::path fsPath(const QString& p)
+{
+    return std::filesystem::path(p.toStdU16String());
+}
+
+QString levelSwitch(SevenZip::CompressStrength s)
+{
+    switch (s) {
+    case SevenZip::CompressStrength::SAVE: return QStringLiteral("-mx=0");
+    case SevenZip::CompressStrength::FAST: return QStringLiteral("-mx=3");
+    case SevenZip::CompressStrength::NORMAL: return QStringLiteral("-mx=5");
+    case SevenZip::CompressStrength::MAXIMUM: return QStringLiteral("-mx=7");
+    case SevenZip::CompressStrength::ULTRA: return QStringLiteral("-mx=9");
+    }
+    return QStringLiteral("-mx=5");
+}
+
+// A hidden work folder beside (or inside) the place the result goes, so that the final
+// step is a rename on the same file system.
+QString workFolderTemplate(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral(".kestro7z-XXXXXX"));
+}
+
+}  // namespace
+
+struct SevenZip::RunResult
+{
+    bool started = false;
+    int exitCode = -1;
+    QString output;   // stdout and stderr together
+    QString startError;
+};
+
+SevenZip::SevenZip(QObject* parent) : QObject(parent) {}
+
+QString SevenZip::program()
+{
+    return programPath();
+}
+
+void SevenZip::setProgram(const QString& path)
+{
+    programPath() = path;
+}
+
+bool SevenZip::fail(int code, const QString& detail)
+{
+    m_errCode = code;
+    m_errText = SevenZipError::text(code, SZFileName, detail);
+    emit OnMessage(m_errCode, m_errText);
+    return false;
+}
+
+void SevenZip::succeed()
+{
+    m_errCode = SevenZipError::Success;
+    m_errText.clear();
+}
+
+SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& workDir,
+                                  qint64 total)
+{
+    RunResult result;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Member names in UTF-8 and messages in the words SevenZipError::classify knows.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(programPath(), arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(10000)) {
+        result.startError = process.errorString();
+        return result;
+    }
+    result.started = true;
+
+    SevenZipProgressParser parser;
+    QByteArray errors;
+    QByteArray output;
+    qint64 lastPosition = -1;
+    auto drain = [&] {
+        const QByteArray out = process.readAllStandardOutput();
+        errors += process.readAllStandardError();
+        output += out;
+        for (const SevenZipProgressStep& step : parser.feed(out)) {
+            if (total <= 0)
+                continue;
+            // The total itself is kept for the end of a successful run: 7zz may show
+            // 100% and still fail while closing the archive.
+            const qint64 position = std::min(total * step.percent / 100, total - 1);
+            if (position != lastPosition) {
+                lastPosition = position;
+                emit OnProgress(step.fileName, position);
+            }
+        }
+    };
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        drain();
+    }
+    process.waitForFinished(-1);
+    drain();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(output) + QLatin1Char('\n') + QString::fromUtf8(errors);
+    return result;
+}
+
+bool SevenZip::Add()
+{
+    succeed();
+    if (SZFileName.isEmpty())
+        return fail(SevenZipError::General, QStringLiteral("nincs megadva az archívum neve"));
+
+    const bool bare = AddOptions.testFlag(AddStoreOnlyFilename);
+    const PackList list = collectPackList(Files, AddRootDir, AddOptions.testFlag(AddRecurseDirs), bare);
+    if (!list.missing.isEmpty())
+        return fail(SevenZipError::FileNotFound, QDir::toNativeSeparators(list.missing));
+    if (!list.outsideRoot.isEmpty())
+        return fail(SevenZipError::General,
+                    QStringLiteral("a fájl nincs a gyökérkönyvtár alatt: %1")
+                        .arg(QDir::toNativeSeparators(list.outsideRoot)));
+    if (list.items.empty())
+        return fail(SevenZipError::FileNotFound, QStringLiteral("nincs csomagolható fájl"));
+
+    const QFileInfo target(SZFileName);
+    if (!QDir().mkpath(target.absolutePath()))
+        return fail(SevenZipError::General,
+                    QStringLiteral("a könyvtár nem hozható létre: %1").arg(target.absolutePath()));
+    QTemporaryDir work(workFolderTemplate(target.absolutePath()));
+    if (!work.isValid())
+        return fail(SevenZipError::General, work.errorString());
+
+    // 7zz stores a relative name as written and an absolute path by its bare name.
+    const bool relative = !bare && !AddRootDir.isEmpty();
+    QByteArray listText;
+    for (const PackItem& item : list.items)
+        listText += (relative ? item.stored : item.source).toUtf8() + '\n';
+    const QString listFile = work.filePath(QStringLiteral("files.lst"));
+    {
+        QFile f(listFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(listText) != listText.size())
+            return fail(SevenZipError::General, f.errorString());
+    }
+
+    const QString tempArchive = work.filePath(QStringLiteral("archive.7z"));
+    QStringList args{QStringLiteral("a"), QStringLiteral("-t7z")};
+    args << (LZMACompressType == CompressType::PPMD ? QStringLiteral("-m0=PPMd")
+                                                    : QStringLiteral("-m0=LZMA"))
+         << levelSwitch(LZMACompressStrength) << QStringLiteral("-ms=off")
+         << QStringLiteral("-mhe=off");
+    // An empty -p would make 7zz ask for a password on the terminal.
+    if (!Password.isEmpty())
+        args << QStringLiteral("-p") + Password;
+    args << QStringLiteral("-bsp1") << QStringLiteral("-bso1") << QStringLiteral("-bse2")
+         << QStringLiteral("-y") << QStringLiteral("-scsUTF-8")
+         << QStringLiteral("-i@") + listFile << QStringLiteral("--") << tempArchive;
+
+    emit OnPreProgress(list.totalBytes);
+    const RunResult r = run(args, relative ? QFileInfo(AddRootDir).absoluteFilePath() : QString(),
+                            list.totalBytes);
+    if (!r.started)
+        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+    if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
+        const int code = SevenZipError::classify(r.output, 0);
+        return fail(code, r.output.trimmed());
+    }
+
+    std::error_code ec;
+    std::filesystem::rename(fsPath(tempArchive), fsPath(target.absoluteFilePath()), ec);
+    if (ec)
+        return fail(ec == std::errc::no_space_on_device ? SevenZipError::DiskFull
+                                                        : SevenZipError::General,
+                    QString::fromStdString(ec.message()));
+    emit OnProgress(QString(), list.totalBytes);
+    return true;
+}
+
+bool SevenZip::Extract()
+{
+    succeed();
+    if (SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile())
+        return fail(SevenZipError::FileNotFound);
+    if (ExtrBaseDir.isEmpty())
+        return fail(SevenZipError::General, QStringLiteral("nincs megadva a célkönyvtár"));
+
+    const QString archive = QFileInfo(SZFileName).absoluteFilePath();
+    const QString password = QStringLiteral("-p") + Password;   // "-p" alone: no password
+
+    // The member names are readable without the password; list them before anything
+    // is written.
+    const RunResult listing = run({QStringLiteral("l"), QStringLiteral("-slt"), password,
+                                   QStringLiteral("-y"), QStringLiteral("-scsUTF-8"),
+                                   QStringLiteral("--"), archive},
+                                  {}, 0);
+    if (!listing.started)
+        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
+    if (listing.exitCode != 0)
+        return fail(SevenZipError::classify(listing.output, 0), listing.output.trimmed());
+
+    const std::vector<ArchiveMember> members = parseArchiveListing(listing.output);
+    qint64 total = 0;
+    int encrypted = 0;
+    for (const ArchiveMember& m : members) {
+        if (!isSafeMemberPath(m.path) || m.isLink)
+            return fail(SevenZipError::UnsafeMember, m.path);
+        total += m.size;
+        if (m.encrypted)
+            ++encrypted;
+    }
+
+    const QString targetDir = QFileInfo(ExtrBaseDir).absoluteFilePath();
+    if (!QDir().mkpath(targetDir))
+        return fail(SevenZipError::General,
+                    QStringLiteral("a könyvtár nem hozható létre: %1").arg(targetDir));
+    QTemporaryDir staging(workFolderTemplate(targetDir));
+    if (!staging.isValid())
+        return fail(SevenZipError::General, staging.errorString());
+
+    emit OnPreProgress(total);
+    const RunResult r = run({QStringLiteral("x"), password, QStringLiteral("-o") + staging.path(),
+                             QStringLiteral("-aoa"), QStringLiteral("-bsp1"), QStringLiteral("-bso1"),
+                             QStringLiteral("-bse2"), QStringLiteral("-y"), QStringLiteral("-scsUTF-8"),
+                             QStringLiteral("--"), archive},
+                            {}, total);
+    if (!r.started)
+        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+    if (r.exitCode != 0)
+        return fail(SevenZipError::classify(r.output, encrypted), r.output.trimmed());
+
+    // Everything came out: move it into place. Folders first so files find their parent.
+    const bool overwrite = ExtractOptions.testFlag(ExtractOverwrite);
+    const QDir stagingDir(staging.path());
+    QStringList entries;
+    QDirIterator it(staging.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    for (const QString& source : entries) {
+        const QFileInfo info(source);
+        const QString destination = QDir(targetDir).filePath(stagingDir.relativeFilePath(source));
+        if (info.isDir() && !info.isSymLink()) {
+            if (!QDir().mkpath(destination))
+                return fail(SevenZipError::General,
+                            QStringLiteral("a könyvtár nem hozható létre: %1").arg(destination));
+            continue;
+        }
+        const QFileInfo existing(destination);
+        if (existing.exists() && !overwrite)
+            continue;
+        if (existing.isDir() && !existing.isSymLink())
+            return fail(SevenZipError::General,
+                        QStringLiteral("azonos nevű könyvtár áll a fájl helyén: %1").arg(destination));
+        std::error_code ec;
+        std::filesystem::rename(fsPath(source), fsPath(destination), ec);
+        if (ec)
+            return fail(SevenZipError::General,
+                        QStringLiteral("%1: %2").arg(destination, QString::fromStdString(ec.message())));
+    }
+    emit OnProgress(QString(), total);
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The archive component: writes and reads genuine 7z archives by running the 7zz
+// program. One object per operation: set the archive, the password and the settings,
+// fill the file list, call Add() or Extract(), read ErrCode().
+//
+// Add() builds the archive under a temporary name beside the target and puts it in
+// place only when 7zz succeeded, so a failed run never leaves a half archive nor
+// mixes members into an older archive of the same name. Extract() lists the archive
+// first and refuses members that would land outside the target folder, unpacks into a
+// hidden folder inside the target and moves the files into place only when every
+// member came out intact: a wrong password or a damaged archive leaves the target as
+// it was.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class SevenZip : public QObject
+{
+    Q_OBJECT
+public:
+    enum class CompressType { LZMA, PPMD };
+    enum class CompressStrength { SAVE, FAST, NORMAL, MAXIMUM, ULTRA };
+    enum AddOption {
+        AddRecurseDirs = 0x1,        // wildcard entries take sub-folders too
+        AddStoreOnlyFilename = 0x2,  // members carry the bare file name
+    };
+    Q_DECLARE_FLAGS(AddOptionSet, AddOption)
+    enum ExtractOption {
+        ExtractOverwrite = 0x1,  // replace existing files (otherwise they stay)
+    };
+    Q_DECLARE_FLAGS(ExtractOptionSet, ExtractOption)
+
+    explicit SevenZip(QObject* parent = nullptr);
+
+    QString SZFileName;   // full path of the archive
+    QString Password;     // empty: not encrypted
+    CompressType LZMACompressType = CompressType::LZMA;
+    CompressStrength LZMACompressStrength = CompressStrength::NORMAL;
+    AddOptionSet AddOptions;
+    QString AddRootDir;   // stored names are relative to it (unless AddStoreOnlyFilename)
+    // What to pack: full file paths, folders (taken whole), or a folder followed by a
+    // mask such as "*.*" (every file of the folder; with AddRecurseDirs also below it).
+    QStringList Files;
+    QString ExtrBaseDir;
+    ExtractOptionSet ExtractOptions;
+
+    // Pack every listed file into SZFileName. True on success.
+    bool Add();
+    // Unpack every member into ExtrBaseDir, keeping the member paths. True on success.
+    bool Extract();
+
+    // 0 after success; otherwise one of the codes of SevenZipError.
+    int ErrCode() const { return m_errCode; }
+    QString ErrText() const { return m_errText; }
+
+    // The 7zz program that does the work ("7zz" from PATH unless set).
+    static QString program();
+    static void setProgram(const QString& path);
+
+signals:
+    // The amount of data the operation will go through, in bytes (0 when unknown).
+    void OnPreProgress(qint64 total);
+    // Bytes done so far and the file being worked on. It reaches the announced total
+    // only when the operation succeeded.
+    void OnProgress(const QString& fileName, qint64 position);
+    // The component's own text for a failure, with its code.
+    void OnMessage(int errCode, const QString& text);
+
+private:
+    struct RunResult;
+    RunResult run(const QStringList& arguments, const QString& workDir, qint64 total);
+    bool fail(int code, const QString& detail = {});
+    void succeed();
+
+    int m_errCode = 0;
+    QString m_errText;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SevenZip::AddOptionSet)
+Q_DECLARE_OPERATORS_FOR_FLAGS(SevenZip::ExtractOptionSet)

@@ -1,0 +1,62 @@
+#include "platform/archive/SevenZipErrors.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace SevenZipError {
+
+int classify(const QString& output, int encryptedMembers)
+{
+    if (output.contains(QLatin1String("errno=28"))
+        || output.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive)
+        || output.contains(QLatin1String("not enough space on the disk"), Qt::CaseInsensitive))
+        return DiskFull;
+
+    // Archives whose names are encrypted cannot even be listed without the password.
+    if (output.contains(QLatin1String("Can not open encrypted archive"), Qt::CaseInsensitive))
+        return InvalidPassword;
+
+    const int passwordComplaints = output.count(QLatin1String("Wrong password"), Qt::CaseInsensitive);
+    if (encryptedMembers > 0 && passwordComplaints >= encryptedMembers)
+        return InvalidPassword;
+
+    static const char* const damageSigns[] = {
+        "Wrong password",   // fewer than all members: the data, not the key, is bad
+        "Cannot open the file as", "Can not open the file as", "Is not archive",
+        "Unexpected end of archive", "Headers Error", "CRC Failed", "Data Error",
+        "Unsupported Method", "There are some data after the end of the payload data",
+    };
+    for (const char* sign : damageSigns)
+        if (output.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return DamagedArchive;
+    return General;
+}
+
+QString text(int code, const QString& archive, const QString& detail)
+{
+    const QString name = QDir::toNativeSeparators(archive);
+    switch (code) {
+    case Success:
+        return {};
+    case FileNotFound:
+        return QStringLiteral("A fájl nem található: %1").arg(detail.isEmpty() ? name : detail);
+    case InvalidPassword:
+        return QStringLiteral("Hibás jelszó, az archívum nem bontható ki: %1").arg(name);
+    case DiskFull:
+        return QStringLiteral("Nincs elég hely a lemezen: %1").arg(name);
+    case UnsafeMember:
+        return QStringLiteral("Az archívum a célkönyvtáron kívülre mutató elemet tartalmaz (%1): %2")
+            .arg(detail, name);
+    case ProgramMissing:
+        return QStringLiteral("A 7-Zip program nem indítható (%1), az archívum nem kezelhető: %2")
+            .arg(detail, name);
+    case DamagedArchive:
+        return QStringLiteral("Az archívum sérült vagy nem 7z archívum: %1").arg(name);
+    default:
+        if (detail.isEmpty())
+            return QStringLiteral("Az archívum kezelése nem sikerült: %1").arg(name);
+        return QStringLiteral("Az archívum kezelése nem sikerült: %1\n%2").arg(name, detail);
+    }
+}
+
+}  // namespace SevenZipError

@@ -1,0 +1,396 @@
+#include "ArchiveTestHelpers.h"
+#include "common/TempDir.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/archive/SevenZipErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// A small data folder: Hungarian names, nested dossier folders, an empty folder, a
+// hidden file and a file large enough for 7zz to report progress.
+QString makeDataTree(const TempDir& tmp, const QString& name = "Data")
+{
+    tmp.write(name + "/partner.dbf", "partner rows");
+    tmp.write(name + "/árvíztűrő tükörfúrógép.txt", "Őrült szép ünnepi ékezetek");
+    tmp.write(name + "/Save/00_2026.01_2026.12_02/tree.dbf", "tree");
+    tmp.write(name + "/Save/00_2026.01_2026.12_02/Összes mérleg.vts", noise(400000, 7));
+    tmp.write(name + "/Save/00_2026.01_2026.12_02/.rejtett", "hidden");
+    tmp.write(name + "/Orig/M/kisvállalkozás.doc", "sablon");
+    QDir().mkpath(tmp.file(name + "/Üres mappa"));
+    return tmp.file(name);
+}
+
+SevenZip* writer(SevenZip& zip, const QString& archive)
+{
+    zip.SZFileName = archive;
+    zip.Password = FixedArchivePassword;
+    zip.LZMACompressType = SevenZip::CompressType::PPMD;
+    zip.LZMACompressStrength = SevenZip::CompressStrength::ULTRA;
+    return &zip;
+}
+
+bool leftoverWorkFolders(const QString& folder)
+{
+    return !QDir(folder).entryList({".kestro7z-*"}, QDir::Dirs | QDir::Hidden).isEmpty();
+}
+
+}  // namespace
+
+TEST(SevenZip, FolderTreeWithHungarianNamesRoundTripsAndOtherToolsReadIt)
+{
+    TempDir tmp;
+    const QString data = makeDataTree(tmp);
+    const QString archive = tmp.file("mentés 2026.7z");
+
+    const ArchiveResult packed = Pack7zArchive(archive, data);
+    ASSERT_TRUE(packed.ok()) << packed.text.toStdString();
+
+    // Member names are readable without the password, relative to the root folder.
+    const QStringList names = memberNames(archive);
+    EXPECT_TRUE(names.contains("árvíztűrő tükörfúrógép.txt")) << names.join('|').toStdString();
+    EXPECT_TRUE(names.contains("Save/00_2026.01_2026.12_02/Összes mérleg.vts"));
+    EXPECT_TRUE(names.contains("Üres mappa"));
+
+    // PPMd, not solid, contents encrypted; 7zz accepts it with the password only.
+    const ToolRun info = run7zz({"l", "-slt", "--", archive});
+    EXPECT_TRUE(info.output.contains("Method = PPMD")) << info.output.toStdString();
+    EXPECT_TRUE(info.output.contains("Solid = -"));
+    EXPECT_TRUE(info.output.contains("Encrypted = +"));
+    EXPECT_EQ(run7zz({"t", "-pbodzak", "--", archive}).exitCode, 0);
+    EXPECT_NE(run7zz({"t", "-pmasik", "--", archive}).exitCode, 0);
+
+    const ArchiveResult extracted = Extract7zArchive(archive, tmp.file("vissza"));
+    ASSERT_TRUE(extracted.ok()) << extracted.text.toStdString();
+    EXPECT_EQ(readTree(tmp.file("vissza")), readTree(data));
+    EXPECT_TRUE(QFileInfo(tmp.file("vissza/Üres mappa")).isDir());
+    EXPECT_FALSE(leftoverWorkFolders(tmp.file("vissza")));
+    EXPECT_FALSE(leftoverWorkFolders(tmp.path()));
+}
+
+TEST(SevenZip, ExtractionReplacesExistingFilesAndKeepsOthers)
+{
+    TempDir tmp;
+    const QString data = makeDataTree(tmp);
+    const QString archive = tmp.file("a.7z");
+    ASSERT_TRUE(Pack7zArchive(archive, data).ok());
+
+    tmp.write("target/partner.dbf", "old rows, longer than the new ones");
+    tmp.write("target/sajat.txt", "mine");
+    ASSERT_TRUE(Extract7zArchive(archive, tmp.file("target")).ok());
+    const auto tree = readTree(tmp.file("target"));
+    EXPECT_EQ(tree.value("partner.dbf"), QByteArray("partner rows"));
+    EXPECT_EQ(tree.value("sajat.txt"), QByteArray("mine"));
+
+    // Without the overwrite option an existing file stays as it is.
+    tmp.write("target/partner.dbf", "kept");
+    SevenZip zip;
+    zip.SZFileName = archive;
+    zip.Password = FixedArchivePassword;
+    zip.ExtrBaseDir = tmp.file("target");
+    ASSERT_TRUE(zip.Extract()) << zip.ErrText().toStdString();
+    EXPECT_EQ(readTree(tmp.file("target")).value("partner.dbf"), QByteArray("kept"));
+}
+
+TEST(SevenZip, ThreeWaysOfAdding)
+{
+    TempDir tmp;
+    const QString data = makeDataTree(tmp);
+    const QString dossier = data + "/Save/00_2026.01_2026.12_02";
+    tmp.write("Data/Save/00_2026.01_2026.12_02/sub/mélyebb.pdf", "below the folder");
+
+    struct Case
+    {
+        const char* name;
+        SevenZip::AddOptionSet options;
+        QString root;
+        QStringList files;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"root folder recursively, relative to it", SevenZip::AddRecurseDirs, data,
+         {data + "\\*.*"},
+         {".rejtett", "Orig/M/kisvállalkozás.doc", "Save/00_2026.01_2026.12_02/.rejtett",
+          "Save/00_2026.01_2026.12_02/sub/mélyebb.pdf",
+          "Save/00_2026.01_2026.12_02/tree.dbf", "Save/00_2026.01_2026.12_02/Összes mérleg.vts",
+          "partner.dbf", "árvíztűrő tükörfúrógép.txt", "Üres mappa"}},
+        {"file list relative to a root", {}, data,
+         {data + "/partner.dbf", dossier + "/tree.dbf", dossier + "/Összes mérleg.vts"},
+         {"Save/00_2026.01_2026.12_02/tree.dbf", "Save/00_2026.01_2026.12_02/Összes mérleg.vts",
+          "partner.dbf"}},
+        {"bare file names of one folder", SevenZip::AddStoreOnlyFilename, dossier,
+         {dossier + "/*.*"},
+         {".rejtett", "tree.dbf", "Összes mérleg.vts"}},
+    };
+    // The first case lists the hidden file at the top of the tree only once it exists.
+    tmp.write("Data/.rejtett", "top hidden");
+
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = tmp.file(QString("mode%1.7z").arg(++n));
+        SevenZip zip;
+        writer(zip, archive);
+        zip.AddOptions = c.options;
+        zip.AddRootDir = c.root;
+        zip.Files = c.files;
+        ASSERT_TRUE(zip.Add()) << zip.ErrText().toStdString();
+        EXPECT_EQ(zip.ErrCode(), 0);
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(memberNames(archive), expected) << memberNames(archive).join('|').toStdString();
+        EXPECT_EQ(run7zz({"t", "-pbodzak", "--", archive}).exitCode, 0);
+    }
+}
+
+TEST(SevenZip, PackingReplacesAnOlderArchiveOfTheSameName)
+{
+    TempDir tmp;
+    tmp.write("a/first.txt", "1");
+    tmp.write("b/second.txt", "2");
+    const QString archive = tmp.file("same.7z");
+    ASSERT_TRUE(Pack7zArchive(archive, tmp.file("a")).ok());
+    ASSERT_TRUE(Pack7zArchive(archive, tmp.file("b")).ok());
+    EXPECT_EQ(memberNames(archive), QStringList{"second.txt"});
+}
+
+TEST(SevenZip, PackingRefusesMissingFilesAndFilesOutsideTheRoot)
+{
+    TempDir tmp;
+    tmp.write("root/in.txt", "in");
+    tmp.write("other/out.txt", "out");
+    struct Case
+    {
+        const char* name;
+        QStringList files;
+        int code;
+    };
+    const Case cases[] = {
+        {"missing file", {tmp.file("root/in.txt"), tmp.file("root/nincs.txt")},
+         SevenZipError::FileNotFound},
+        {"missing folder", {tmp.file("nincs/*.*")}, SevenZipError::FileNotFound},
+        {"file outside the root", {tmp.file("other/out.txt")}, SevenZipError::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SevenZip zip;
+        writer(zip, tmp.file("x.7z"));
+        zip.AddRootDir = tmp.file("root");
+        zip.Files = c.files;
+        QSignalSpy messages(&zip, &SevenZip::OnMessage);
+        EXPECT_FALSE(zip.Add());
+        EXPECT_EQ(zip.ErrCode(), c.code);
+        EXPECT_FALSE(zip.ErrText().isEmpty());
+        EXPECT_EQ(messages.count(), 1);
+        EXPECT_FALSE(QFileInfo::exists(tmp.file("x.7z")));
+    }
+}
+
+TEST(SevenZip, WrongPasswordIsAnErrorAndLeavesTheTargetAlone)
+{
+    TempDir tmp;
+    const QString data = makeDataTree(tmp);
+    const QString archive = tmp.file("a.7z");
+    ASSERT_TRUE(Pack7zArchive(archive, data).ok());
+
+    // 7zz itself deletes a file it failed to overwrite; the good copy must survive.
+    const QByteArray good = noise(1000, 3);
+    tmp.write("target/Save/00_2026.01_2026.12_02/Összes mérleg.vts", good);
+    const auto before = readTree(tmp.file("target"));
+
+    SevenZip zip;
+    zip.SZFileName = archive;
+    zip.Password = "masik";
+    zip.ExtrBaseDir = tmp.file("target");
+    zip.ExtractOptions = SevenZip::ExtractOverwrite;
+    QSignalSpy messages(&zip, &SevenZip::OnMessage);
+    EXPECT_FALSE(zip.Extract());
+    EXPECT_EQ(zip.ErrCode(), SevenZipError::InvalidPassword);
+    EXPECT_TRUE(zip.ErrText().contains("jelszó")) << zip.ErrText().toStdString();
+    EXPECT_TRUE(zip.ErrText().contains("a.7z"));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toInt(), SevenZipError::InvalidPassword);
+    EXPECT_EQ(readTree(tmp.file("target")), before);
+    EXPECT_FALSE(leftoverWorkFolders(tmp.file("target")));
+}
+
+TEST(SevenZip, DamagedAndMissingArchivesAreErrors)
+{
+    TempDir tmp;
+    const QString data = makeDataTree(tmp);
+    const QString good = tmp.file("good.7z");
+    ASSERT_TRUE(Pack7zArchive(good, data).ok());
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    QByteArray flipped = bytes;
+    for (int i = 1000; i < 6000; ++i)   // inside the big member's data
+        flipped[i] = char(~flipped[i]);
+
+    struct Case
+    {
+        const char* name;
+        QString archive;
+        int code;
+    };
+    const Case cases[] = {
+        {"bytes changed inside one member", tmp.write("flipped.7z", flipped),
+         SevenZipError::DamagedArchive},
+        {"cut short", tmp.write("short.7z", bytes.left(bytes.size() / 2)),
+         SevenZipError::DamagedArchive},
+        {"not an archive at all", tmp.write("text.7z", "just some text"),
+         SevenZipError::DamagedArchive},
+        {"missing", tmp.file("nincs.7z"), SevenZipError::FileNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tmp.write("target/partner.dbf", "good rows");
+        SevenZip zip;
+        zip.SZFileName = c.archive;
+        zip.Password = FixedArchivePassword;
+        zip.ExtrBaseDir = tmp.file("target");
+        zip.ExtractOptions = SevenZip::ExtractOverwrite;
+        EXPECT_FALSE(zip.Extract());
+        EXPECT_EQ(zip.ErrCode(), c.code) << zip.ErrText().toStdString();
+        EXPECT_TRUE(zip.ErrText().contains(QFileInfo(c.archive).fileName()));
+        EXPECT_EQ(readTree(tmp.file("target")), (QMap<QString, QByteArray>{{"partner.dbf", "good rows"}}));
+    }
+}
+
+TEST(SevenZip, MembersThatWouldLandOutsideTheTargetAreRefused)
+{
+    TempDir tmp;
+    tmp.write("work/inner/x.txt", "x");
+    tmp.write("work/escape.txt", "escape");
+    // 7zz keeps "../" and absolute paths only when asked for full paths (-spf).
+    const QString climbing = tmp.file("climbing.7z");
+    ASSERT_EQ(run7zz({"a", "-spf", climbing, "x.txt", "../escape.txt"}, tmp.file("work/inner")).exitCode, 0);
+    const QString absolute = tmp.file("absolute.7z");
+    ASSERT_EQ(run7zz({"a", "-spf", absolute, tmp.file("work/escape.txt")}).exitCode, 0);
+
+    for (const QString& archive : {climbing, absolute}) {
+        SCOPED_TRACE(archive.toStdString());
+        SevenZip zip;
+        zip.SZFileName = archive;
+        zip.ExtrBaseDir = tmp.file("target/deep");
+        zip.ExtractOptions = SevenZip::ExtractOverwrite;
+        EXPECT_FALSE(zip.Extract());
+        EXPECT_EQ(zip.ErrCode(), SevenZipError::UnsafeMember);
+        EXPECT_TRUE(zip.ErrText().contains("escape.txt")) << zip.ErrText().toStdString();
+        EXPECT_TRUE(readTree(tmp.file("target")).isEmpty());
+    }
+}
+
+TEST(SevenZip, ProgressRunsFromZeroToTheAnnouncedTotal)
+{
+    TempDir tmp;
+    tmp.write("Data/a.bin", noise(1500000, 1));
+    tmp.write("Data/b/c.bin", noise(1500000, 2));
+    tmp.write("Data/d.txt", "small");
+    const qint64 size = 1500000 * 2 + 5;
+    const QString archive = tmp.file("p.7z");
+
+    auto check = [&](SevenZip& zip, bool (SevenZip::*operation)()) {
+        QSignalSpy pre(&zip, &SevenZip::OnPreProgress);
+        QSignalSpy progress(&zip, &SevenZip::OnProgress);
+        ASSERT_TRUE((zip.*operation)()) << zip.ErrText().toStdString();
+        ASSERT_EQ(pre.count(), 1);
+        EXPECT_EQ(pre.at(0).at(0).toLongLong(), size);
+        ASSERT_GE(progress.count(), 1);
+        qint64 last = 0;
+        for (const auto& call : progress) {
+            const qint64 position = call.at(1).toLongLong();
+            EXPECT_GE(position, last);
+            EXPECT_LE(position, size);
+            last = position;
+        }
+        EXPECT_EQ(last, size);
+    };
+
+    SevenZip packer;
+    writer(packer, archive);
+    packer.AddOptions = SevenZip::AddRecurseDirs;
+    packer.AddRootDir = tmp.file("Data");
+    packer.Files = {tmp.file("Data/*.*")};
+    {
+        SCOPED_TRACE("pack");
+        check(packer, &SevenZip::Add);
+    }
+
+    SevenZip extractor;
+    extractor.SZFileName = archive;
+    extractor.Password = FixedArchivePassword;
+    extractor.ExtrBaseDir = tmp.file("out");
+    extractor.ExtractOptions = SevenZip::ExtractOverwrite;
+    {
+        SCOPED_TRACE("extract");
+        check(extractor, &SevenZip::Extract);
+    }
+
+    // A failed run never reports the whole amount: the backup takes a full bar for success.
+    SevenZip wrong;
+    wrong.SZFileName = archive;
+    wrong.Password = "rossz";
+    wrong.ExtrBaseDir = tmp.file("out2");
+    QSignalSpy progress(&wrong, &SevenZip::OnProgress);
+    EXPECT_FALSE(wrong.Extract());
+    for (const auto& call : progress)
+        EXPECT_LT(call.at(1).toLongLong(), size);
+}
+
+TEST(SevenZip, MissingProgramIsAnErrorForEveryOperation)
+{
+    TempDir tmp;
+    tmp.write("Data/a.txt", "a");
+    ASSERT_TRUE(Pack7zArchive(tmp.file("a.7z"), tmp.file("Data")).ok());
+
+    const QString saved = SevenZip::program();
+    SevenZip::setProgram(tmp.file("nincs/7zz"));
+    const ArchiveResult packed = Pack7zArchive(tmp.file("b.7z"), tmp.file("Data"));
+    const ArchiveResult extracted = Extract7zArchive(tmp.file("a.7z"), tmp.file("out"));
+    SevenZip::setProgram(saved);
+
+    for (const ArchiveResult& r : {packed, extracted}) {
+        EXPECT_EQ(r.code, SevenZipError::ProgramMissing);
+        EXPECT_TRUE(r.text.contains("nincs/7zz")) << r.text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("b.7z")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("out/a.txt")));
+}
+
+// The disk-full code is what 7zz really reports, on a small file system of our own.
+TEST(SevenZip, FullDiskGivesItsOwnCode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir tmp;
+    tmp.write("Data/big.bin", noise(2000000, 5));
+    const QString mountPoint = tmp.file("kicsi");
+    QDir().mkpath(mountPoint);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mountPoint}) != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount
+    {
+        QString point;
+        ~Unmount() { QProcess::execute("umount", {point}); }
+    } unmount{mountPoint};
+
+    const ArchiveResult packed = Pack7zArchive(mountPoint + "/mentés.7z", tmp.file("Data"));
+    EXPECT_EQ(packed.code, SevenZipError::DiskFull) << packed.text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mountPoint + "/mentés.7z"));
+    EXPECT_FALSE(leftoverWorkFolders(mountPoint));
+
+    ASSERT_TRUE(Pack7zArchive(tmp.file("a.7z"), tmp.file("Data")).ok());
+    const ArchiveResult extracted = Extract7zArchive(tmp.file("a.7z"), mountPoint + "/ki");
+    EXPECT_EQ(extracted.code, SevenZipError::DiskFull) << extracted.text.toStdString();
+}

@@ -1,0 +1,91 @@
+#include "platform/archive/ArchiveListing.h"
+#include "platform/archive/SevenZipErrors.h"
+#include "platform/archive/SevenZipProgress.h"
+
+#include <gtest/gtest.h>
+
+TEST(SevenZipErrors, OutputIsMappedToCodes)
+{
+    struct Case
+    {
+        const char* output;
+        int encryptedMembers;
+        int code;
+    };
+    const Case cases[] = {
+        {"System ERROR:\nerrno=28 : No space left on device", 0, SevenZipError::DiskFull},
+        {"ERROR: There is not enough space on the disk : a.dbf", 3, SevenZipError::DiskFull},
+        {"ERROR: Data Error in encrypted file. Wrong password? : a\n"
+         "ERROR: Data Error in encrypted file. Wrong password? : b", 2, SevenZipError::InvalidPassword},
+        // One of two members failing is damage, not a wrong key.
+        {"ERROR: Data Error in encrypted file. Wrong password? : b", 2, SevenZipError::DamagedArchive},
+        {"ERROR: x.7z\nCan not open encrypted archive. Wrong password?", 0, SevenZipError::InvalidPassword},
+        {"Open ERROR: Cannot open the file as [7z] archive\nERRORS:\nIs not archive", 0,
+         SevenZipError::DamagedArchive},
+        {"ERRORS:\nUnexpected end of archive", 0, SevenZipError::DamagedArchive},
+        {"ERROR: CRC Failed : a.dbf", 0, SevenZipError::DamagedArchive},
+        {"ERROR: Duplicate filename on disk: a.txt", 0, SevenZipError::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(SevenZipError::classify(QString::fromUtf8(c.output), c.encryptedMembers), c.code);
+    }
+    EXPECT_TRUE(SevenZipError::text(SevenZipError::DiskFull, "/x/mentés.7z").contains("/x/mentés.7z"));
+    EXPECT_TRUE(SevenZipError::text(SevenZipError::General, "/x/a.7z", "7zz says no").contains("7zz says no"));
+}
+
+TEST(SevenZipProgress, StepsAreReadAcrossBackspacesAndSplitReads)
+{
+    const QByteArray output =
+        "  0%\b\b\b\b    \b\b\b\b 34% 1 + Save/sub/nagy.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
+        "                         \b\b\b\b 99% 3 - Összes.vts\b\b\b\b\b 100% 3 T árvíz.txt\n"
+        "Everything is Ok\n";
+    // Fed in pieces that cut a step in two.
+    SevenZipProgressParser parser;
+    std::vector<SevenZipProgressStep> steps;
+    for (int i = 0; i < output.size(); i += 7)
+        for (const auto& s : parser.feed(output.mid(i, 7)))
+            steps.push_back(s);
+
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].percent, 0);
+    EXPECT_EQ(steps[1].percent, 34);
+    EXPECT_EQ(steps[1].fileName, "Save/sub/nagy.bin");
+    EXPECT_EQ(steps[2].percent, 99);
+    EXPECT_EQ(steps[2].fileName, "Összes.vts");
+    EXPECT_EQ(steps[3].percent, 100);
+    EXPECT_EQ(steps[3].fileName, "árvíz.txt");
+}
+
+TEST(ArchiveListing, MembersAndTheirSafety)
+{
+    const QString listing = QString::fromUtf8(
+        "Listing archive: a.7z\n--\nPath = a.7z\nType = 7z\n\n----------\n"
+        "Path = Save\nSize = 0\nAttributes = D drwxr-xr-x\nEncrypted = -\n\n"
+        "Path = Save/tree.dbf\nSize = 1234\nAttributes = A -rw-r--r--\nEncrypted = +\n\n"
+        "Path = link\nSize = 4\nAttributes = A lrwxrwxrwx\nEncrypted = -\n");
+    const auto members = parseArchiveListing(listing);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].path, "Save");
+    EXPECT_TRUE(members[0].isFolder);
+    EXPECT_EQ(members[1].size, 1234);
+    EXPECT_TRUE(members[1].encrypted);
+    EXPECT_FALSE(members[1].isLink);
+    EXPECT_TRUE(members[2].isLink);
+
+    struct Case
+    {
+        const char* path;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"Save/00_2026.01_2026.12_02/tree.dbf", true}, {"..hármas pont..txt", true},
+        {"../kint.txt", false},  {"Save/../../kint.txt", false}, {"..\\kint.txt", false},
+        {"/etc/passwd", false},  {"\\Windows\\x", false},        {"C:/x.txt", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(isSafeMemberPath(QString::fromUtf8(c.path)), c.safe);
+    }
+}
