@@ -1,0 +1,93 @@
+#include "platform/text/TextFields.h"
+
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace TextFields {
+
+QList<Field> list(const QTextDocument* doc)
+{
+    QList<Field> fields;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const int id = format.intProperty(FieldIdProperty);
+            if (id <= 0)
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            // A fragment that continues the previous field: directly after it, or after
+            // the paragraph end that closes it.
+            if (!fields.isEmpty() && fields.last().id == id
+                && (fields.last().end == start || fields.last().end + 1 == start)) {
+                fields.last().end = end;
+                continue;
+            }
+            fields.append(Field{id, start, end, format.anchorHref()});
+        }
+    }
+    return fields;
+}
+
+std::optional<Field> find(const QTextDocument* doc, int id)
+{
+    if (id <= 0)
+        return std::nullopt;
+    for (const Field& f : list(doc))
+        if (f.id == id)
+            return f;
+    return std::nullopt;
+}
+
+std::optional<Field> at(const QTextDocument* doc, int pos)
+{
+    std::optional<Field> endingHere;
+    for (const Field& f : list(doc)) {
+        if (f.start <= pos && pos < f.end)
+            return f;
+        if (f.end == pos)
+            endingHere = f;
+    }
+    return endingHere;
+}
+
+int unusedId(const QTextDocument* doc)
+{
+    int highest = 0;
+    for (const Field& f : list(doc))
+        highest = std::max(highest, f.id);
+    return highest + 1;
+}
+
+void mark(QTextDocument* doc, int start, int end, int id, const QString& href)
+{
+    QTextCursor c(doc);
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setProperty(FieldIdProperty, id);
+    if (!href.isEmpty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(href);
+    }
+    c.mergeCharFormat(f);
+}
+
+int insert(QTextCursor& cursor, const QString& text, const QString& href)
+{
+    const int id = unusedId(cursor.document());
+    QTextCharFormat f = cursor.charFormat();
+    f.setProperty(FieldIdProperty, id);
+    f.setAnchor(!href.isEmpty());
+    f.setAnchorHref(href);
+    f.setAnchorNames({});
+    cursor.insertText(text, f);
+    return id;
+}
+
+} // namespace TextFields
