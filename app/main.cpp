@@ -1,0 +1,28 @@
+#include "StartUp.h"
+
+#include "platform/shell/SingleInstance.h"
+#include "workspace/uMain.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    SingleInstance instance(QStringLiteral("Kestro 26"));
+    // Another copy runs: it comes to the front and this one ends without touching anything.
+    if (instance.activateRunningCopy())
+        return 0;
+    instance.listen();
+    if (!StartUp::Run())
+        return 1;
+    if (!frmMain)
+        return 1;
+    QObject::connect(&instance, &SingleInstance::activationRequested, frmMain, [] {
+        if (frmMain->isMinimized())
+            frmMain->showNormal();
+        frmMain->raise();
+        frmMain->activateWindow();
+    });
+    frmMain->show();
+    return app.exec();
+}

@@ -1,0 +1,89 @@
+#include "AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace AppPaths {
+namespace {
+QString g_programFolder;
+QString g_documentsFolder;
+
+QString withSlash(QString s)
+{
+    if (!s.endsWith('/'))
+        s += '/';
+    return s;
+}
+} // namespace
+
+QString programFolder()
+{
+    if (g_programFolder.isEmpty())
+        g_programFolder = withSlash(QCoreApplication::applicationDirPath());
+    return g_programFolder;
+}
+
+void setProgramFolder(const QString& folder)
+{
+    g_programFolder = folder.isEmpty() ? QString() : withSlash(QDir::cleanPath(folder));
+}
+
+QString native(const QString& windowsPath)
+{
+    QString p = windowsPath;
+    p.replace('\\', '/');
+    return p;
+}
+
+QString resolveCase(const QString& nativePath)
+{
+    if (nativePath.isEmpty() || QFileInfo::exists(nativePath))
+        return nativePath;
+    const bool absolute = nativePath.startsWith('/');
+    const QStringList parts = nativePath.split('/', Qt::SkipEmptyParts);
+    QString built = absolute ? QStringLiteral("/") : QString();
+    auto join = [](const QString& a, const QString& b) {
+        return a.isEmpty() ? b : (a.endsWith('/') ? a + b : a + '/' + b);
+    };
+    for (const QString& part : parts) {
+        QString next = join(built, part);
+        if (!QFileInfo::exists(next)) {
+            const QDir dir(built.isEmpty() ? QStringLiteral(".") : built);
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                      QDir::Hidden | QDir::System);
+            auto it = std::find_if(entries.begin(), entries.end(), [&](const QString& e) {
+                return e.compare(part, Qt::CaseInsensitive) == 0;
+            });
+            if (it == entries.end())
+                return nativePath;   // nothing there: keep the spelling asked for
+            next = join(built, *it);
+        }
+        built = next;
+    }
+    if (nativePath.endsWith('/') && !built.endsWith('/'))
+        built += '/';
+    return built;
+}
+
+QString path(const QString& relative)
+{
+    return resolveCase(programFolder() + native(relative));
+}
+
+QString documentsFolder()
+{
+    if (g_documentsFolder.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return g_documentsFolder;
+}
+
+void setDocumentsFolder(const QString& folder)
+{
+    g_documentsFolder = folder;
+}
+
+} // namespace AppPaths

@@ -1,0 +1,113 @@
+#include "TableLayouts.h"
+
+#include "platform/dbf/DbfTable.h"
+
+namespace TableLayouts {
+namespace {
+FieldDef C(const char* name, int len)
+{
+    return {QString::fromLatin1(name), FieldType::Character, len, 0};
+}
+FieldDef N(const char* name, int len, int dec = 0)
+{
+    return {QString::fromLatin1(name), FieldType::Numeric, len, dec};
+}
+} // namespace
+
+QList<FieldDef> partner()
+{
+    QList<FieldDef> f = {C("PA_AZON", 2),     C("PA_RNEV", 30),    C("PA_HNEV1", 100),
+                         C("PA_HNEV2", 100),  C("PA_IRSZAM", 10),  C("PA_HELYSEG", 40),
+                         C("PA_UTCA", 40),    C("PA_HAZSZAM", 20), C("PA_ADOSZAM", 13),
+                         C("CEGBEJSZAM", 20), C("STATJELZSZ", 20), C("STDAZON", 10)};
+    for (int i = 1; i <= 6; ++i)
+        f << FieldDef{QStringLiteral("PA_E%1").arg(i), FieldType::Character, 50, 0};
+    return f;
+}
+
+QList<FieldDef> modszer()
+{
+    return {C("ID", 2), C("MODSZNEV", 50)};
+}
+
+QList<FieldDef> save()
+{
+    return {C("ID", 2),         C("TOL", 7),      C("IG", 7),         C("FORDNAP", 10),
+            C("MODSZER", 2),    C("HOL_VAN", 1),  C("UTVONAL", 254),  C("EV", 4),
+            C("LETREJOTT", 19), C("UTOLSO", 19),  C("USER", 1),       C("STATUS", 1),
+            N("NYITOKEPZ", 6)};
+}
+
+QList<FieldDef> status()
+{
+    return {C("KOD", 1), C("MEGNEVEZES", 40)};
+}
+
+QList<FieldDef> work()
+{
+    QList<FieldDef> f = {C("STATUS", 20),   C("ID", 2),        C("TOL", 7),
+                         C("IG", 7),        C("FORDNAP", 10),  C("MODSZER", 2),
+                         C("HASZNALAT", 19), C("UT_ARCH", 19), C("VERZIO", 20),
+                         C("UPGRADE", 50)};
+    for (int i = 10; i <= 28; ++i)
+        f << FieldDef{QStringLiteral("UTVONAL_%1").arg(i), FieldType::Character, 254, 0};
+    f << C("INTERNET", 1) << C("MISC", 20);
+    return f;
+}
+
+QList<FieldDef> ceg()
+{
+    return {C("NEV_R", 30),     C("NEV_H", 100),    C("ADOSZAM", 13),   C("IRSZAM", 10),
+            C("TELEPULES", 40), C("UTCA", 40),      C("HAZSZAM", 20),   C("TELEFON", 20),
+            C("FAX", 20),       C("MOBIL", 20),     C("V_IG_SZAM", 20), C("CEGBIRO", 20),
+            C("KAMARA", 20),    C("ONKORM", 20),    C("KSH", 20),       C("BANKSZAM", 30),
+            C("WEB", 50),       C("EMAIL", 50),     C("KV_NEV", 50),    C("KV_KAMARA", 6),
+            C("KV_IRSZAM", 10), C("KV_TELEP", 40),  C("KV_UTCA", 40),   C("KV_HAZSZAM", 20),
+            C("KO_NEV", 50)};
+}
+
+QList<FieldDef> progress()
+{
+    return {C("PROGRESS", 10), C("ARCH_UT", 19)};
+}
+
+QList<IndexDef> partnerTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("partner"), QStringLiteral("PA_AZON"))};
+}
+
+QList<IndexDef> saveTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("SAVE_1"),
+                                     QStringLiteral("ID+TOL+IG+MODSZER")),
+            IndexDef::fromExpression(QStringLiteral("ID_IG"), QStringLiteral("ID+IG"))};
+}
+
+QList<FieldDef> byName(const QString& name)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("partner")) return partner();
+    if (n == QLatin1String("modszer")) return modszer();
+    if (n == QLatin1String("save")) return save();
+    if (n == QLatin1String("status")) return status();
+    if (n == QLatin1String("work")) return work();
+    if (n == QLatin1String("ceg")) return ceg();
+    if (n == QLatin1String("progress")) return progress();
+    return {};
+}
+
+QList<IndexDef> tagsByName(const QString& name)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("partner")) return partnerTags();
+    if (n == QLatin1String("save")) return saveTags();
+    return {};
+}
+
+void registerIndexDefs()
+{
+    DbfTable::registerIndexDefs(QStringLiteral("partner.mdx"), partnerTags());
+    DbfTable::registerIndexDefs(QStringLiteral("save.mdx"), saveTags());
+}
+
+} // namespace TableLayouts

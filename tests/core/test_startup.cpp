@@ -1,0 +1,130 @@
+#include "app/StartUp.h"
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "core/Formats.h"
+#include "core/uDM.h"
+#include "platform/shell/SingleInstance.h"
+#include "workspace/uMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+struct StartUpTest : ::testing::Test
+{
+    void SetUp() override { saved = Formats::current(); }
+    void TearDown() override
+    {
+        Formats::set(saved);
+        delete frmMain;   // owns every other window
+        frmMain = nullptr;
+        delete dm;
+        dm = nullptr;
+    }
+    Formats::Settings saved;
+    ProgramFolder program;
+};
+
+const char* const kOrder[] = {
+    "dm", "frmMain", "frmPreview", "frmNevjegy", "frmArchive", "frmEArchive",
+    "frmCsoportosNyomtatas", "frmExcel_in_out", "frmExpImpProgress", "frmExportType", "frmXML",
+    "frmImportTipusa", "frmLoading", "frmMainXML", "frmNew", "frmExportTipusa", "frmNyito",
+    "frmOpen", "frmSave", "frmTorzsek", "frmTreeOrig", "frmPartnerImport", "frmXMLAdatok",
+    "frmXMLReports", "frmXMLStat"};
+} // namespace
+
+TEST_F(StartUpTest, CreatesEveryWindowObjectInOrderHiddenButTheMainWindow)
+{
+    ScriptedDialogs dialogs;
+    const QStringList order = StartUp::CreateWindowObjects();
+    QStringList expected;
+    for (const char* n : kOrder)
+        expected << n;
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    ASSERT_NE(frmMain, nullptr);
+    // Every other window exists, hidden, with its class and caption.
+    const struct { const char* object; const char* cls; const char* caption; } windows[] = {
+        {"frmLoading", "TfrmLoading", "frmLoading"},
+        {"frmExportType", "TfrmExportType", "frmExportType"},
+        {"frmOpen", "TfrmOpen", "Könyvvizsgálati dokumentáció dosszié megnyítása"},
+        {"frmNew", "TfrmNew", "Új könyvvizsgálati dokumentáció dosszié létrehozzása"},
+        {"frmXMLStat", "TfrmXMLStat", "2019. évi MKVK egységes adatszolgáltatás"},
+        {"frmNevjegy", "TfrmNevjegy", "Audit Vandrel 2026 névjegy"},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.object);
+        auto* widget = frmMain->findChild<QWidget*>(w.object);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), w.cls);
+        EXPECT_EQ(widget->windowTitle(), QString::fromUtf8(w.caption));
+        EXPECT_FALSE(widget->isVisible());
+    }
+    for (const char* b : {"Button1", "Button2", "Button3"})
+        EXPECT_NE(frmMain->findChild<QWidget*>("frmExportType")->findChild<QWidget*>(b), nullptr);
+    // No dossier is open after start-up.
+    EXPECT_FALSE(frmMain->DossierOpen());
+    EXPECT_EQ(frmMain->windowTitle(), MainTitle);
+    EXPECT_EQ(PeriodMonths.size(), 36);
+}
+
+TEST_F(StartUpTest, AFailingCreationIsShownAndStartUpGoesOn)
+{
+    // Without the settings record the data store's creation fails; the error is shown and
+    // every window is still created.
+    ASSERT_TRUE(QFile::remove(program.file("Data\\work.dbf")));
+    ScriptedDialogs dialogs;
+    const QStringList order = StartUp::CreateWindowObjects();
+    EXPECT_EQ(order.size(), 25);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("work.dbf"));
+    EXPECT_NE(frmMain, nullptr);
+}
+
+TEST_F(StartUpTest, RunSetsFormatsAndRebuildsMissingIndexCatalogues)
+{
+    ASSERT_TRUE(QFile::remove(program.file("Data\\partner.mdx")));
+    ASSERT_TRUE(QFile::remove(program.file("Data\\save.mdx")));
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(StartUp::Run());
+    EXPECT_TRUE(QFile::exists(program.file("Data\\partner.mdx")));
+    EXPECT_TRUE(QFile::exists(program.file("Data\\save.mdx")));
+    EXPECT_EQ(Formats::dateToText(QDate(2026, 12, 31)), "2026.12.31.");
+    for (DbfTable* t : dm->tables())
+        EXPECT_FALSE(t->active()) << t->objectName().toStdString();
+    // The rebuilt register is ordered by its tags.
+    Tdm::OpenTable(dm->tblSave, "Data\\save.dbf", "Data\\save.mdx", "ID_IG");
+    EXPECT_EQ(dm->tblSave->indexName(), "ID_IG");
+    dm->tblSave->close();
+}
+
+TEST_F(StartUpTest, ARegisterHeldByAnotherProgramStopsStartUpWithTheEngineMessage)
+{
+    ScriptedDialogs dialogs;
+    DbfTable holder;
+    holder.setTableName(program.file("Data\\save.dbf"));
+    holder.open();   // a shared holder is enough to make the exclusive open fail
+    EXPECT_FALSE(StartUp::Run());
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("save.dbf"));
+    holder.close();
+}
+
+TEST(SingleInstance, ASecondCopyFindsTheFirstAndAsksItToComeForward)
+{
+    const QString title = QStringLiteral("Kestro 26 teszt %1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(title);
+    EXPECT_FALSE(first.activateRunningCopy(200));
+    ASSERT_TRUE(first.listen());
+    QSignalSpy spy(&first, &SingleInstance::activationRequested);
+    SingleInstance second(title);
+    EXPECT_TRUE(second.activateRunningCopy());
+    EXPECT_TRUE(spy.wait(2000));
+    // Another title (another program) is not taken for a running copy.
+    SingleInstance other(title + " más");
+    EXPECT_FALSE(other.activateRunningCopy(200));
+}
