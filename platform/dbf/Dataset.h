@@ -63,8 +63,12 @@ public:
     QStringList fieldNames() const;
     QList<FieldDef> fieldDefs() const; // stored columns only (no lookups)
 
-    // Adds a lookup field (before open or while open).
-    DbfField& addLookupField(const LookupFieldDef& def);
+    // Adds a lookup field (before open or while open); it stays over close and open.
+    void addLookupField(const LookupFieldDef& def);
+    // Field hooks kept by name over close and open (fields are rebuilt at open
+    // when the file's layout differs); also settable on an open field directly.
+    void setFieldValidate(const QString& fieldName, FieldHook hook);
+    void setFieldChange(const QString& fieldName, FieldHook hook);
 
     // ---- editing
     void edit();
@@ -128,7 +132,14 @@ protected:
 
     void invalidateView();
     void ensureView() const;
-    bool rowVisible(int recno) const;
+    bool recordVisible(const char* record) const;
+    // Sort key of a record in the current order; empty in record order.
+    virtual QByteArray orderKeyOf(const char* record) const;
+    virtual bool naturalOrder() const { return true; }
+    const std::vector<int>& visibleRows() const; // rebuilt when stale
+    void moveToPosition(int position);           // 0-based in visibleRows()
+    int currentPosition() const;                 // -1 when none
+    void setEof(bool on) { m_eof = on; }
 
     // field access for DbfField
     const char* currentBuffer() const;
@@ -136,25 +147,40 @@ protected:
     int currentRecord() const;
     QString memoText(int fieldIndex) const;
     void setMemoText(int fieldIndex, const QString& text);
-    QVariant lookupValue(const DbfField& f) const;
+    QVariant lookupValue(const DbfField& f, const char* record) const;
+    QVariant valueOf(const char* record, int fieldIndex, bool current) const;
+    QString textOf(const char* record, int fieldIndex, bool current) const;
     void checkEditing(const DbfField& f) const;
     void fieldChanged(DbfField& f);
 
+    void checkActive() const;
+
 private:
     void buildFields();
-    void checkActive() const;
     void checkBrowseMode();
     void scrolled();
     void setCurrentPosition(int pos);
     void resyncAfterChange(int recno);
     bool matchRow(int recno, const std::vector<int>& fieldIdx, const QVariantList& values,
                   LocateOptions options) const;
+    void emitRows();
+    void emitState();
+    void emitCurrent();
+    int storedFieldCount() const;
 
     State m_state = State::Inactive;
     bool m_readOnly = false;
     std::shared_ptr<RecordStore> m_store;
     std::vector<std::unique_ptr<DbfField>> m_fields;
     std::vector<LookupFieldDef> m_lookups;
+    QHash<QString, FieldHook> m_validateHooks;
+    QHash<QString, FieldHook> m_changeHooks;
+    // key -> record of the latest lookup() field list, for lookup fields
+    mutable QString m_lookupCacheFields;
+    mutable quint64 m_lookupCacheGeneration = 0;
+    mutable quint64 m_lookupCacheBuild = 0;
+    mutable quint64 m_viewBuilds = 0;
+    mutable QHash<QString, int> m_lookupCache;
 
     // the visible rows, rebuilt lazily when the store or the order changed
     mutable std::vector<int> m_view;

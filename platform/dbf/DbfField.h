@@ -59,6 +59,9 @@ public:
 
 protected:
     friend class Dataset;
+    void storeBytes(const QByteArray& bytes);
+    void storeMemo(const QString& text);
+    QString fileLabel() const;
     Dataset* m_dataset;
     int m_index;
     FieldDef m_def;

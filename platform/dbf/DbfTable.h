@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/dbf/Dataset.h"
 
+#include <memory>
+
 // A dBase table (.dbf with its .dbt memo file) opened by full path, shaped like
 // Delphi's TTable. Every post goes to the file at once. Cursors of this process
 // on the same file share one copy of the rows, so each sees the others' changes.
@@ -83,10 +85,30 @@ protected:
     QString objectLabel() const override;
 
 private:
-    class Tags;
+    struct KeyPart
+    {
+        int offset = 0;
+        int length = 0;      // width in the key
+        int fieldLength = 0; // width in the record
+        FieldType type = FieldType::Character;
+        bool caseInsensitive = false;
+    };
+    bool naturalOrder() const override { return m_keyParts.empty(); }
+    QByteArray orderKeyOf(const char* record) const override;
     void loadTags();
-    const IndexDef* activeTag() const;
-    QString catalogueFile() const;
+    void selectTag();
+    QStringList catalogueFiles() const;
+    QByteArray searchKey(const QVariantList& values, int* length) const;
+    int lowerBound(const QByteArray& key, int length) const;
+    static std::vector<KeyPart> keyPartsFor(const RecordStore& store, const QStringList& fields,
+                                            bool caseInsensitive, const QString& file);
+    static void appendKey(QByteArray& out, const std::vector<KeyPart>& parts, const char* record);
+
+    std::shared_ptr<class DbfFile> m_file;
+    std::vector<KeyPart> m_keyParts;
+    int m_keyLength = 0;
+    bool m_descending = false;
+    bool m_unique = false;
 
     QString m_tableName;
     QStringList m_indexFiles;

@@ -1,0 +1,330 @@
+#include "platform/dbf/DbfFile.h"
+
+#include "platform/dbf/Cp1250.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/FieldCodec.h"
+#include "platform/dbf/TableImage.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QHash<QString, std::weak_ptr<DbfFile>>& registry()
+{
+    static QHash<QString, std::weak_ptr<DbfFile>> files;
+    return files;
+}
+
+QString sysError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString lockedMessage()
+{
+    return QStringLiteral("Table is in use by another user or program (locked)");
+}
+
+quint32 le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+
+int le16(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] | u[1] << 8;
+}
+
+FieldType typeOf(char c)
+{
+    switch (c) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': case 'I':
+        return FieldType(c);
+    default:
+        return FieldType::Character; // unknown types are shown as raw text
+    }
+}
+} // namespace
+
+QString DbfFile::keyFor(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
+std::shared_ptr<DbfFile> DbfFile::acquire(const QString& path, bool exclusive)
+{
+    const QString key = keyFor(path);
+    auto& reg = registry();
+    if (auto existing = reg.value(key).lock()) {
+        if (exclusive || existing->m_exclusive)
+            throw DbfError(QStringLiteral("Table is in use (opened exclusively or already open)"), path);
+        return existing;
+    }
+    std::shared_ptr<DbfFile> file(new DbfFile());
+    file->openFile(path, exclusive);
+    reg.insert(key, file);
+    return file;
+}
+
+void DbfFile::checkNotInUse(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    if (registry().value(keyFor(path)).lock())
+        throw DbfError(QStringLiteral("Table is in use"), path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const int rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    ::close(fd);
+    if (rc != 0)
+        throw DbfError(lockedMessage(), path);
+}
+
+DbfFile::~DbfFile()
+{
+    m_dbt.close();
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
+    auto& reg = registry();
+    const QString key = keyFor(m_path);
+    auto it = reg.find(key);
+    if (it != reg.end() && it->expired())
+        reg.erase(it);
+}
+
+void DbfFile::openFile(const QString& path, bool exclusive)
+{
+    m_path = path;
+    m_fileName = path;
+    m_exclusive = exclusive;
+    const QByteArray native = QFile::encodeName(path);
+    if (!QFileInfo(path).isFile())
+        throw DbfError(QStringLiteral("Table does not exist"), path);
+    m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    m_writable = m_fd >= 0;
+    if (m_fd < 0)
+        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), path);
+    if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (err == EWOULDBLOCK)
+            throw DbfError(lockedMessage(), path);
+        throw DbfError(QStringLiteral("Cannot lock table: %1").arg(sysError(err)), path);
+    }
+    load();
+}
+
+void DbfFile::load()
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw DbfError(QStringLiteral("Cannot read table: %1").arg(sysError(errno)), m_path);
+    const qint64 size = st.st_size;
+    char fixed[32];
+    if (size < 32 || ::pread(m_fd, fixed, 32, 0) != 32)
+        throw DbfError(QStringLiteral("Not a dBase table (header too short)"), m_path);
+    const int version = static_cast<unsigned char>(fixed[0]);
+    const int headerLength = le16(fixed + 8);
+    const int recordLength = le16(fixed + 10);
+    if ((version & 0x07) == 0 || headerLength < 33 || headerLength > size || recordLength < 1)
+        throw DbfError(QStringLiteral("Not a dBase table or damaged header"), m_path);
+
+    m_header.resize(headerLength);
+    if (::pread(m_fd, m_header.data(), headerLength, 0) != headerLength)
+        throw DbfError(QStringLiteral("Cannot read table header"), m_path);
+    QList<FieldDef> fields;
+    int sum = 1;
+    for (int at = 32; at + 32 <= headerLength && m_header[at] != 0x0D; at += 32) {
+        const char* d = m_header.constData() + at;
+        FieldDef f;
+        f.name = QString::fromLatin1(d, int(strnlen(d, 11))).trimmed().toUpper();
+        f.type = typeOf(d[11]);
+        f.length = static_cast<unsigned char>(d[16]);
+        f.decimals = static_cast<unsigned char>(d[17]);
+        if (f.type == FieldType::Character && d[11] == 'C')
+            f.length |= f.decimals << 8; // Clipper-style wide character fields
+        if (f.type == FieldType::Character)
+            f.decimals = 0;
+        if (f.length < 1)
+            throw DbfError(QStringLiteral("Damaged header: field %1 has no width").arg(f.name), m_path);
+        sum += f.length;
+        fields << f;
+    }
+    if (fields.isEmpty() || sum > recordLength)
+        throw DbfError(QStringLiteral("Damaged header: the fields do not fit the record length"), m_path);
+    setLayout(fields);
+    m_recordLength = recordLength;
+    m_headerLength = headerLength;
+
+    // The file length rules: a header count that disagrees with it is not trusted.
+    qint64 rows = (size - headerLength) / recordLength;
+    m_data.resize(rows * recordLength);
+    if (rows > 0 && ::pread(m_fd, m_data.data(), m_data.size(), headerLength) != m_data.size())
+        throw DbfError(QStringLiteral("Cannot read table: %1").arg(sysError(errno)), m_path);
+    // an end mark where a record should start ends the table (padding after it)
+    for (qint64 r = 0; r < rows; ++r) {
+        if (m_data[r * recordLength] == 0x1A) {
+            rows = r;
+            m_data.truncate(r * recordLength);
+            break;
+        }
+    }
+    m_count = int(rows);
+    if (qint64(le32(m_header.constData() + 4)) != rows && m_writable)
+        writeCount(); // repair the header so that other readers agree
+
+    m_hasMemo = false;
+    for (const FieldDef& f : fields)
+        m_hasMemo = m_hasMemo || f.type == FieldType::Memo;
+    m_dBase4Memo = version == 0x8B || version == 0xCB;
+    m_dbt.close();
+    if (m_hasMemo) {
+        const QString memoPath = TableImage::memoPathFor(m_path);
+        if (!QFileInfo::exists(memoPath))
+            throw DbfError(QStringLiteral("Memo file is missing"), memoPath);
+        m_dbt.open(memoPath, m_dBase4Memo, m_writable);
+    }
+    touched(-1);
+}
+
+void DbfFile::writeAt(qint64 offset, const char* data, qint64 size)
+{
+    if (!m_writable)
+        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+    if (::pwrite(m_fd, data, size, offset) != size)
+        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+}
+
+void DbfFile::writeCount()
+{
+    const QDate today = QDate::currentDate();
+    char h[8];
+    h[0] = m_header[0];
+    h[1] = char(today.year() - 1900);
+    h[2] = char(today.month());
+    h[3] = char(today.day());
+    const quint32 n = quint32(m_count);
+    h[4] = char(n & 0xFF);
+    h[5] = char((n >> 8) & 0xFF);
+    h[6] = char((n >> 16) & 0xFF);
+    h[7] = char((n >> 24) & 0xFF);
+    writeAt(0, h, 8);
+    std::memcpy(m_header.data(), h, 8);
+}
+
+QString DbfFile::memo(qint64 block) const
+{
+    return m_dbt.read(block);
+}
+
+void DbfFile::putMemos(QByteArray& record, const QHash<int, QString>& memos)
+{
+    for (auto it = memos.begin(); it != memos.end(); ++it) {
+        if (!m_dbt.isOpen())
+            throw DbfError(QStringLiteral("Memo file is missing"), m_path);
+        const qint64 block = m_dbt.write(it.value());
+        FieldCodec::putMemoBlock(record.data() + m_offsets[it.key()], m_fields[it.key()].length, block);
+    }
+}
+
+void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& memos)
+{
+    putMemos(record, memos);
+    writeAt(m_headerLength + qint64(recno) * m_recordLength, record.constData(), m_recordLength);
+    std::memcpy(m_data.data() + qsizetype(recno) * m_recordLength, record.constData(), m_recordLength);
+    touched(recno);
+}
+
+int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
+{
+    putMemos(record, memos);
+    record.resize(m_recordLength + 1);
+    record[m_recordLength] = 0x1A;
+    writeAt(m_headerLength + qint64(m_count) * m_recordLength, record.constData(), record.size());
+    m_data.append(record.constData(), m_recordLength);
+    ++m_count;
+    writeCount();
+    touched(m_count - 1);
+    return m_count - 1;
+}
+
+void DbfFile::setDeleted(int recno, bool deleted)
+{
+    const char flag = deleted ? '*' : ' ';
+    writeAt(m_headerLength + qint64(recno) * m_recordLength, &flag, 1);
+    m_data[qsizetype(recno) * m_recordLength] = flag;
+    touched(recno);
+}
+
+TableImage DbfFile::liveImage(bool dropDeleted) const
+{
+    TableImage image(m_fields, m_path);
+    if (image.recordLength() != m_recordLength) {
+        // a file with slack after its fields: copy field by field
+        QByteArray rec(image.recordLength(), ' ');
+        for (int r = 0; r < m_count; ++r) {
+            if (dropDeleted && isDeleted(r))
+                continue;
+            rec[0] = record(r)[0];
+            for (int i = 0; i < m_fields.size(); ++i)
+                std::memcpy(rec.data() + image.fieldOffset(i), record(r) + m_offsets[i], m_fields[i].length);
+            QHash<int, QString> memos;
+            for (int i = 0; i < m_fields.size(); ++i)
+                if (m_fields[i].type == FieldType::Memo)
+                    memos.insert(i, memo(FieldCodec::memoBlock(record(r) + m_offsets[i], m_fields[i].length)));
+            image.add(rec.constData(), memos);
+        }
+        return image;
+    }
+    for (int r = 0; r < m_count; ++r) {
+        if (dropDeleted && isDeleted(r))
+            continue;
+        QHash<int, QString> memos;
+        if (m_hasMemo)
+            for (int i = 0; i < m_fields.size(); ++i)
+                if (m_fields[i].type == FieldType::Memo)
+                    memos.insert(i, memo(FieldCodec::memoBlock(record(r) + m_offsets[i], m_fields[i].length)));
+        image.add(record(r), memos);
+    }
+    return image;
+}
+
+void DbfFile::replaceWith(const TableImage& image)
+{
+    if (!m_writable)
+        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+    // nobody else may hold the file while it is replaced
+    if (!m_exclusive && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        throw DbfError(lockedMessage(), m_path);
+    try {
+        image.save(m_path);
+    } catch (...) {
+        if (!m_exclusive)
+            ::flock(m_fd, LOCK_SH);
+        throw;
+    }
+    // the old descriptor points at the replaced file: take the new one and its lock
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), m_path);
+    ::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    ::close(m_fd);
+    m_fd = fd;
+    load();
+}

@@ -1,0 +1,287 @@
+#include "platform/dbf/FieldCodec.h"
+
+#include "platform/dbf/Cp1250.h"
+#include "platform/dbf/DbfError.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstring>
+
+namespace FieldCodec {
+
+FieldDef normalized(const FieldDef& in, const QString& file)
+{
+    FieldDef def = in;
+    def.name = def.name.trimmed().toUpper();
+    static const QRegularExpression validName(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+    if (def.name.isEmpty() || def.name.size() > 10 || !validName.match(def.name).hasMatch())
+        throw DbfError(QStringLiteral("Invalid field name \"%1\" (at most 10 letters, digits or _)")
+                           .arg(in.name),
+                       file);
+    switch (def.type) {
+    case FieldType::Date: def.length = 8; def.decimals = 0; break;
+    case FieldType::Logical: def.length = 1; def.decimals = 0; break;
+    case FieldType::Memo: def.length = 10; def.decimals = 0; break;
+    case FieldType::Integer: def.length = 4; def.decimals = 0; break;
+    case FieldType::Character:
+        def.decimals = 0;
+        if (def.length < 1 || def.length > 254)
+            throw DbfError(QStringLiteral("Invalid width %1 of character field %2").arg(in.length).arg(def.name), file);
+        break;
+    case FieldType::Numeric:
+    case FieldType::Float:
+        if (def.length < 1 || def.length > 20 || def.decimals < 0
+            || (def.decimals > 0 && def.decimals >= def.length))
+            throw DbfError(QStringLiteral("Invalid width %1,%2 of numeric field %3")
+                               .arg(in.length).arg(in.decimals).arg(def.name),
+                           file);
+        break;
+    default:
+        throw DbfError(QStringLiteral("Unknown type of field %1").arg(def.name), file);
+    }
+    return def;
+}
+
+bool isBlank(const char* p, int len)
+{
+    for (int i = 0; i < len; ++i)
+        if (p[i] != ' ' && p[i] != '\0')
+            return false;
+    return true;
+}
+
+bool isNull(const FieldDef& def, const char* p)
+{
+    switch (def.type) {
+    case FieldType::Integer: return false;
+    case FieldType::Logical: return *p == ' ' || *p == '?' || *p == '\0';
+    default: return isBlank(p, def.length);
+    }
+}
+
+QString text(const char* p, int len)
+{
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    return Cp1250::decode(p, len);
+}
+
+double number(const FieldDef& def, const char* p)
+{
+    if (def.type == FieldType::Integer)
+        return double(integer(def, p));
+    char buf[32];
+    int n = 0;
+    for (int i = 0; i < def.length && n < 31; ++i) {
+        const char c = p[i];
+        if (c == ' ' || c == '\0')
+            continue;
+        buf[n++] = c == ',' ? '.' : c;
+    }
+    if (n == 0)
+        return 0.0;
+    buf[n] = '\0';
+    char* end = nullptr;
+    const double v = std::strtod(buf, &end);
+    return end == buf ? 0.0 : v;
+}
+
+qint64 integer(const FieldDef& def, const char* p)
+{
+    if (def.type == FieldType::Integer) {
+        qint32 v;
+        std::memcpy(&v, p, 4); // little-endian on disk, as on every host we build for
+        return v;
+    }
+    return qint64(std::llround(number(def, p)));
+}
+
+QDate date(const char* p)
+{
+    int y = 0, m = 0, d = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return QDate();
+        const int digit = p[i] - '0';
+        if (i < 4) y = y * 10 + digit;
+        else if (i < 6) m = m * 10 + digit;
+        else d = d * 10 + digit;
+    }
+    return QDate(y, m, d);
+}
+
+bool boolean(const char* p)
+{
+    const char c = *p;
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+qint64 memoBlock(const char* p, int len)
+{
+    if (len == 4) { // the 4-byte binary reference some writers use
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    qint64 v = 0;
+    bool any = false;
+    for (int i = 0; i < len; ++i) {
+        if (p[i] >= '0' && p[i] <= '9') {
+            v = v * 10 + (p[i] - '0');
+            any = true;
+        }
+    }
+    return any ? v : 0;
+}
+
+void putText(const FieldDef& def, char* p, const QString& v)
+{
+    const QByteArray bytes = Cp1250::encode(v);
+    const int n = std::min<int>(bytes.size(), def.length);
+    std::memcpy(p, bytes.constData(), n);
+    std::memset(p + n, ' ', def.length - n);
+}
+
+QString numberText(double v, int decimals)
+{
+    QString s = QString::number(v, 'f', std::max(decimals, 0));
+    if (decimals > 0 && s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+void putNumber(const FieldDef& def, char* p, double v, const QString& file)
+{
+    if (def.type == FieldType::Integer) {
+        putInteger(def, p, qint64(std::llround(v)), file);
+        return;
+    }
+    if (!std::isfinite(v))
+        throw DbfError(QStringLiteral("Invalid number for field %1").arg(def.name), file);
+    QByteArray s = QByteArray::number(v, 'f', def.decimals);
+    if (s == "-0" || (s.startsWith("-0.") && s.count('0') == s.size() - 2))
+        s.remove(0, 1);
+    if (s.size() > def.length)
+        throw DbfError(QStringLiteral("The value %1 does not fit field %2 (N %3,%4)")
+                           .arg(QString::fromLatin1(s)).arg(def.name).arg(def.length).arg(def.decimals),
+                       file);
+    std::memset(p, ' ', def.length - s.size());
+    std::memcpy(p + def.length - s.size(), s.constData(), s.size());
+}
+
+void putInteger(const FieldDef& def, char* p, qint64 v, const QString& file)
+{
+    if (def.type != FieldType::Integer) {
+        putNumber(def, p, double(v), file);
+        return;
+    }
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw DbfError(QStringLiteral("The value %1 does not fit integer field %2").arg(v).arg(def.name), file);
+    const qint32 i = qint32(v);
+    std::memcpy(p, &i, 4);
+}
+
+void putDate(char* p, const QDate& d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+        std::memset(p, ' ', 8);
+        return;
+    }
+    const QByteArray s = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    std::memcpy(p, s.constData(), 8);
+}
+
+void putBoolean(char* p, bool v)
+{
+    *p = v ? 'T' : 'F';
+}
+
+void putMemoBlock(char* p, int len, qint64 block)
+{
+    if (len == 4) {
+        const quint32 v = quint32(block);
+        std::memcpy(p, &v, 4);
+        return;
+    }
+    if (block <= 0) {
+        std::memset(p, ' ', len);
+        return;
+    }
+    const QByteArray s = QByteArray::number(block);
+    std::memset(p, ' ', len - s.size());
+    std::memcpy(p + len - s.size(), s.constData(), s.size());
+}
+
+void putBlank(const FieldDef& def, char* p)
+{
+    if (def.type == FieldType::Integer)
+        std::memset(p, 0, 4);
+    else
+        std::memset(p, ' ', def.length);
+}
+
+bool parseNumber(const QString& text, double* out)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    t.remove(QLatin1Char(' '));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok)
+        *out = v;
+    return ok;
+}
+
+QDate parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QString formats[] = {DbfFormats::dateFormat(), QStringLiteral("yyyy.MM.dd."),
+                               QStringLiteral("yyyy.MM.dd"), QStringLiteral("yyyy-MM-dd"),
+                               QStringLiteral("yyyyMMdd")};
+    for (const QString& f : formats) {
+        const QDate d = QDate::fromString(t, f);
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}
+
+bool parseBoolean(const QString& text, bool* out)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("Y")
+        || t == QLatin1String("1") || t == QLatin1String("I") || t == QLatin1String("IGAZ")) {
+        *out = true;
+        return true;
+    }
+    if (t == QLatin1String("F") || t == QLatin1String("FALSE") || t == QLatin1String("N")
+        || t == QLatin1String("0") || t == QLatin1String("H") || t == QLatin1String("HAMIS")) {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
+QVariant value(const FieldDef& def, const char* p)
+{
+    if (isNull(def, p))
+        return QVariant();
+    switch (def.type) {
+    case FieldType::Character: return text(p, def.length);
+    case FieldType::Numeric:
+    case FieldType::Float: return number(def, p);
+    case FieldType::Integer: return integer(def, p);
+    case FieldType::Date: return date(p);
+    case FieldType::Logical: return boolean(p);
+    case FieldType::Memo: return QVariant();
+    }
+    return QVariant();
+}
+
+} // namespace FieldCodec

@@ -1,0 +1,75 @@
+#pragma once
+#include "platform/dbf/DbfTypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <vector>
+
+// The rows behind a cursor: records in the dBase record layout (byte 0 the
+// deleted flag, then each field at its offset), kept in memory. A table file
+// writes every change through to disk; a query result is memory only.
+// generation() grows with every change, so cursors know to rebuild their view.
+class RecordStore
+{
+public:
+    virtual ~RecordStore() = default;
+
+    const QList<FieldDef>& fields() const { return m_fields; }
+    int fieldOffset(int field) const { return m_offsets[field]; }
+    int recordLength() const { return m_recordLength; }
+    int fieldIndex(const QString& name) const; // case-insensitive, -1 when absent
+
+    int count() const { return m_count; }
+    const char* record(int recno) const { return m_data.constData() + qsizetype(recno) * m_recordLength; }
+    bool isDeleted(int recno) const { return record(recno)[0] == '*'; }
+    quint64 generation() const { return m_generation; }
+    // The one record changed by the latest change, -1 when the change touched more.
+    int lastChangedRecord() const { return m_lastChanged; }
+    QString fileName() const { return m_fileName; }
+
+    // Memo text by the block reference kept in a record (0: empty memo).
+    virtual QString memo(qint64 block) const = 0;
+    // Writes a changed record (memo texts by field index are stored first and
+    // their references put into the record).
+    virtual void write(int recno, QByteArray record, const QHash<int, QString>& memos) = 0;
+    virtual int append(QByteArray record, const QHash<int, QString>& memos) = 0;
+    virtual void setDeleted(int recno, bool deleted) = 0;
+    virtual bool writable() const = 0;
+
+    QByteArray blankRecord() const { return QByteArray(m_recordLength, ' '); }
+
+protected:
+    void setLayout(const QList<FieldDef>& fields); // computes offsets and record length
+    void touched(int recno)
+    {
+        ++m_generation;
+        m_lastChanged = recno;
+    }
+
+    QList<FieldDef> m_fields;
+    std::vector<int> m_offsets;
+    int m_recordLength = 1;
+    QByteArray m_data;
+    int m_count = 0;
+    quint64 m_generation = 1;
+    int m_lastChanged = -1;
+    QString m_fileName;
+};
+
+// Rows held only in memory (query results).
+class MemoryStore : public RecordStore
+{
+public:
+    MemoryStore(const QList<FieldDef>& fields, const QString& label);
+    QString memo(qint64 block) const override;
+    void write(int recno, QByteArray record, const QHash<int, QString>& memos) override;
+    int append(QByteArray record, const QHash<int, QString>& memos) override;
+    void setDeleted(int recno, bool deleted) override;
+    bool writable() const override { return true; }
+    void reserve(int rows) { m_data.reserve(qsizetype(rows) * m_recordLength); }
+
+private:
+    void putMemos(QByteArray& record, const QHash<int, QString>& memos);
+    QStringList m_memos;
+};
