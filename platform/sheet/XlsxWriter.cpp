@@ -1,0 +1,187 @@
+#include "platform/sheet/ExcelFiles.h"
+
+#include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/SheetError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace ExcelFiles {
+namespace {
+
+[[noreturn]] void fail(const QString& path, const QString& why)
+{
+    throw SheetError(QStringLiteral("A(z) \"%1\" Excel-fájl nem írható: %2").arg(path, why));
+}
+
+void check(lxw_error err, const QString& path, const QString& what)
+{
+    if (err != LXW_NO_ERROR)
+        fail(path, what + QStringLiteral(" (") + QString::fromUtf8(lxw_strerror(err)) + ')');
+}
+
+// One libxlsxwriter format per distinct number format and protection pair.
+class Formats
+{
+public:
+    explicit Formats(lxw_workbook* wb) : m_wb(wb) {}
+    lxw_format* get(const Cell& cell)
+    {
+        if (cell.format.isEmpty() && cell.locked && !cell.hidden)
+            return nullptr;
+        const QString key = cell.format + QChar(0) + QChar(cell.locked ? 'L' : 'u')
+            + QChar(cell.hidden ? 'H' : 'v');
+        if (lxw_format* f = m_cache.value(key))
+            return f;
+        lxw_format* f = workbook_add_format(m_wb);
+        if (!cell.format.isEmpty())
+            format_set_num_format(f, NumberFormat::localToExcel(cell.format).toUtf8().constData());
+        if (!cell.locked)
+            format_set_unlocked(f);
+        if (cell.hidden)
+            format_set_hidden(f);
+        m_cache.insert(key, f);
+        return f;
+    }
+
+private:
+    lxw_workbook* m_wb;
+    QHash<QString, lxw_format*> m_cache;
+};
+
+void writeSheet(const Workbook& book, const Sheet& s, lxw_worksheet* ws, Formats& formats,
+                const QString& path)
+{
+    for (const auto& [col, width] : s.colWidths)
+        check(worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr), path,
+              QStringLiteral("oszlopszélesség"));
+    for (const auto& [row, height] : s.rowHeights)
+        check(worksheet_set_row(ws, lxw_row_t(row - 1), height, nullptr), path, QStringLiteral("sormagasság"));
+
+    for (const auto& [key, cell] : s.cells) {
+        const lxw_row_t r = lxw_row_t(CellRef::rowOf(key) - 1);
+        const lxw_col_t c = lxw_col_t(CellRef::colOf(key) - 1);
+        lxw_format* f = formats.get(cell);
+        lxw_error err = LXW_NO_ERROR;
+        if (cell.formula) {
+            const QByteArray text = ('=' + Formula::print(*cell.formula, Formula::Style::Excel)).toUtf8();
+            const Value& v = cell.value;
+            if (v.kind == ValueKind::Number || v.kind == ValueKind::Bool || v.isEmpty())
+                err = worksheet_write_formula_num(ws, r, c, text.constData(), f, v.number);
+            else
+                err = worksheet_write_formula_str(ws, r, c, text.constData(), f,
+                                                  (v.kind == ValueKind::Text ? v.text : errorText(v.error)).toUtf8().constData());
+        } else {
+            switch (cell.value.kind) {
+            case ValueKind::Empty:
+                err = f ? worksheet_write_blank(ws, r, c, f) : LXW_NO_ERROR;
+                break;
+            case ValueKind::Number:
+                err = worksheet_write_number(ws, r, c, cell.value.number, f);
+                break;
+            case ValueKind::Text:
+                err = worksheet_write_string(ws, r, c, cell.value.text.toUtf8().constData(), f);
+                break;
+            case ValueKind::Bool:
+                err = worksheet_write_boolean(ws, r, c, cell.value.number != 0, f);
+                break;
+            case ValueKind::Error: {
+                const QByteArray e = errorText(cell.value.error).toUtf8();
+                err = worksheet_write_formula_str(ws, r, c, ("=" + e).constData(), f, e.constData());
+                break;
+            }
+            }
+        }
+        check(err, path, QStringLiteral("cella %1").arg(CellRef::a1(int(r) + 1, int(c) + 1)));
+    }
+
+    if (s.fixedRows > 0)
+        worksheet_freeze_panes(ws, lxw_row_t(s.fixedRow - 1 + s.fixedRows), 0);
+    if (s.activeRow >= 1 && s.activeCol >= 1)
+        worksheet_set_selection(ws, lxw_row_t(s.activeRow - 1), lxw_col_t(s.activeCol - 1),
+                                lxw_row_t(s.activeRow - 1), lxw_col_t(s.activeCol - 1));
+    if (s.printLandscape)
+        worksheet_set_landscape(ws);
+    if (s.printScale >= 10 && s.printScale <= 400)
+        worksheet_set_print_scale(ws, uint16_t(s.printScale));
+    uint8_t grid = book.showGridLines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES;
+    if (s.printGridLines)
+        grid = book.showGridLines ? LXW_SHOW_ALL_GRIDLINES : LXW_SHOW_PRINT_GRIDLINES;
+    worksheet_gridlines(ws, grid);
+    // Excel keeps one print area per sheet: the block that holds all our ranges.
+    const QList<CellRef::Range> areas = CellRef::parseRangeList(s.printArea);
+    if (!areas.isEmpty()) {
+        CellRef::Range box = areas.first();
+        for (const auto& a : areas) {
+            box.row1 = qMin(box.row1, a.row1);
+            box.col1 = qMin(box.col1, a.col1);
+            box.row2 = qMax(box.row2, a.row2);
+            box.col2 = qMax(box.col2, a.col2);
+        }
+        worksheet_print_area(ws, lxw_row_t(box.row1 - 1), lxw_col_t(box.col1 - 1),
+                             lxw_row_t(box.row2 - 1), lxw_col_t(qMin(box.col2, 16384) - 1));
+    }
+    CellRef::Range titles;
+    if (CellRef::parseRange(s.printTitles, titles))
+        worksheet_repeat_rows(ws, lxw_row_t(titles.row1 - 1), lxw_row_t(titles.row2 - 1));
+    if (book.protection)
+        worksheet_protect(ws, nullptr, nullptr);
+}
+
+} // namespace
+
+QString xlsxName(const QString& path)
+{
+    QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("xlsx"))
+        return path;
+    if (suffix == QLatin1String("xls"))
+        return path + 'x';
+    return path + QStringLiteral(".xlsx");
+}
+
+void writeXlsx(const Workbook& book, const QString& path)
+{
+    // libxlsxwriter writes by file name; it writes a temporary copy that then replaces
+    // the target in one step, so a failure never leaves half a file behind.
+    QTemporaryDir tmp(QFileInfo(path).absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!tmp.isValid())
+        fail(path, QStringLiteral("nem hozható létre ideiglenes mappa"));
+    const QByteArray tmpFile = QFile::encodeName(tmp.filePath(QStringLiteral("book.xlsx")));
+    const QByteArray tmpDir = QFile::encodeName(tmp.path());
+    lxw_workbook_options options{};
+    options.tmpdir = const_cast<char*>(tmpDir.constData());
+    lxw_workbook* wb = workbook_new_opt(tmpFile.constData(), &options);
+    if (!wb)
+        fail(path, QStringLiteral("a munkafüzet nem hozható létre"));
+    try {
+        Formats formats(wb);
+        for (int i = 1; i <= book.sheetCount(); ++i) {
+            const Sheet& s = book.sheet(i);
+            lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.toUtf8().constData());
+            if (!ws)
+                fail(path, QStringLiteral("a(z) \"%1\" munkalapnév Excelben nem használható").arg(s.name));
+            writeSheet(book, s, ws, formats, path);
+        }
+    } catch (...) {
+        workbook_close(wb);
+        throw;
+    }
+    check(workbook_close(wb), path, QStringLiteral("lezárás"));
+
+    QFile written(QString::fromLocal8Bit(tmpFile));
+    if (!written.open(QIODevice::ReadOnly))
+        fail(path, written.errorString());
+    const QByteArray bytes = written.readAll();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        fail(path, out.errorString());
+}
+
+} // namespace ExcelFiles

@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// Reads the members of a zip archive held in memory (stored or deflated members, no
+// zip64, no encryption): just enough for .xlsx workbooks. Any inconsistency throws
+// SheetError naming the file.
+class ZipReader
+{
+public:
+    ZipReader(const QByteArray& data, const QString& fileName);
+
+    bool contains(const QString& name) const { return m_entries.contains(name); }
+    QByteArray read(const QString& name) const; // throws when missing or damaged
+
+private:
+    struct Entry
+    {
+        quint16 method = 0;
+        quint32 compressedSize = 0;
+        quint32 size = 0;
+        quint32 crc = 0;
+        quint32 localOffset = 0;
+    };
+    QByteArray m_data;
+    QString m_fileName;
+    QHash<QString, Entry> m_entries;
+
+    [[noreturn]] void fail(const QString& why) const;
+};
