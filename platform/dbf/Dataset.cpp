@@ -700,6 +700,7 @@ void Dataset::post()
     checkActive();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
+    emit updateRecord();
     if (beforePost)
         beforePost(*this); // a refusal leaves the row in Edit/Insert with its values
     const bool viewFresh = m_viewValid && m_viewGeneration == m_store->generation();

@@ -116,6 +116,8 @@ signals:
     void stateChanged();  // open, close, edit, insert, post, cancel
     void rowsChanged();   // the visible rows changed (order, filter, post, delete)
     void currentChanged(); // the cursor moved or a field of the current row changed
+    // Emitted by post() before beforePost: bound widgets write what the user typed.
+    void updateRecord();
 
 protected:
     friend class DbfField;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -12,8 +13,9 @@ class QWidget;
 
 // Binds plain widgets to fields of a dataset (the data-aware edit boxes of the
 // windows): each widget shows its field of the current row and follows
-// scrolling; a user change puts the dataset into Edit (unless it is already
-// editing) and stores the value in the field, which the dataset's post writes.
+// scrolling; typing puts the dataset into Edit (unless it is already
+// editing); the typed text goes into the field when the box is left or the
+// dataset posts (check boxes and combo boxes store at once).
 class DbfFieldBinder : public QObject
 {
     Q_OBJECT
@@ -43,8 +45,11 @@ private:
     };
     void store(QWidget* widget, const QString& text);
     void show(const Binding& b);
+    void beginEdit(QWidget* widget);
+    void writePending();
 
     QPointer<Dataset> m_dataset;
     std::vector<Binding> m_bindings;
+    QSet<QWidget*> m_dirty; // boxes the user typed in since the row was last shown
     bool m_updating = false;
 };
