@@ -1,0 +1,7 @@
+#include "platform/ftp/FtpSettings.h"
+
+FtpSettings& ServiceFtpServer()
+{
+    static FtpSettings settings;
+    return settings;
+}
