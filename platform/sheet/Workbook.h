@@ -107,9 +107,13 @@ public:
     void recalc();
 
     // --- structure ---
-    // Inserts count whole rows before row; rows from it move down. With
-    // extendRangesAtRow a range that begins at row grows instead of moving.
-    bool insertRows(int sheet, int row, int count, bool extendRangesAtRow);
+    // How ranges that touch the inserted rows are fixed up. Ranges that span the
+    // insertion always grow; GrowFromStart also grows a range that begins at the
+    // first inserted row (instead of moving it down), GrowAtEnd a range that ends
+    // just above it, so a table's totals take in a row added at its top or bottom.
+    enum class InsertFixup { Plain, GrowFromStart, GrowAtEnd };
+    // Inserts count whole rows before row; rows from it move down.
+    bool insertRows(int sheet, int row, int count, InsertFixup fixup = InsertFixup::Plain);
     // Removes the block; cells below it in its columns move up.
     bool deleteCellsShiftUp(int sheet, int row1, int col1, int row2, int col2);
     // Copies contents, formats and flags; the source repeats to fill the target, and

@@ -25,7 +25,7 @@ void Workbook::adjustReferences(const std::function<void(FormulaNode&, int)>& f)
     }
 }
 
-bool Workbook::insertRows(int sheetNo, int row, int count, bool extendRangesAtRow)
+bool Workbook::insertRows(int sheetNo, int row, int count, InsertFixup fixup)
 {
     Sheet& s = sheet(sheetNo);
     if (protection || row < 1 || count < 1)
@@ -38,9 +38,11 @@ bool Workbook::insertRows(int sheetNo, int row, int count, bool extendRangesAtRo
                 ref.a.row += count;
             return;
         }
-        if (ref.a.row >= row && !(extendRangesAtRow && ref.a.row == row))
+        const bool growTop = fixup == InsertFixup::GrowFromStart && ref.a.row == row;
+        const bool growBottom = fixup == InsertFixup::GrowAtEnd && ref.b.row == row - 1;
+        if (ref.a.row >= row && !growTop)
             ref.a.row += count;
-        if (ref.b.row >= row)
+        if (ref.b.row >= row || growBottom)
             ref.b.row += count;
     });
     std::map<quint64, Cell> moved;

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(Editing, PlainRowInsertMovesCellsAndReferences)
 {
-    ASSERT_TRUE(book.insertRows(1, 5, 1, false));
+    ASSERT_TRUE(book.insertRows(1, 5, 1, Workbook::InsertFixup::Plain));
     EXPECT_EQ(book.typeCode(1, 5, 2), 0);
     EXPECT_EQ(book.value(1, 6, 2), Value::num(1));
     EXPECT_EQ(f(1, 9, 2), "SUM(B6:B8)");     // total excludes the new first row
@@ -44,7 +44,7 @@ TEST_F(Editing, PlainRowInsertMovesCellsAndReferences)
 
 TEST_F(Editing, ExtendingRowInsertGrowsRangesThatBeginAtTheRow)
 {
-    ASSERT_TRUE(book.insertRows(1, 5, 1, true));
+    ASSERT_TRUE(book.insertRows(1, 5, 1, Workbook::InsertFixup::GrowFromStart));
     EXPECT_EQ(f(1, 9, 2), "SUM(B5:B8)");      // takes in the new row
     EXPECT_EQ(f(2, 1, 2), "SUM(Munka1!B5:B7)");
     EXPECT_EQ(f(2, 1, 1), "Munka1!B8");       // single references just move
@@ -53,12 +53,20 @@ TEST_F(Editing, ExtendingRowInsertGrowsRangesThatBeginAtTheRow)
     EXPECT_EQ(book.value(1, 9, 2), Value::num(106));
 }
 
-TEST_F(Editing, InsertInsideRangeGrowsItWithEitherKind)
+TEST_F(Editing, GrowAtEndTakesInARowAddedBelowTheTable)
 {
-    for (bool extend : {false, true}) {
-        SCOPED_TRACE(extend);
+    ASSERT_TRUE(book.insertRows(1, 8, 1, Workbook::InsertFixup::GrowAtEnd));
+    EXPECT_EQ(f(1, 9, 2), "SUM(B5:B8)");
+    EXPECT_EQ(f(2, 1, 2), "SUM(Munka1!B5:B6)"); // ends higher up: unchanged
+}
+
+TEST_F(Editing, InsertInsideRangeGrowsItWithEveryKind)
+{
+    for (auto fixup : {Workbook::InsertFixup::Plain, Workbook::InsertFixup::GrowFromStart,
+                       Workbook::InsertFixup::GrowAtEnd}) {
+        SCOPED_TRACE(int(fixup));
         Workbook copy = book;
-        ASSERT_TRUE(copy.insertRows(1, 6, 2, extend));
+        ASSERT_TRUE(copy.insertRows(1, 6, 2, fixup));
         EXPECT_EQ(copy.formulaText(1, 10, 2), "SUM(B5:B9)");
         EXPECT_EQ(copy.formulaText(1, 11, 2), "B8*10");
     }

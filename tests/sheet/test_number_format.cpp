@@ -107,7 +107,7 @@ TEST(Protection, LockedCellsRefuseEditsOnlyWhileProtectionIsOn)
     EXPECT_FALSE(book.setFormula(1, 2, 2, "1+1"));
     EXPECT_FALSE(book.setNumber(1, 9, 9, 1)); // never written: locked by default
     EXPECT_FALSE(book.setFormat(1, 2, 2, "0,0"));
-    EXPECT_FALSE(book.insertRows(1, 2, 1, false));
+    EXPECT_FALSE(book.insertRows(1, 2, 1));
     EXPECT_EQ(book.value(1, 2, 2), Value::num(7));
     EXPECT_EQ(book.typeCode(1, 9, 9), 0);
 
