@@ -1,0 +1,297 @@
+// Search, selection, editing events, formats for the next insertion, zoom, dialogs, bars.
+#include "common/ScriptedDialogs.h"
+#include "QtPrint.h"
+#include "platform/text/TextControl.h"
+#include "platform/text/TextFields.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+void setText(TextControl& t, const QString& text)
+{
+    t.document()->setPlainText(text);
+    t.document()->clearUndoRedoStacks();
+}
+
+} // namespace
+
+TEST(TextEditing, FindTextSelectsTheFirstOccurrenceFromAPosition)
+{
+    TextControl t;
+    setText(t, QStringLiteral("Dátum: 2025.01.31\nÜgyfél: ~FejUgyfel~ és ~FejUgyfel~ dátum"));
+    struct Case { const char* text; int start; int expected; };
+    const Case cases[] = {
+        {"Dátum: ", 0, 0},
+        {"~FejUgyfel~", 0, 26},
+        {"~FejUgyfel~", 27, 41},
+        {"~FejUgyfel~", 42, -1},
+        {"dátum", 0, 53},        // case counts
+        {"nincs benne", 0, -1},
+        {"", 0, -1},
+        {"Dátum", 10000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        t.setSelStart(5);
+        const int pos = t.FindText(QString::fromUtf8(c.text), c.start, TextControl::FindNoMessage);
+        EXPECT_EQ(pos, c.expected);
+        if (c.expected >= 0) {
+            EXPECT_EQ(t.SelStart(), c.expected);
+            EXPECT_EQ(t.SelText(), QString::fromUtf8(c.text));
+        } else {
+            EXPECT_EQ(t.SelStart(), 5);   // selection untouched
+            EXPECT_EQ(t.SelLength(), 0);
+        }
+    }
+}
+
+TEST(TextEditing, PlaceholderThatOccursTwiceIsReplacedEverywhere)
+{
+    const QString text = QStringLiteral("Ügyfél: ~Ugyfel_Nev~.\nTisztelt ~Ugyfel_Nev~!");
+    const QString expected = QStringLiteral("Ügyfél: Példa Kft.\nTisztelt Példa Kft!");
+    // The windows' loop: find from the start, replace the selection, until -1.
+    TextControl loop;
+    setText(loop, text);
+    int rounds = 0;
+    while (loop.FindText(QStringLiteral("~Ugyfel_Nev~"), 0, 16) != -1 && rounds < 10) {
+        loop.setSelText(QStringLiteral("Példa Kft"));
+        ++rounds;
+    }
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(loop.document()->toPlainText(), expected.left(expected.size() - 1) + u'!');
+
+    TextControl all;
+    setText(all, text);
+    EXPECT_EQ(all.ReplaceAll(QStringLiteral("~Ugyfel_Nev~"), QStringLiteral("Példa Kft")), 2);
+    EXPECT_EQ(all.document()->toPlainText(), expected);
+    // A replacement that holds the marker itself ends too.
+    EXPECT_EQ(all.ReplaceAll(QStringLiteral("Példa"), QStringLiteral("Példa Példa")), 2);
+    EXPECT_EQ(all.document()->toPlainText().count(QStringLiteral("Példa")), 4);
+}
+
+TEST(TextEditing, DateLineIsRewrittenThroughTheSelection)
+{
+    TextControl t;
+    setText(t, QStringLiteral("Fej\nDátum: 2025.01.31 és Dátum: 2024.12.31"));
+    ASSERT_EQ(t.FindText(QStringLiteral("Dátum: ")), 4);
+    t.setSelLength(17);
+    EXPECT_EQ(t.SelText(), QStringLiteral("Dátum: 2025.01.31"));
+    t.setSelText(QStringLiteral("Dátum: 2026.05.14"));
+    EXPECT_EQ(t.document()->toPlainText(),
+              QStringLiteral("Fej\nDátum: 2026.05.14 és Dátum: 2024.12.31"));
+    EXPECT_EQ(t.SelLength(), 0);
+    EXPECT_EQ(t.SelStart(), 21);
+    // Past the end the selection stops at the end.
+    t.setSelStart(32);
+    t.setSelLength(1000);
+    EXPECT_EQ(t.SelText(), QStringLiteral("2024.12.31"));
+}
+
+TEST(TextEditing, ChangeIsRaisedByTheUserNotByLoadingOrCode)
+{
+    TextControl t;
+    t.show();
+    QSignalSpy changes(&t, &TextControl::Change);
+
+    setText(t, QStringLiteral("Szöveg ~Kv_Nev~ itt"));
+    t.FindText(QStringLiteral("~Kv_Nev~"));
+    t.setSelText(QStringLiteral("Név"));
+    t.setSelStart(0);
+    t.setSelLength(3);
+    t.setForeColor(Qt::blue);
+    t.setFontUnderline(true);
+    t.setZoomFactor(150);
+    t.InsertTextField(QStringLiteral("mező"));
+    changes.clear();   // setPlainText above is not the control's load
+
+    t.InsertText(QStringLiteral("x"));
+    EXPECT_GE(changes.count(), 1);
+    changes.clear();
+    QTest::keyClicks(t.editor(), QStringLiteral("ab"));
+    EXPECT_GE(changes.count(), 2);
+    changes.clear();
+    EXPECT_TRUE(t.Undo());
+    EXPECT_GE(changes.count(), 1);
+}
+
+TEST(TextEditing, UndoClipboardAndReadOnly)
+{
+    TextControl t;
+    setText(t, QStringLiteral("alma körte"));
+    EXPECT_FALSE(t.CanUndo());
+    EXPECT_FALSE(t.Undo());
+    t.setSelStart(10);
+    t.InsertText(QStringLiteral(" szilva"));
+    EXPECT_TRUE(t.CanUndo());
+    EXPECT_TRUE(t.Undo());
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("alma körte"));
+
+    t.setSelStart(0);
+    EXPECT_FALSE(t.CanCopy());
+    t.setSelLength(4);
+    EXPECT_TRUE(t.CanCopy());
+    t.Clipboard(TextControl::Cut);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alma"));
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral(" körte"));
+    EXPECT_TRUE(t.CanPaste());
+    t.setSelStart(6);
+    t.Clipboard(TextControl::Paste);
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral(" körtealma"));
+
+    t.setReadOnly(true);
+    EXPECT_TRUE(t.ReadOnly());
+    EXPECT_FALSE(t.CanPaste());
+    t.setSelStart(0);
+    t.setSelLength(3);
+    t.Clipboard(TextControl::Cut);
+    t.InsertText(QStringLiteral("x"));
+    t.Clipboard(TextControl::Paste);
+    EXPECT_FALSE(t.Undo());
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral(" körtealma"));
+    t.Clipboard(TextControl::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral(" kö"));
+}
+
+TEST(TextEditing, FontNameAppliesToTheNextInsertionThenGoesBack)
+{
+    // The tick mark: three characters in another font, typing goes on in the old one.
+    TextControl t;
+    setText(t, QStringLiteral("Kész"));
+    t.setSelStart(4);
+    const QString before = t.FontName();
+    t.setFontName(QStringLiteral("Symbol"));
+    t.InsertText(QStringLiteral(" "));
+    t.setFontName(QStringLiteral("Symbol"));
+    t.InsertText(QString(QChar(0xD6)));
+    t.setFontName(QStringLiteral("Symbol"));
+    t.InsertText(QStringLiteral(" "));
+    t.setFontName(before);
+    t.InsertText(QStringLiteral("x"));
+    auto familyAt = [&](int pos) {
+        QTextCursor c(t.document());
+        c.setPosition(pos + 1);
+        return c.charFormat().fontFamilies().toStringList().value(0);
+    };
+    EXPECT_EQ(familyAt(3), QString());   // the old text untouched
+    for (int pos : {4, 5, 6})
+        EXPECT_EQ(familyAt(pos), QStringLiteral("Symbol")) << pos;
+    EXPECT_NE(familyAt(7), QStringLiteral("Symbol"));
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("Kész ") + QChar(0xD6) + QStringLiteral(" x"));
+}
+
+TEST(TextEditing, FormatSelectionOffFormatsTheWholeText)
+{
+    TextControl t;
+    setText(t, QStringLiteral("egy\nkettő"));
+    t.setSelStart(0);
+    t.setSelLength(3);
+    t.setFormatSelection(false);
+    t.setFontUnderline(true);
+    QTextCursor c(t.document());
+    c.movePosition(QTextCursor::End);
+    EXPECT_TRUE(c.charFormat().fontUnderline());
+    t.setFormatSelection(true);
+    t.setSelStart(0);
+    t.setSelLength(3);
+    t.setFontUnderline(false);
+    EXPECT_TRUE(c.charFormat().fontUnderline());
+}
+
+TEST(TextEditing, ZoomStaysWithinItsRangeAndTellsTheWindow)
+{
+    TextControl t;
+    setText(t, QStringLiteral("nagyítás"));
+    QSignalSpy zoomed(&t, &TextControl::Zoomed);
+    struct Case { int set; int expected; };
+    const Case cases[] = {{250, 250}, {5, 10}, {1500, 1000}, {100, 100}};
+    for (const Case& c : cases) {
+        t.setZoomFactor(c.set);
+        EXPECT_EQ(t.ZoomFactor(), c.expected) << c.set;
+    }
+    t.setZoomFactor(100);   // no change, no event
+    ASSERT_EQ(zoomed.count(), 4);
+    EXPECT_EQ(zoomed[1][0].toInt(), 10);
+    // Zooming does not change the pages.
+    const int pages = t.CurrentPages();
+    t.setZoomFactor(400);
+    EXPECT_EQ(t.CurrentPages(), pages);
+}
+
+TEST(TextEditing, FindDialogsFindAndReplaceAndTellTheUser)
+{
+    ScriptedDialogs dialogs;
+    TextControl t;
+    setText(t, QStringLiteral("~X~ egy ~x~ kettő ~X~"));
+    t.SearchDialog(TextControl::FindDialog);
+    TextFindDialog* d = t.searchDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->replaceMode());
+    EXPECT_FALSE(d->isModal());
+
+    d->findEdit()->setText(QStringLiteral("~X~"));
+    d->matchCaseBox()->setChecked(true);
+    t.setSelStart(0);
+    EXPECT_TRUE(d->findNext());
+    EXPECT_EQ(t.SelStart(), 0);
+    EXPECT_TRUE(d->findNext());
+    EXPECT_EQ(t.SelStart(), 18);
+    EXPECT_FALSE(d->findNext());
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("A keresett szöveg nem található: \"~X~\""));
+
+    QSignalSpy changes(&t, &TextControl::Change);
+    t.SearchDialog(TextControl::FindReplaceDialog);
+    EXPECT_TRUE(d->replaceMode());
+    d->findEdit()->setText(QStringLiteral("~x~"));
+    d->replaceEdit()->setText(QStringLiteral("Y"));
+    d->matchCaseBox()->setChecked(false);
+    EXPECT_EQ(d->replaceAllOccurrences(), 3);
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Cserék száma: 3"));
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("Y egy Y kettő Y"));
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_TRUE(t.Undo());   // one step takes back every replacement
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("~X~ egy ~x~ kettő ~X~"));
+}
+
+TEST(TextEditing, BarsFollowTheControl)
+{
+    TextControl t;
+    TextButtonBar bar;
+    TextRuler ruler;
+    TextStatusBar status;
+    t.setButtonBar(&bar);
+    t.setRuler(&ruler);
+    t.setStatusBar(&status);
+    setText(t, QStringLiteral("első sor\nmásodik sor"));
+    QSignalSpy changes(&t, &TextControl::Change);
+
+    t.setSelStart(0);
+    t.setSelLength(4);
+    bar.boldAction()->trigger();
+    QTextCursor c(t.document());
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_GE(changes.count(), 1);   // the user's formatting is an edit
+    EXPECT_TRUE(bar.boldAction()->isChecked());
+
+    t.setSelStart(13);   // "második sor", after "máso"
+    EXPECT_FALSE(bar.boldAction()->isChecked());
+    EXPECT_EQ(status.lineText(), QStringLiteral("Sor: 2"));
+    EXPECT_EQ(status.columnText(), QStringLiteral("Oszlop: 5"));
+    status.refreshPage();
+    EXPECT_EQ(status.pageText(), QStringLiteral("Oldal: 1/1"));
+
+    t.setButtonBar(nullptr);
+    EXPECT_FALSE(bar.isEnabled());
+}
