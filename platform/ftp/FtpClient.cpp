@@ -23,6 +23,14 @@ size_t writeToSaveFile(char* data, size_t size, size_t count, void* file)
 }
 
 const QString NotConnected = QStringLiteral("Nincs kapcsolat az FTP szerverrel.");
+const QString BadName = QStringLiteral("Érvénytelen távoli név.");
+
+// A name goes into an FTP command line as it is; a line break in it would start a
+// command of its own.
+bool fitsOnOneCommandLine(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n'));
+}
 
 }  // namespace
 
@@ -100,11 +108,19 @@ bool FtpClient::command(const QByteArray& ftpCommand)
 
 bool FtpClient::createRemoteDir(const QString& name)
 {
+    if (!fitsOnOneCommandLine(name)) {
+        m_lastError = BadName;
+        return false;
+    }
     return command("MKD " + name.toUtf8());
 }
 
 bool FtpClient::deleteRemoteFile(const QString& name)
 {
+    if (!fitsOnOneCommandLine(name)) {
+        m_lastError = BadName;
+        return false;
+    }
     return command("DELE " + name.toUtf8());
 }
 
@@ -202,8 +218,8 @@ bool FtpClient::startUpload(const QString& localPath, const QString& remoteName)
         return false;
     m_uploading = true;
     m_listing.reset();
-    if (!m_connected) {
-        m_transfer.failAtOnce(NotConnected);
+    if (!m_connected || !fitsOnOneCommandLine(remoteName)) {
+        m_transfer.failAtOnce(m_connected ? BadName : NotConnected);
         return true;
     }
     return m_transfer.start(FtpAsyncTransfer::Direction::Upload, login(), m_folder, remoteName,

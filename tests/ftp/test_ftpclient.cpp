@@ -166,6 +166,11 @@ TEST_F(FtpServerTest, DeleteARemoteFile)
     EXPECT_TRUE(ftp.deleteRemoteFile("kestro26_mentés_2026.03.14_09.30.7z")) << ftp.lastError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(server.path("Cloud/kestro26_mentés_2026.03.14_09.30.7z")));
     EXPECT_FALSE(ftp.deleteRemoteFile("kestro26_mentés_2026.03.14_09.30.7z"));
+
+    // A name cannot smuggle in a second command.
+    writeFile(server.path("Cloud/marad.7z"), "stays");
+    EXPECT_FALSE(ftp.deleteRemoteFile("nincs.7z\r\nDELE marad.7z"));
+    EXPECT_TRUE(QFileInfo::exists(server.path("Cloud/marad.7z")));
 }
 
 TEST_F(FtpServerTest, DisconnectEndsTheSession)
