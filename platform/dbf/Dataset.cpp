@@ -562,10 +562,10 @@ QVariant Dataset::lookupValue(const DbfField& f, const char* record) const
     if (!v.isValid())
         return QVariant();
     QString text = v.toString();
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
     if (def.length > 0 && text.size() > def.length)
         text.truncate(def.length);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
     return text;
 }
 
