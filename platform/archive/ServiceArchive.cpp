@@ -15,8 +15,8 @@ ArchiveResult Pack7zArchive(const QString& archive, const QString& rootFolder,
     zip.AddOptions = SevenZip::AddRecurseDirs;
     zip.AddRootDir = rootFolder;
     zip.Files = {QDir(rootFolder).filePath(QStringLiteral("*.*"))};
-    zip.Add();
-    return {zip.ErrCode(), zip.ErrText()};
+    zip.add();
+    return {zip.errCode(), zip.errText()};
 }
 
 ArchiveResult Extract7zArchive(const QString& archive, const QString& targetFolder,
@@ -27,6 +27,6 @@ ArchiveResult Extract7zArchive(const QString& archive, const QString& targetFold
     zip.Password = password;
     zip.ExtrBaseDir = targetFolder;
     zip.ExtractOptions = SevenZip::ExtractOverwrite;
-    zip.Extract();
-    return {zip.ErrCode(), zip.ErrText()};
+    zip.extract();
+    return {zip.errCode(), zip.errText()};
 }

@@ -133,7 +133,7 @@ SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& w
     return result;
 }
 
-bool SevenZip::Add()
+bool SevenZip::add()
 {
     succeed();
     if (SZFileName.isEmpty())
@@ -203,7 +203,7 @@ bool SevenZip::Add()
     return true;
 }
 
-bool SevenZip::Extract()
+bool SevenZip::extract()
 {
     succeed();
     if (SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile())

@@ -1,11 +1,11 @@
 #pragma once
 // The archive component: writes and reads genuine 7z archives by running the 7zz
 // program. One object per operation: set the archive, the password and the settings,
-// fill the file list, call Add() or Extract(), read ErrCode().
+// fill the file list, call add() or extract(), read errCode().
 //
-// Add() builds the archive under a temporary name beside the target and puts it in
+// add() builds the archive under a temporary name beside the target and puts it in
 // place only when 7zz succeeded, so a failed run never leaves a half archive nor
-// mixes members into an older archive of the same name. Extract() lists the archive
+// mixes members into an older archive of the same name. extract() lists the archive
 // first and refuses members that would land outside the target folder, unpacks into a
 // hidden folder inside the target and moves the files into place only when every
 // member came out intact: a wrong password or a damaged archive leaves the target as
@@ -45,13 +45,13 @@ public:
     ExtractOptionSet ExtractOptions;
 
     // Pack every listed file into SZFileName. True on success.
-    bool Add();
+    bool add();
     // Unpack every member into ExtrBaseDir, keeping the member paths. True on success.
-    bool Extract();
+    bool extract();
 
     // 0 after success; otherwise one of the codes of SevenZipError.
-    int ErrCode() const { return m_errCode; }
-    QString ErrText() const { return m_errText; }
+    int errCode() const { return m_errCode; }
+    QString errText() const { return m_errText; }
 
     // The 7zz program that does the work ("7zz" from PATH unless set).
     static QString program();

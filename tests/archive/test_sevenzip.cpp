@@ -96,7 +96,7 @@ TEST(SevenZip, ExtractionReplacesExistingFilesAndKeepsOthers)
     zip.SZFileName = archive;
     zip.Password = FixedArchivePassword;
     zip.ExtrBaseDir = tmp.file("target");
-    ASSERT_TRUE(zip.Extract()) << zip.ErrText().toStdString();
+    ASSERT_TRUE(zip.extract()) << zip.errText().toStdString();
     EXPECT_EQ(readTree(tmp.file("target")).value("partner.dbf"), QByteArray("kept"));
 }
 
@@ -142,8 +142,8 @@ TEST(SevenZip, ThreeWaysOfAdding)
         zip.AddOptions = c.options;
         zip.AddRootDir = c.root;
         zip.Files = c.files;
-        ASSERT_TRUE(zip.Add()) << zip.ErrText().toStdString();
-        EXPECT_EQ(zip.ErrCode(), 0);
+        ASSERT_TRUE(zip.add()) << zip.errText().toStdString();
+        EXPECT_EQ(zip.errCode(), 0);
         QStringList expected = c.expected;
         expected.sort();
         EXPECT_EQ(memberNames(archive), expected) << memberNames(archive).join('|').toStdString();
@@ -186,9 +186,9 @@ TEST(SevenZip, PackingRefusesMissingFilesAndFilesOutsideTheRoot)
         zip.AddRootDir = tmp.file("root");
         zip.Files = c.files;
         QSignalSpy messages(&zip, &SevenZip::OnMessage);
-        EXPECT_FALSE(zip.Add());
-        EXPECT_EQ(zip.ErrCode(), c.code);
-        EXPECT_FALSE(zip.ErrText().isEmpty());
+        EXPECT_FALSE(zip.add());
+        EXPECT_EQ(zip.errCode(), c.code);
+        EXPECT_FALSE(zip.errText().isEmpty());
         EXPECT_EQ(messages.count(), 1);
         EXPECT_FALSE(QFileInfo::exists(tmp.file("x.7z")));
     }
@@ -212,10 +212,10 @@ TEST(SevenZip, WrongPasswordIsAnErrorAndLeavesTheTargetAlone)
     zip.ExtrBaseDir = tmp.file("target");
     zip.ExtractOptions = SevenZip::ExtractOverwrite;
     QSignalSpy messages(&zip, &SevenZip::OnMessage);
-    EXPECT_FALSE(zip.Extract());
-    EXPECT_EQ(zip.ErrCode(), SevenZipError::InvalidPassword);
-    EXPECT_TRUE(zip.ErrText().contains("jelszó")) << zip.ErrText().toStdString();
-    EXPECT_TRUE(zip.ErrText().contains("a.7z"));
+    EXPECT_FALSE(zip.extract());
+    EXPECT_EQ(zip.errCode(), SevenZipError::InvalidPassword);
+    EXPECT_TRUE(zip.errText().contains("jelszó")) << zip.errText().toStdString();
+    EXPECT_TRUE(zip.errText().contains("a.7z"));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toInt(), SevenZipError::InvalidPassword);
     EXPECT_EQ(readTree(tmp.file("target")), before);
@@ -260,9 +260,9 @@ TEST(SevenZip, DamagedAndMissingArchivesAreErrors)
         zip.Password = FixedArchivePassword;
         zip.ExtrBaseDir = tmp.file("target");
         zip.ExtractOptions = SevenZip::ExtractOverwrite;
-        EXPECT_FALSE(zip.Extract());
-        EXPECT_EQ(zip.ErrCode(), c.code) << zip.ErrText().toStdString();
-        EXPECT_TRUE(zip.ErrText().contains(QFileInfo(c.archive).fileName()));
+        EXPECT_FALSE(zip.extract());
+        EXPECT_EQ(zip.errCode(), c.code) << zip.errText().toStdString();
+        EXPECT_TRUE(zip.errText().contains(QFileInfo(c.archive).fileName()));
         EXPECT_EQ(readTree(tmp.file("target")), (QMap<QString, QByteArray>{{"partner.dbf", "good rows"}}));
     }
 }
@@ -284,9 +284,9 @@ TEST(SevenZip, MembersThatWouldLandOutsideTheTargetAreRefused)
         zip.SZFileName = archive;
         zip.ExtrBaseDir = tmp.file("target/deep");
         zip.ExtractOptions = SevenZip::ExtractOverwrite;
-        EXPECT_FALSE(zip.Extract());
-        EXPECT_EQ(zip.ErrCode(), SevenZipError::UnsafeMember);
-        EXPECT_TRUE(zip.ErrText().contains("escape.txt")) << zip.ErrText().toStdString();
+        EXPECT_FALSE(zip.extract());
+        EXPECT_EQ(zip.errCode(), SevenZipError::UnsafeMember);
+        EXPECT_TRUE(zip.errText().contains("escape.txt")) << zip.errText().toStdString();
         EXPECT_TRUE(readTree(tmp.file("target")).isEmpty());
     }
 }
@@ -303,7 +303,7 @@ TEST(SevenZip, ProgressRunsFromZeroToTheAnnouncedTotal)
     auto check = [&](SevenZip& zip, bool (SevenZip::*operation)()) {
         QSignalSpy pre(&zip, &SevenZip::OnPreProgress);
         QSignalSpy progress(&zip, &SevenZip::OnProgress);
-        ASSERT_TRUE((zip.*operation)()) << zip.ErrText().toStdString();
+        ASSERT_TRUE((zip.*operation)()) << zip.errText().toStdString();
         ASSERT_EQ(pre.count(), 1);
         EXPECT_EQ(pre.at(0).at(0).toLongLong(), size);
         ASSERT_GE(progress.count(), 1);
@@ -324,7 +324,7 @@ TEST(SevenZip, ProgressRunsFromZeroToTheAnnouncedTotal)
     packer.Files = {tmp.file("Data/*.*")};
     {
         SCOPED_TRACE("pack");
-        check(packer, &SevenZip::Add);
+        check(packer, &SevenZip::add);
     }
 
     SevenZip extractor;
@@ -334,7 +334,7 @@ TEST(SevenZip, ProgressRunsFromZeroToTheAnnouncedTotal)
     extractor.ExtractOptions = SevenZip::ExtractOverwrite;
     {
         SCOPED_TRACE("extract");
-        check(extractor, &SevenZip::Extract);
+        check(extractor, &SevenZip::extract);
     }
 
     // A failed run never reports the whole amount: the backup takes a full bar for success.
@@ -343,7 +343,7 @@ TEST(SevenZip, ProgressRunsFromZeroToTheAnnouncedTotal)
     wrong.Password = "rossz";
     wrong.ExtrBaseDir = tmp.file("out2");
     QSignalSpy progress(&wrong, &SevenZip::OnProgress);
-    EXPECT_FALSE(wrong.Extract());
+    EXPECT_FALSE(wrong.extract());
     for (const auto& call : progress)
         EXPECT_LT(call.at(1).toLongLong(), size);
 }
