@@ -49,18 +49,21 @@ QString resolveCase(const QString& nativePath)
     auto join = [](const QString& a, const QString& b) {
         return a.isEmpty() ? b : (a.endsWith('/') ? a + b : a + '/' + b);
     };
+    bool found = true;
     for (const QString& part : parts) {
         QString next = join(built, part);
-        if (!QFileInfo::exists(next)) {
+        if (found && !QFileInfo::exists(next)) {
             const QDir dir(built.isEmpty() ? QStringLiteral(".") : built);
             const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                                       QDir::Hidden | QDir::System);
             auto it = std::find_if(entries.begin(), entries.end(), [&](const QString& e) {
                 return e.compare(part, Qt::CaseInsensitive) == 0;
             });
+            // Below the first component that is not there, keep the spelling asked for.
             if (it == entries.end())
-                return nativePath;   // nothing there: keep the spelling asked for
-            next = join(built, *it);
+                found = false;
+            else
+                next = join(built, *it);
         }
         built = next;
     }

@@ -19,8 +19,8 @@ QString native(const QString& windowsPath);
 // spelling asked for.
 QString path(const QString& relative);
 
-// Finds an existing file or folder ignoring case in each path component; returns the
-// path as asked when nothing matches.
+// Finds an existing file or folder ignoring case in each path component. The components
+// that exist get their spelling on disk, the rest keep the spelling asked for.
 QString resolveCase(const QString& nativePath);
 
 // The user's documents folder ("My Documents"). Tests point it elsewhere.

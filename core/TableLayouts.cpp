@@ -71,6 +71,22 @@ QList<FieldDef> progress()
     return {C("PROGRESS", 10), C("ARCH_UT", 19)};
 }
 
+QList<FieldDef> tree()
+{
+    return {C("ID", 5),         N("LEVEL", 2),     C("TYPE", 1),      C("SHORT", 15),
+            C("TEXT", 200),     C("NAME", 100),    N("SHEET", 3),     C("STATUS", 1),
+            C("CHECKED", 1),    C("USER", 1),      C("DATETIME", 19), C("READONLY", 1),
+            N("ZOOM", 4),       C("HEADLINE", 20), C("PAGEORIENT", 1), N("PAGE_FROW", 5),
+            C("LINK_TYPE", 1),  C("LAST_COL", 1)};
+}
+
+QList<FieldDef> kapcsol()
+{
+    // The path of a linked file can be long: it lives in the memo file.
+    return {C("ID", 5), C("TYPE", 1), C("NAME", 100),
+            {QStringLiteral("UTVONAL"), FieldType::Memo, 10, 0}};
+}
+
 QList<IndexDef> partnerTags()
 {
     return {IndexDef::fromExpression(QStringLiteral("partner"), QStringLiteral("PA_AZON"))};
@@ -93,6 +109,8 @@ QList<FieldDef> byName(const QString& name)
     if (n == QLatin1String("work")) return work();
     if (n == QLatin1String("ceg")) return ceg();
     if (n == QLatin1String("progress")) return progress();
+    if (n == QLatin1String("tree")) return tree();
+    if (n == QLatin1String("kapcsol")) return kapcsol();
     return {};
 }
 

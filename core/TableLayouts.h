@@ -13,6 +13,10 @@ QList<FieldDef> status();
 QList<FieldDef> work();
 QList<FieldDef> ceg();
 QList<FieldDef> progress();
+// A dossier's table of contents ("tree.dbf"; also the scratch copies that re-sort it).
+QList<FieldDef> tree();
+// A dossier's attachments ("kapcsol.dbf" with its memo file "kapcsol.dbt").
+QList<FieldDef> kapcsol();
 
 QList<IndexDef> partnerTags();   // "partner"
 QList<IndexDef> saveTags();      // "SAVE_1", "ID_IG"
