@@ -29,13 +29,13 @@ QString makeDataTree(const TempDir& tmp, const QString& name = "Data")
     return tmp.file(name);
 }
 
-SevenZip* writer(SevenZip& zip, const QString& archive)
+// The writing settings every archive of the program uses.
+void setUpWriter(SevenZip& zip, const QString& archive)
 {
     zip.SZFileName = archive;
     zip.Password = FixedArchivePassword;
     zip.LZMACompressType = SevenZip::CompressType::PPMD;
     zip.LZMACompressStrength = SevenZip::CompressStrength::ULTRA;
-    return &zip;
 }
 
 bool leftoverWorkFolders(const QString& folder)
@@ -130,7 +130,7 @@ TEST(SevenZip, ThreeWaysOfAdding)
          {dossier + "/*.*"},
          {".rejtett", "tree.dbf", "Összes mérleg.vts"}},
     };
-    // The first case lists the hidden file at the top of the tree only once it exists.
+    // Hidden files count as files, at the top of the tree as well.
     tmp.write("Data/.rejtett", "top hidden");
 
     int n = 0;
@@ -138,7 +138,7 @@ TEST(SevenZip, ThreeWaysOfAdding)
         SCOPED_TRACE(c.name);
         const QString archive = tmp.file(QString("mode%1.7z").arg(++n));
         SevenZip zip;
-        writer(zip, archive);
+        setUpWriter(zip, archive);
         zip.AddOptions = c.options;
         zip.AddRootDir = c.root;
         zip.Files = c.files;
@@ -182,7 +182,7 @@ TEST(SevenZip, PackingRefusesMissingFilesAndFilesOutsideTheRoot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SevenZip zip;
-        writer(zip, tmp.file("x.7z"));
+        setUpWriter(zip, tmp.file("x.7z"));
         zip.AddRootDir = tmp.file("root");
         zip.Files = c.files;
         QSignalSpy messages(&zip, &SevenZip::OnMessage);
@@ -318,7 +318,7 @@ TEST(SevenZip, ProgressRunsFromZeroToTheAnnouncedTotal)
     };
 
     SevenZip packer;
-    writer(packer, archive);
+    setUpWriter(packer, archive);
     packer.AddOptions = SevenZip::AddRecurseDirs;
     packer.AddRootDir = tmp.file("Data");
     packer.Files = {tmp.file("Data/*.*")};
@@ -393,4 +393,33 @@ TEST(SevenZip, FullDiskGivesItsOwnCode)
     ASSERT_TRUE(Pack7zArchive(tmp.file("a.7z"), tmp.file("Data")).ok());
     const ArchiveResult extracted = Extract7zArchive(tmp.file("a.7z"), mountPoint + "/ki");
     EXPECT_EQ(extracted.code, SevenZipError::DiskFull) << extracted.text.toStdString();
+}
+
+// The e-archive's way: the plain files of one folder under bare names, with a password
+// the user typed (accents included).
+TEST(SevenZip, UserPasswordWithAccentsOpensOnlyWithItself)
+{
+    TempDir tmp;
+    tmp.write("eArchive/II.B5 Lényegességi szint.doc", "text");
+    tmp.write("eArchive/Osszes.pdf", noise(20000, 9));
+    tmp.write("eArchive/2026_03_14_-_09_30_15/régi.7z", "earlier run");
+    const QString archive = tmp.file("eArchive/KestroArchiv26_05_Ügyfél_2026.12.31.7z");
+
+    SevenZip zip;
+    setUpWriter(zip, archive);
+    zip.Password = "Jelszó-ŐŰ 2026";
+    zip.AddOptions = SevenZip::AddStoreOnlyFilename;
+    zip.AddRootDir = tmp.file("eArchive");
+    zip.Files = {tmp.file("eArchive/") + "*.*"};
+    ASSERT_TRUE(zip.add()) << zip.errText().toStdString();
+    EXPECT_EQ(memberNames(archive), (QStringList{"II.B5 Lényegességi szint.doc", "Osszes.pdf"}));
+
+    for (const char* password : {"Jelszó-ŐŰ 2026", "Jelszo-OU 2026"}) {
+        SCOPED_TRACE(password);
+        const ArchiveResult r = Extract7zArchive(archive, tmp.file(QString("ki/") + password),
+                                                 QString::fromUtf8(password));
+        EXPECT_EQ(r.code, QString::fromUtf8(password) == zip.Password ? 0 : SevenZipError::InvalidPassword)
+            << r.text.toStdString();
+    }
+    EXPECT_EQ(readTree(tmp.file("ki/Jelszó-ŐŰ 2026")).value("Osszes.pdf"), noise(20000, 9));
 }

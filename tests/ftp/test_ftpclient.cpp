@@ -44,8 +44,7 @@ TEST_F(FtpServerTest, UploadAndDownloadRunInTheBackgroundAndCountEveryByte)
               QStringList{"05_2026.01_2026.12_02_E_009999_0.7z"});
     EXPECT_GT(ticks, 0);
 
-    ASSERT_TRUE(ftp.startDownload("05_2026.01_2026.12_02_E_009999_0.7z", local.file("le/import.7z")
-                                  .replace("le/", "")));
+    ASSERT_TRUE(ftp.startDownload("05_2026.01_2026.12_02_E_009999_0.7z", local.file("import.7z")));
     ASSERT_TRUE(waitForTransfer(ftp));
     EXPECT_TRUE(ftp.asyncSuccess()) << ftp.asyncError().toStdString();
     EXPECT_EQ(ftp.asyncBytesReceived(), content.size());
