@@ -1,0 +1,210 @@
+#include "common/ScriptedDialogs.h"
+#include "platform/sheet/SheetGrid.h"
+#include "platform/sheet/SheetView.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class View : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.resize(800, 600);
+        view.show();
+        view.SetShowTabs(0);
+    }
+    QWidget* gridViewport() { return view.grid()->viewport(); }
+    QLineEdit* editor() { return view.grid()->findChild<QLineEdit*>("cellEditor"); }
+    QPoint centre(int row, int col)
+    {
+        const QRect r = view.cellRect(row, col);
+        return gridViewport()->mapFrom(&view, r.center());
+    }
+    void click(int row, int col, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(gridViewport(), button, {}, centre(row, col));
+    }
+    // Counts pixels inside a cell that are clearly not background.
+    int inkIn(int row, int col)
+    {
+        const QImage img = view.grab().toImage();
+        const QRect r = view.cellRect(row, col).adjusted(3, 3, -3, -3);
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    ++ink;
+        return ink;
+    }
+    ScriptedDialogs dialogs;
+    SheetView view;
+};
+
+TEST_F(View, TypingEntersValuesAndRaisesTheEditingEvents)
+{
+    QSignalSpy start(&view, &SheetView::StartEdit), end(&view, &SheetView::EndEdit),
+        modified(&view, &SheetView::Modified), recalc(&view, &SheetView::EndRecalc);
+    view.SetCellNumber(1, 1, 1, 21);
+    recalc.clear();
+    click(1, 2);
+    QTest::keyClicks(view.grid(), "=A1*2");
+    ASSERT_TRUE(view.isEditing());
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.CellFormula(1, 2), "A1*2");
+    EXPECT_EQ(view.CellNumberAt(1, 2), 42);
+    EXPECT_EQ(view.Row(), 2); // Enter moves down
+    EXPECT_EQ(start.count(), 1);
+    EXPECT_EQ(end.count(), 1);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(recalc.count(), 1);
+
+    // The edit bar shows the formula of the active cell and edits it too.
+    view.SetActiveCell(1, 2);
+    EXPECT_EQ(view.editBar()->text(), "=A1*2");
+    view.editBar()->setFocus();
+    view.editBar()->selectAll();
+    QTest::keyClicks(view.editBar(), "1 500,5");
+    QTest::keyClick(view.editBar(), Qt::Key_Return);
+    EXPECT_EQ(view.CellNumberAt(1, 2), 1500.5);
+}
+
+TEST_F(View, LockedCellsAreRefusedWithOrWithoutTheMessage)
+{
+    view.SetCellNumber(1, 3, 3, 7);
+    view.SetActiveCell(4, 3);
+    view.SetCellProtection(false, false);
+    view.SetEnableProtection(true);
+
+    view.SetShowLockedCellsError(true);
+    click(3, 3);
+    QTest::keyClicks(view.grid(), "9");
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.CellNumberAt(3, 3), 7);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
+
+    view.SetShowLockedCellsError(false);
+    QTest::keyClick(view.grid(), Qt::Key_Delete);
+    EXPECT_EQ(view.CellNumberAt(3, 3), 7);
+    EXPECT_EQ(dialogs.shown().size(), 1);
+
+    click(4, 3); // unlocked
+    QTest::keyClicks(view.grid(), "5");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(view.CellNumberAt(4, 3), 5);
+}
+
+TEST_F(View, BadFormulaIsReportedAndTheEditorStaysOpen)
+{
+    click(2, 2);
+    QTest::keyClicks(view.grid(), "=SUM(A1");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_TRUE(view.isEditing());
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+    EXPECT_EQ(view.CellType(2, 2), 0);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_FALSE(view.isEditing());
+}
+
+TEST_F(View, ClicksAndKeysRaiseEventsWithTheCell)
+{
+    QSignalSpy clicks(&view, &SheetView::Click), rclicks(&view, &SheetView::RClick),
+        keys(&view, &SheetView::KeyUp);
+    click(5, 3);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), 5);
+    EXPECT_EQ(clicks[0][1].toInt(), 3);
+    click(7, 2, Qt::RightButton);
+    ASSERT_EQ(rclicks.count(), 1);
+    EXPECT_EQ(rclicks[0][0].toInt(), 7);
+    EXPECT_EQ(view.Row(), 7);
+    EXPECT_EQ(view.Col(), 2);
+    QTest::keyClick(view.grid(), Qt::Key_Down);
+    EXPECT_EQ(view.Row(), 8);
+    ASSERT_EQ(keys.count(), 1);
+    EXPECT_EQ(keys[0][0].toInt(), int(Qt::Key_Down));
+    QTest::keyClick(view.grid(), Qt::Key_Right, Qt::ShiftModifier);
+    int r1, c1, r2, c2;
+    view.GetSelection(r1, c1, r2, c2);
+    EXPECT_EQ(QRect(QPoint(c1, r1), QPoint(c2, r2)), QRect(QPoint(2, 8), QPoint(3, 8)));
+}
+
+TEST_F(View, FrozenRowsStayWhileTheSheetScrolls)
+{
+    for (int r = 1; r <= 300; ++r)
+        view.SetCellNumber(1, r, 1, r);
+    view.SetFixedRow(1);
+    view.SetFixedRows(3);
+    const QRect frozen = view.cellRect(2, 1);
+    view.SetActiveCell(250, 1);
+    view.ShowActiveCell();
+    EXPECT_TRUE(view.cellRect(250, 1).isValid());
+    EXPECT_EQ(view.cellRect(2, 1), frozen);
+    EXPECT_FALSE(view.cellRect(10, 1).isValid());
+    EXPECT_EQ(view.cellAt(frozen.center()), QPoint(2, 1));
+    view.SetFixedRows(0);
+    EXPECT_FALSE(view.cellRect(2, 1).isValid());
+}
+
+TEST_F(View, ZoomIsClampedAndScalesCells)
+{
+    const int normal = view.cellRect(1, 1).height();
+    view.SetViewScale(200);
+    EXPECT_NEAR(view.cellRect(1, 1).height(), 2 * normal, 2);
+    view.SetViewScale(5);
+    EXPECT_EQ(view.ViewScale(), 10);
+    view.SetViewScale(1000);
+    EXPECT_EQ(view.ViewScale(), 400);
+}
+
+TEST_F(View, ZeroValuesAndGridLinesCanBeHidden)
+{
+    view.SetCellNumber(1, 2, 2, 0);
+    view.SetActiveCell(10, 10);
+    EXPECT_GT(inkIn(2, 2), 0);
+    view.SetShowZeroValues(false);
+    EXPECT_EQ(inkIn(2, 2), 0);
+
+    auto gridPixel = [&] {
+        const QRect r = view.cellRect(3, 3);
+        return view.grab().toImage().pixelColor(r.right(), r.center().y());
+    };
+    EXPECT_NE(gridPixel(), QColor(Qt::white));
+    view.SetShowGridLines(false);
+    EXPECT_EQ(gridPixel(), QColor(Qt::white));
+}
+
+TEST_F(View, HiddenFormulaIsNotShownUnderProtection)
+{
+    view.SetCellFormula(1, 1, "2*3");
+    view.SetActiveCell(1, 1);
+    view.SetCellProtection(true, true);
+    EXPECT_EQ(view.editBar()->text(), "=2*3");
+    view.SetEnableProtection(true);
+    view.SetActiveCell(1, 1);
+    EXPECT_EQ(view.editBar()->text(), "");
+}
+
+TEST_F(View, LargeSheetScrollsToItsEnd)
+{
+    for (int r = 1; r <= 5000; ++r)
+        for (int c = 1; c <= 30; ++c)
+            view.book().setNumber(1, r, c, r * c);
+    view.WorkbookRefresh();
+    view.SetActiveCell(5000, 30);
+    view.ShowActiveCell();
+    EXPECT_TRUE(view.cellRect(5000, 30).isValid());
+    EXPECT_FALSE(view.grab().isNull());
+    QTest::keyClick(view.grid(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(view.cellRect(1, 1).isValid());
+}
+
+} // namespace
