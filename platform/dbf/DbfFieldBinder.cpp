@@ -69,13 +69,16 @@ void DbfFieldBinder::beginEdit(QWidget* widget)
 {
     if (m_updating || !m_dataset || !m_dataset->active())
         return;
+    // marked first: entering Edit refreshes the other boxes, not this one
+    m_dirty.insert(widget);
     try {
         if (m_dataset->state() == Dataset::State::Browse)
             m_dataset->edit();
-        m_dirty.insert(widget);
     } catch (const DbfError&) {
+        m_dirty.remove(widget);
         refresh(); // a read-only dataset: the box shows the stored value again
     } catch (const DbfAbort&) {
+        m_dirty.remove(widget);
         refresh();
     }
 }
