@@ -11,8 +11,10 @@ void initialiseCurlOnce()
 }
 
 // A stalled server must not hang the program: a reply to a command has to come within
-// this time. Transfers themselves have no limit as long as data keeps flowing.
+// this time, and a transfer that moves no byte for a minute has failed. Transfers have
+// no limit otherwise, as long as data keeps flowing.
 constexpr long ServerResponseSeconds = 30;
+constexpr long StalledTransferSeconds = 60;
 
 // Operations without a body of their own still "receive" the facts libcurl learnt
 // (size, date) as header text; it goes nowhere unless the operation collects data.
@@ -47,6 +49,8 @@ CURL* CurlFtp::prepare(const FtpLogin& login, const QByteArray& url)
     curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.constData());
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, long(login.connectTimeoutMs));
     curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ServerResponseSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, StalledTransferSeconds);
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");

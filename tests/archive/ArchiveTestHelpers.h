@@ -23,10 +23,3 @@ QMap<QString, QByteArray> readTree(const QString& folder);
 
 // Bytes that PPMd cannot shrink much, so that packing takes a moment.
 QByteArray noise(int size, unsigned seed);
-
-// Readable failure messages for Qt strings.
-#include <ostream>
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}

@@ -8,12 +8,6 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 inline QByteArray readAll(const QString& path)
 {
