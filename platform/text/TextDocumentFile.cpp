@@ -30,19 +30,94 @@ QString fieldAnchorName(const TextFields::Field& f)
     return FieldAnchorPrefix + QString::number(f.id) + u'_' + QString::number(f.length());
 }
 
-// Marks each field's first character with the named anchor that carries its number and
-// length; hyperlink characters get an explicit colour, because QTextDocument paints an
-// imported link in the palette's link colour unless the file says otherwise.
+// Calls change(format) for the format of every character in [start, end).
+template<typename Change>
+void rewriteFormats(QTextDocument& doc, int start, int end, Change change)
+{
+    struct Piece { int start; int end; QTextCharFormat format; };
+    QList<Piece> pieces;
+    for (QTextBlock block = doc.findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from < to)
+                pieces.append({from, to, fragment.charFormat()});
+        }
+    }
+    for (Piece& piece : pieces) {
+        change(piece.format);
+        QTextCursor c(&doc);
+        c.setPosition(piece.start);
+        c.setPosition(piece.end, QTextCursor::KeepAnchor);
+        c.setCharFormat(piece.format);
+    }
+}
+
+// What writing needs beyond QTextDocument::toHtml: a plain text field is written as its
+// link "#kfield_<number>", which QTextDocument reads back quickly and office programs
+// show as text; a hyperlink field keeps its target and gets a named anchor
+// "kfield_<number>_<length>" before its first character (named anchors are slow to read
+// in bulk, and hyperlinks are few); every link states its colour, because QTextDocument
+// paints an imported link in the palette's link colour otherwise; pictures are embedded.
+// Most documents need none of it, and are written without a copy.
+bool needsPreparing(const QTextDocument& doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                if (!format.toImageFormat().name().startsWith(QLatin1String("data:")))
+                    return true;
+                continue;
+            }
+            const int id = format.intProperty(TextFields::FieldIdProperty);
+            const QString href = format.anchorHref();
+            if (id > 0 && href != TextFields::textFieldLink(id))
+                return true;   // a hyperlink field, or a field without its link
+            if (id <= 0 && TextFields::isTextFieldLink(href))
+                return true;   // a copied field link that is no field
+            if (!href.isEmpty() && !format.hasProperty(QTextFormat::ForegroundBrush))
+                return true;
+        }
+    }
+    return false;
+}
+
 void encodeFields(QTextDocument& doc)
 {
-    for (const TextFields::Field& f : TextFields::list(&doc)) {
-        QTextCursor c(&doc);
-        c.setPosition(f.start);
-        c.setPosition(f.start + 1, QTextCursor::KeepAnchor);
-        QTextCharFormat names;
-        names.setAnchor(true);
-        names.setAnchorNames({fieldAnchorName(f)});
-        c.mergeCharFormat(names);
+    QList<TextFields::Field> fields = TextFields::list(&doc);
+    QSet<int> fieldStarts;
+    for (const TextFields::Field& f : fields)
+        fieldStarts.insert(f.start);
+    // Field links only where there is a field.
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.intProperty(TextFields::FieldIdProperty) <= 0
+                && TextFields::isTextFieldLink(format.anchorHref()))
+                rewriteFormats(doc, fragment.position(),
+                               fragment.position() + fragment.length(),
+                               [](QTextCharFormat& f) {
+                                   f.clearProperty(QTextFormat::AnchorHref);
+                                   f.clearProperty(QTextFormat::IsAnchor);
+                               });
+        }
+    }
+    for (const TextFields::Field& f : fields) {
+        if (f.type() == TextFields::TextField) {
+            rewriteFormats(doc, f.start, f.end, [&](QTextCharFormat& format) {
+                format.setAnchor(true);
+                format.setAnchorHref(TextFields::textFieldLink(f.id));
+            });
+        } else {
+            rewriteFormats(doc, f.start, f.start + 1, [&](QTextCharFormat& format) {
+                format.setAnchor(true);
+                format.setAnchorNames({fieldAnchorName(f)});
+            });
+        }
     }
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -131,99 +206,69 @@ struct FieldMark
 {
     int start;
     int end;
-    int id;
+    int id;       // 0: give it a new number
+    QString href; // empty for a text field
 };
 
-// Turns the anchors of a freshly read document back into fields: named field anchors
-// give number and length, other links become hyperlink fields with new numbers.
+// Turns the links and anchors of a freshly read document back into fields.
 void decodeFields(QTextDocument& doc)
 {
     static const QRegularExpression nameRx(QStringLiteral("^kfield_(\\d+)_(\\d+)$"));
     const int docEnd = doc.characterCount() - 1;
     QList<FieldMark> marks;
-    QList<QPair<int, int>> namedAnchorChars;   // characters whose names must go
-    QSet<int> usedIds;
+    int namedEnd = -1;   // end of the last hyperlink field that a named anchor gave
 
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            if (format.anchorNames().isEmpty())
-                continue;
-            namedAnchorChars.append({fragment.position(), fragment.length()});
-            for (const QString& name : format.anchorNames()) {
-                const QRegularExpressionMatch m = nameRx.match(name);
-                if (!m.hasMatch())
-                    continue;
-                const int id = m.captured(1).toInt();
-                const int length = m.captured(2).toInt();
-                const int start = fragment.position();
-                const int end = std::min(start + length, docEnd);
-                if (id <= 0 || end <= start)
-                    continue;
-                if (!marks.isEmpty() && start < marks.last().end)
-                    continue;   // overlaps the field before: not ours to trust
-                // A number met twice (a copied anchor) gets a new one below.
-                marks.append({start, end, usedIds.contains(id) ? 0 : id});
-                usedIds.insert(id);
-                break;
-            }
-        }
-    }
-
-    // Links outside every field anchor: one hyperlink field per run of one target.
-    struct Run { int start; int end; };
-    QList<Run> links;
-    int markIndex = 0;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QString href = fragment.charFormat().anchorHref();
-            if (href.isEmpty())
-                continue;
             const int start = fragment.position();
             const int end = start + fragment.length();
-            while (markIndex < marks.size() && marks[markIndex].end <= start)
-                ++markIndex;
-            if (markIndex < marks.size() && marks[markIndex].start < end)
-                continue;
-            bool joined = false;
-            if (!links.isEmpty() && links.last().end == start) {
-                QTextCursor prev(&doc);
-                prev.setPosition(start);
-                if (prev.charFormat().anchorHref() == href) {
-                    links.last().end = end;
-                    joined = true;
-                }
+            for (const QString& name : format.anchorNames()) {
+                const QRegularExpressionMatch m = nameRx.match(name);
+                const int length = m.hasMatch() ? m.captured(2).toInt() : 0;
+                if (length <= 0 || start < namedEnd || format.anchorHref().isEmpty())
+                    continue;
+                namedEnd = std::min(start + length, docEnd);
+                marks.append({start, namedEnd, m.captured(1).toInt(), format.anchorHref()});
+                break;
             }
-            if (!joined)
-                links.append({start, end});
+            const QString href = format.anchorHref();
+            if (href.isEmpty() || start < namedEnd)
+                continue;
+            FieldMark mark{start, end, 0, href};
+            if (TextFields::isTextFieldLink(href)) {
+                mark.id = QStringView(href).mid(8).toInt();   // after "#kfield_"
+                mark.href.clear();
+            }
+            // One run of one link is one field, also where its format changes.
+            if (!marks.isEmpty() && marks.last().end == start && marks.last().href == mark.href
+                && (!mark.href.isEmpty() || marks.last().id == mark.id)) {
+                marks.last().end = end;
+                continue;
+            }
+            marks.append(mark);
         }
     }
 
+    // A number met twice (a copied link) and a link without one get new numbers.
+    QSet<int> seen;
     int nextId = 1;
-    for (int id : usedIds)
-        nextId = std::max(nextId, id + 1);
-    for (FieldMark& m : marks)
-        if (m.id == 0)
+    for (const FieldMark& m : marks)
+        nextId = std::max(nextId, m.id + 1);
+    for (FieldMark& m : marks) {
+        if (m.id <= 0 || seen.contains(m.id))
             m.id = nextId++;
-    for (const Run& r : links)
-        marks.append({r.start, r.end, nextId++});
-
-    for (const auto& [start, length] : namedAnchorChars) {
-        QTextCursor c(&doc);
-        c.setPosition(start);
-        c.setPosition(start + length, QTextCursor::KeepAnchor);
-        QTextCharFormat clear;
-        clear.setAnchorNames({});
-        clear.setAnchor(!c.charFormat().anchorHref().isEmpty());
-        c.mergeCharFormat(clear);
+        seen.insert(m.id);
     }
+
     for (const FieldMark& m : marks) {
-        QTextCursor first(&doc);
-        first.setPosition(m.start);
-        first.setPosition(m.start + 1, QTextCursor::KeepAnchor);
-        TextFields::mark(&doc, m.start, m.end, m.id, first.charFormat().anchorHref());
+        rewriteFormats(doc, m.start, m.end, [&](QTextCharFormat& format) {
+            format.setProperty(TextFields::FieldIdProperty, m.id);
+            format.clearProperty(QTextFormat::AnchorName);
+            if (m.href.isEmpty())
+                format.setAnchorHref(TextFields::textFieldLink(m.id));
+        });
     }
 }
 
@@ -266,6 +311,8 @@ private:
 
 QString toHtml(const QTextDocument& doc)
 {
+    if (!needsPreparing(doc))
+        return spellOutLinkUnderline(doc.toHtml());
     std::unique_ptr<QTextDocument> copy(doc.clone());
     encodeFields(*copy);
     embedImages(*copy);

@@ -1,8 +1,9 @@
 #pragma once
 // Reading and writing text documents. The ".doc" working papers are HTML written by
-// QTextDocument (Word and LibreOffice open it); text fields travel in it as named anchors
-// "kfield_<number>_<length>" placed before a field's first character, hyperlinks as
-// anchors with href, pictures embedded as data: URLs so that a document is one file.
+// QTextDocument (Word and LibreOffice open it). Text fields travel in it as links to
+// "#kfield_<number>", hyperlink fields as links to their target with a named anchor
+// "kfield_<number>_<length>" before them; other links read back as hyperlink fields.
+// Pictures are embedded as data: URLs, so that a document is one file.
 #include <QString>
 
 class QPageLayout;

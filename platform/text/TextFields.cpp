@@ -7,9 +7,15 @@
 
 namespace TextFields {
 
+bool isTextFieldLink(const QString& href)
+{
+    return href.startsWith(QLatin1String("#kfield_"));
+}
+
 QList<Field> list(const QTextDocument* doc)
 {
     QList<Field> fields;
+    QSet<int> seen;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -28,7 +34,11 @@ QList<Field> list(const QTextDocument* doc)
                 fields.last().end = end;
                 continue;
             }
-            fields.append(Field{id, start, end, format.anchorHref()});
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const QString href = format.anchorHref();
+            fields.append(Field{id, start, end, isTextFieldLink(href) ? QString() : href});
         }
     }
     return fields;
@@ -71,10 +81,8 @@ void mark(QTextDocument* doc, int start, int end, int id, const QString& href)
     c.setPosition(end, QTextCursor::KeepAnchor);
     QTextCharFormat f;
     f.setProperty(FieldIdProperty, id);
-    if (!href.isEmpty()) {
-        f.setAnchor(true);
-        f.setAnchorHref(href);
-    }
+    f.setAnchor(true);
+    f.setAnchorHref(href.isEmpty() ? textFieldLink(id) : href);
     c.mergeCharFormat(f);
 }
 
@@ -83,9 +91,12 @@ int insert(QTextCursor& cursor, const QString& text, const QString& href)
     const int id = unusedId(cursor.document());
     QTextCharFormat f = cursor.charFormat();
     f.setProperty(FieldIdProperty, id);
-    f.setAnchor(!href.isEmpty());
-    f.setAnchorHref(href);
-    f.setAnchorNames({});
+    f.setAnchor(true);
+    f.setAnchorHref(href.isEmpty() ? textFieldLink(id) : href);
+    f.clearProperty(QTextFormat::AnchorName);
+    // A link read from file has its colour stated; so has a new one.
+    if (!f.hasProperty(QTextFormat::ForegroundBrush))
+        f.setForeground(QColor(Qt::black));
     cursor.insertText(text, f);
     return id;
 }

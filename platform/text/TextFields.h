@@ -1,8 +1,8 @@
 #pragma once
 // Text fields are marked ranges of a document, each with a number of its own. In the
 // document each character of a field carries the field's number as a character format
-// property; a field that links somewhere (a hyperlink field) carries the target as the
-// anchor href of its characters too.
+// property, and a link: a plain text field to "#kfield_<number>" (how it is written to
+// file), a hyperlink field to its target.
 #include <QList>
 #include <QString>
 #include <QTextFormat>
@@ -15,6 +15,12 @@ namespace TextFields {
 
 // Character format property holding the field number (0 or absent: no field).
 constexpr int FieldIdProperty = QTextFormat::UserProperty + 0x4b10;
+// The link of a plain text field: this prefix and the number.
+inline QString textFieldLink(int id)
+{
+    return QStringLiteral("#kfield_") + QString::number(id);
+}
+bool isTextFieldLink(const QString& href);
 
 // What the link-click event reports as the field type.
 enum FieldType { TextField = 1, HyperlinkField = 2 };
@@ -30,7 +36,8 @@ struct Field
 };
 
 // Every field, in document order. Characters of one number that follow each other
-// (also across a paragraph end) form one field.
+// (also across a paragraph end) form one field; a number met again further on is not a
+// field there, so that walking the fields always ends.
 QList<Field> list(const QTextDocument* doc);
 std::optional<Field> find(const QTextDocument* doc, int id);
 // The field that holds the character at pos, or the one that ends at pos.

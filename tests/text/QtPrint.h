@@ -1,9 +1,3 @@
 #pragma once
-// Readable Qt strings in test failure messages.
-#include <QString>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+// Every test gets the shared printers of Qt strings.
+#include "common/QtPrint.h"

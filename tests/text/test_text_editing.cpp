@@ -1,6 +1,7 @@
 // Search, selection, editing events, formats for the next insertion, zoom, dialogs, bars.
 #include "common/ScriptedDialogs.h"
 #include "QtPrint.h"
+#include "common/TempDir.h"
 #include "platform/text/TextControl.h"
 #include "platform/text/TextFields.h"
 
@@ -99,26 +100,34 @@ TEST(TextEditing, DateLineIsRewrittenThroughTheSelection)
 
 TEST(TextEditing, ChangeIsRaisedByTheUserNotByLoadingOrCode)
 {
+    // Loading, filling placeholders and marking fields by code must not count as an edit;
+    // typing, inserting at the caret and undo must.
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("a.txt"), QByteArray("Szöveg ~Kv_Nev~ itt"));
     TextControl t;
     t.show();
     QSignalSpy changes(&t, &TextControl::Change);
 
-    setText(t, QStringLiteral("Szöveg ~Kv_Nev~ itt"));
+    t.LoadDocument(path, PlainTextFormat);
     t.FindText(QStringLiteral("~Kv_Nev~"));
     t.setSelText(QStringLiteral("Név"));
+    EXPECT_EQ(t.ReplaceAll(QStringLiteral("itt"), QStringLiteral("ott")), 1);
     t.setSelStart(0);
     t.setSelLength(3);
     t.setForeColor(Qt::blue);
     t.setFontUnderline(true);
+    t.setFontName(QStringLiteral("Serif"));
     t.setZoomFactor(150);
+    t.setSelStart(0);
     t.InsertTextField(QStringLiteral("mező"));
-    changes.clear();   // setPlainText above is not the control's load
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("mezőSzöveg Név ott"));
 
     t.InsertText(QStringLiteral("x"));
-    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(changes.count(), 1);
     changes.clear();
     QTest::keyClicks(t.editor(), QStringLiteral("ab"));
-    EXPECT_GE(changes.count(), 2);
+    EXPECT_EQ(changes.count(), 2);
     changes.clear();
     EXPECT_TRUE(t.Undo());
     EXPECT_GE(changes.count(), 1);

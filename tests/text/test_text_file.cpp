@@ -216,12 +216,12 @@ TEST(TextFile, WordDocumentIsHtmlThatOfficeProgramsOpen)
 
 TEST(TextFile, HandWrittenHtmlGivesFieldsAndLinks)
 {
-    // Templates may be written by hand: anchors with our names are fields, other links
-    // hyperlink fields; a number used twice gets a new one.
+    // Templates may be written by hand: links to "#kfield_<n>" are text fields, other
+    // links hyperlink fields; a number used twice gets a new one.
     QTextDocument doc;
     TextDocumentFile::fromHtml(
-        doc, QStringLiteral("<p>Név: <a name=\"kfield_7_8\"></a>~Kv_Nev~ és "
-                            "<a name=\"kfield_7_4\"></a>más "
+        doc, QStringLiteral("<p>Név: <a href=\"#kfield_7\">~Kv_Nev~</a> és "
+                            "<a href=\"#kfield_7\">más </a>"
                             "<a href=\"https://example.hu\">link</a> vége</p>"));
     const auto fields = TextFields::list(&doc);
     ASSERT_EQ(fields.size(), 3);
