@@ -1,7 +1,7 @@
 #include "platform/dbf/Cp1250.h"
 
-#include <QHash>
 #include <array>
+#include <memory>
 
 namespace {
 // 0x80..0xFF; the five unassigned bytes map to the C1 controls so they survive a round trip.
@@ -18,15 +18,19 @@ const char16_t kHigh[128] = {
     0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9};
 
-const QHash<char16_t, unsigned char>& reverseTable()
+// Unicode -> code page byte for the whole BMP; 0 marks "not in the code page".
+const std::array<unsigned char, 65536>& reverseTable()
 {
-    static const QHash<char16_t, unsigned char> table = [] {
-        QHash<char16_t, unsigned char> t;
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<unsigned char, 65536>>();
+        t->fill(0);
+        for (int i = 1; i < 0x80; ++i)
+            (*t)[i] = static_cast<unsigned char>(i);
         for (int i = 0; i < 128; ++i)
-            t.insert(kHigh[i], static_cast<unsigned char>(0x80 + i));
+            (*t)[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
         return t;
     }();
-    return table;
+    return *table;
 }
 
 const std::array<unsigned char, 256>& upperTable()
@@ -61,16 +65,26 @@ QByteArray Cp1250::encode(const QString& text)
     QByteArray out(text.size(), Qt::Uninitialized);
     const QChar* src = text.constData();
     const auto& rev = reverseTable();
+    char* dst = out.data();
     for (int i = 0; i < text.size(); ++i) {
         const char16_t u = src[i].unicode();
-        if (u < 0x80) {
-            out[i] = static_cast<char>(u);
-        } else {
-            const auto it = rev.constFind(u);
-            out[i] = it == rev.constEnd() ? '?' : static_cast<char>(*it);
-        }
+        const unsigned char b = rev[u];
+        dst[i] = b != 0 || u == 0 ? static_cast<char>(b) : '?';
     }
     return out;
+}
+
+int Cp1250::encodeInto(const QString& text, char* dst, int max)
+{
+    const int n = std::min<int>(int(text.size()), max);
+    const QChar* src = text.constData();
+    const auto& rev = reverseTable();
+    for (int i = 0; i < n; ++i) {
+        const char16_t u = src[i].unicode();
+        const unsigned char b = rev[u];
+        dst[i] = b != 0 || u == 0 ? static_cast<char>(b) : '?';
+    }
+    return n;
 }
 
 unsigned char Cp1250::upper(unsigned char c)

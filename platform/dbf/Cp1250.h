@@ -7,6 +7,8 @@
 namespace Cp1250 {
 QString decode(const char* data, int length);
 QByteArray encode(const QString& text); // characters outside the code page become '?'
+// Encodes at most max characters into dst; returns how many bytes were written.
+int encodeInto(const QString& text, char* dst, int max);
 // Upper case of one code-page byte (for case-insensitive keys).
 unsigned char upper(unsigned char c);
 } // namespace Cp1250

@@ -668,7 +668,9 @@ void Dataset::append()
     checkWritable();
     if (beforeInsert)
         beforeInsert(*this);
-    m_buffer = m_store->blankRecord();
+    if (m_buffer.size() != m_store->recordLength())
+        m_buffer = m_store->blankRecord();
+    m_buffer[0] = ' ';
     for (int i = 0; i < m_store->fields().size(); ++i)
         FieldCodec::putBlank(m_store->fields()[i], m_buffer.data() + m_store->fieldOffset(i));
     m_memoEdits.clear();
@@ -730,8 +732,7 @@ void Dataset::post()
     if (!(m_pos >= 0 && m_pos < int(m_view.size()) && m_view[m_pos] == recno))
         m_pos = -1;
     m_state = State::Browse;
-    m_buffer.clear();
-    m_memoEdits.clear();
+    m_memoEdits.clear(); // the buffer keeps its memory for the next append
     m_modified = false;
     m_eof = m_bof = false;
     emitState();

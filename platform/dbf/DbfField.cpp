@@ -116,14 +116,17 @@ void DbfField::storeBytes(const QByteArray& bytes)
 {
     char* buffer = m_dataset->editBuffer();
     const int offset = m_dataset->store()->fieldOffset(m_index);
-    const QByteArray old(buffer + offset, bytes.size());
-    std::memcpy(buffer + offset, bytes.constData(), bytes.size());
-    try {
-        if (onValidate)
+    if (onValidate) {
+        const QByteArray old(buffer + offset, bytes.size());
+        std::memcpy(buffer + offset, bytes.constData(), bytes.size());
+        try {
             onValidate(*this);
-    } catch (...) {
-        std::memcpy(buffer + offset, old.constData(), old.size());
-        throw;
+        } catch (...) {
+            std::memcpy(buffer + offset, old.constData(), old.size());
+            throw;
+        }
+    } else {
+        std::memcpy(buffer + offset, bytes.constData(), bytes.size());
     }
     m_dataset->fieldChanged(*this);
     if (onChange)
@@ -156,6 +159,14 @@ void DbfField::setAsString(const QString& text)
     m_dataset->checkEditing(*this);
     if (m_def.type == FieldType::Memo) {
         storeMemo(text);
+        return;
+    }
+    if (m_def.type == FieldType::Character && !onValidate) {
+        // the common case, written straight into the edit buffer
+        FieldCodec::putText(m_def, m_dataset->editBuffer() + m_dataset->store()->fieldOffset(m_index), text);
+        m_dataset->fieldChanged(*this);
+        if (onChange)
+            onChange(*this);
         return;
     }
     QByteArray bytes(m_def.length, ' ');

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -213,12 +214,13 @@ void DbfFile::writeAt(qint64 offset, const char* data, qint64 size)
 
 void DbfFile::writeCount()
 {
-    const QDate today = QDate::currentDate();
+    if (!m_today.isValid())
+        m_today = QDate::currentDate(); // the date of this session's changes
     char h[8];
     h[0] = m_header[0];
-    h[1] = char(today.year() - 1900);
-    h[2] = char(today.month());
-    h[3] = char(today.day());
+    h[1] = char(m_today.year() - 1900);
+    h[2] = char(m_today.month());
+    h[3] = char(m_today.day());
     const quint32 n = quint32(m_count);
     h[4] = char(n & 0xFF);
     h[5] = char((n >> 8) & 0xFF);
@@ -245,7 +247,8 @@ void DbfFile::putMemos(QByteArray& record, const QHash<int, QString>& memos)
 
 void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& memos)
 {
-    putMemos(record, memos);
+    if (!memos.isEmpty())
+        putMemos(record, memos);
     writeAt(m_headerLength + qint64(recno) * m_recordLength, record.constData(), m_recordLength);
     std::memcpy(m_data.data() + qsizetype(recno) * m_recordLength, record.constData(), m_recordLength);
     touched(recno);
@@ -253,10 +256,15 @@ void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& mem
 
 int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
 {
-    putMemos(record, memos);
-    record.resize(m_recordLength + 1);
-    record[m_recordLength] = 0x1A;
-    writeAt(m_headerLength + qint64(m_count) * m_recordLength, record.constData(), record.size());
+    if (!memos.isEmpty())
+        putMemos(record, memos);
+    if (!m_writable)
+        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+    // the record and the end mark after it in one write
+    char endMark = 0x1A;
+    iovec parts[2] = {{const_cast<char*>(record.constData()), size_t(m_recordLength)}, {&endMark, 1}};
+    if (::pwritev(m_fd, parts, 2, m_headerLength + qint64(m_count) * m_recordLength) != m_recordLength + 1)
+        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
     m_data.append(record.constData(), m_recordLength);
     ++m_count;
     writeCount();

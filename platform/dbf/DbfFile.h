@@ -2,6 +2,7 @@
 #include "platform/dbf/DbtFile.h"
 #include "platform/dbf/RecordStore.h"
 
+#include <QDate>
 #include <memory>
 
 class TableImage;
@@ -53,4 +54,5 @@ private:
     bool m_dBase4Memo = false;
     bool m_hasMemo = false;
     DbtFile m_dbt;
+    QDate m_today;
 };

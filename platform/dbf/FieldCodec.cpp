@@ -136,9 +136,7 @@ qint64 memoBlock(const char* p, int len)
 
 void putText(const FieldDef& def, char* p, const QString& v)
 {
-    const QByteArray bytes = Cp1250::encode(v);
-    const int n = std::min<int>(bytes.size(), def.length);
-    std::memcpy(p, bytes.constData(), n);
+    const int n = Cp1250::encodeInto(v, p, def.length);
     std::memset(p + n, ' ', def.length - n);
 }
 

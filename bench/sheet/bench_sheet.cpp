@@ -1,0 +1,125 @@
+// Times the workbook engine on a large book: 50 sheets with 20,000 formula cells
+// (load, recalculate, save of the .vts file; .xlsx out and in), and the grid's
+// painting on a 5,000 x 30 sheet. When LibreOffice is installed, the same book as
+// .xlsx is converted by it for an outside reference. Usage: bench_sheet [folder]
+#include "platform/sheet/ExcelFiles.h"
+#include "platform/sheet/SheetView.h"
+#include "platform/sheet/VtsFile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSheets = 50;
+constexpr int kRows = 100; // 4 formula columns: 50 x 100 x 4 = 20,000 formulas
+
+Workbook bigBook()
+{
+    Workbook book;
+    for (int s = 1; s <= kSheets; ++s) {
+        const QString name = QStringLiteral("II.B%1.1").arg(s);
+        if (s == 1)
+            book.renameSheet(1, name);
+        else
+            book.addSheet(name);
+        const QString prev = QStringLiteral("II.B%1.1").arg(s - 1);
+        for (int r = 1; r <= kRows; ++r) {
+            book.setNumber(s, r, 1, r * 1.5 + s);
+            book.setFormula(s, r, 2, QStringLiteral("A%1*2").arg(r));
+            book.setFormula(s, r, 3, s == 1 ? QStringLiteral("B%1").arg(r)
+                                            : QStringLiteral("B%1+%2!C%1").arg(r).arg(prev));
+            book.setFormula(s, r, 4, QStringLiteral("ROUND(C%1/3,2)").arg(r));
+            book.setFormula(s, r, 5, QStringLiteral("IF(SUM(B$1:B%1)=0;0;SUM(B$1:B%1))").arg(r));
+        }
+    }
+    return book;
+}
+
+double ms(QElapsedTimer& t)
+{
+    const double v = t.nsecsElapsed() / 1e6;
+    t.restart();
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+
+    QElapsedTimer t;
+    t.start();
+    Workbook book = bigBook();
+    std::printf("build book (%d sheets, %d formulas): %8.1f ms\n", kSheets, kSheets * kRows * 4, ms(t));
+    book.recalc();
+    const QString vts = dir + QStringLiteral("/nagy.vts");
+    VtsFile::write(book, vts);
+    std::printf("first save .vts (%lld bytes):       %8.1f ms\n", QFileInfo(vts).size(), ms(t));
+
+    QElapsedTimer total;
+    total.start();
+    Workbook loaded = VtsFile::read(vts);
+    const double load = ms(t);
+    loaded.recalc();
+    const double recalc = ms(t);
+    VtsFile::write(loaded, vts);
+    const double save = ms(t);
+    std::printf("load .vts:                           %8.1f ms\n", load);
+    std::printf("recalculate:                         %8.1f ms\n", recalc);
+    std::printf("save .vts:                           %8.1f ms\n", save);
+    std::printf("load + recalculate + save:           %8.1f ms  (aim: well under 1000)\n",
+                total.nsecsElapsed() / 1e6);
+    std::printf("check: last sheet C100 = %.2f\n", loaded.value(kSheets, kRows, 3).number);
+
+    const QString xlsx = dir + QStringLiteral("/nagy.xlsx");
+    t.restart();
+    ExcelFiles::writeXlsx(loaded, xlsx);
+    std::printf("write .xlsx:                         %8.1f ms\n", ms(t));
+    Workbook fromXlsx = ExcelFiles::readXlsx(xlsx);
+    std::printf("read .xlsx:                          %8.1f ms\n", ms(t));
+    fromXlsx.recalc();
+    std::printf("recalculate after .xlsx read:        %8.1f ms\n", ms(t));
+
+    QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        std::printf("libreoffice: not installed, outside reference skipped\n");
+    } else {
+        QProcess p;
+        t.restart();
+        p.start(office, {"--headless", "--convert-to", "ods", "--outdir", dir, xlsx});
+        p.waitForFinished(600000);
+        std::printf("libreoffice --headless --convert-to (load, recalc, save): %8.1f ms (exit %d)\n",
+                    ms(t), p.exitCode());
+    }
+
+    // The grid on a large sheet: paint after jumps and scrolls.
+    SheetView view;
+    for (int r = 1; r <= 5000; ++r)
+        for (int c = 1; c <= 30; ++c)
+            view.book().setNumber(1, r, c, r * c);
+    view.resize(1200, 800);
+    view.show();
+    view.WorkbookRefresh();
+    t.restart();
+    const int frames = 50;
+    for (int i = 0; i < frames; ++i) {
+        view.SetActiveCell(1 + (i * 97) % 5000, 1 + (i * 7) % 30);
+        view.ShowActiveCell();
+        view.grab();
+    }
+    std::printf("grid 5000x30: jump + paint:          %8.2f ms per frame\n", ms(t) / frames);
+    return 0;
+}
