@@ -1,27 +1,269 @@
 #include "uMain.h"
 
+#include "platform/sheet/SheetView.h"
+#include "platform/text/TextControl.h"
+
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QFont>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmMain* frmMain = nullptr;
 
+namespace {
+
+QToolButton* toolButton(QToolBar* bar, const char* name, const QString& hint,
+                        const QString& text = QString())
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setText(text.isEmpty() ? QString::fromLatin1(name) : text);
+    b->setAutoRaise(true);
+    bar->addWidget(b);
+    return b;
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
+} // namespace
+
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    buildWindow();
+    resize(1024, 720);
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::buildWindow()
+{
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    tbCommon = new QToolBar(QStringLiteral("tbCommon"), this);
+    tbCommon->setObjectName(QStringLiteral("tbCommon"));
+    addToolBar(Qt::TopToolBarArea, tbCommon);
+
     panels = new QSplitter(Qt::Horizontal, central);
     panels->setObjectName(QStringLiteral("panels"));
     layout->addWidget(panels);
     setCentralWidget(central);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
-    resize(1024, 720);
-    FormCreate();
+
+    buildTree();
+    buildPanes();
+    buildToolbars();
+
+    sbMain = new QStatusBar(this);
+    sbMain->setObjectName(QStringLiteral("sbMain"));
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(sbMain);
+        panel->setObjectName(QStringLiteral("sbMainPanel%1").arg(i + 1));
+        panel->setMinimumWidth(i == 3 ? 60 : 120);
+        sbMain->addWidget(panel, i == 0 ? 1 : 0);
+        sbMainPanels << panel;
+    }
+    setStatusBar(sbMain);
+}
+
+void TfrmMain::buildTree()
+{
+    pnlTree = new QWidget(panels);
+    pnlTree->setObjectName(QStringLiteral("pnlTree"));
+    auto* v = new QVBoxLayout(pnlTree);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto* caption = new QWidget(pnlTree);
+    auto* h = new QHBoxLayout(caption);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(captionLabel(QStringLiteral("Tartalomjegyzék"), caption), 1);
+    auto* fold = new QToolButton(caption);
+    fold->setObjectName(QStringLiteral("pnlTreeButton"));
+    fold->setText(QStringLiteral("«"));
+    fold->setAutoRaise(true);
+    connect(fold, &QToolButton::clicked, this, &TfrmMain::pnlTreeButtonClick);
+    h->addWidget(fold);
+    v->addWidget(caption);
+
+    tbTreeControls = new QToolBar(QStringLiteral("tbTreeControls"), pnlTree);
+    tbTreeControls->setObjectName(QStringLiteral("tbTreeControls"));
+    btnFullTree = toolButton(tbTreeControls, "btnFullTree", QStringLiteral("Teljes tartalomjegyzék"));
+    btnTreeSelectedSave = toolButton(tbTreeControls, "btnTreeSelectedSave",
+                                     QStringLiteral("Szűkített tartalomjegyzék mentése"));
+    btnSavedSelect = toolButton(tbTreeControls, "btnSavedSelect",
+                                QStringLiteral("Szűkített tartalomjegyzék"));
+    connect(btnFullTree, &QToolButton::clicked, this, &TfrmMain::btnFullTreeClick);
+    v->addWidget(tbTreeControls);
+
+    vstTree = new QTreeWidget(pnlTree);
+    vstTree->setObjectName(QStringLiteral("vstTree"));
+    vstTree->setHeaderHidden(true);
+    vstTree->setColumnCount(1);
+    vstTree->setExpandsOnDoubleClick(true);
+    vstTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QFont treeFont(QStringLiteral("Tahoma"), 8);
+    treeFont.setBold(true);
+    vstTree->setFont(treeFont);
+    v->addWidget(vstTree, 1);
+    connect(vstTree, &QTreeWidget::currentItemChanged, this, &TfrmMain::onCurrentItemChanged);
+    connect(vstTree, &QTreeWidget::itemClicked, this, [this] { vstTreeClick(); });
+    connect(vstTree, &QTreeWidget::itemChanged, this, &TfrmMain::onItemChanged);
+    connect(vstTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        showNodeLook(item);
+        vstTreeExpanded();
+    });
+    connect(vstTree, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { showNodeLook(item); });
+    panels->addWidget(pnlTree);
+}
+
+void TfrmMain::buildPanes()
+{
+    pnlWork = new QWidget(panels);
+    pnlWork->setObjectName(QStringLiteral("pnlWork"));
+    auto* v = new QVBoxLayout(pnlWork);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    lblWorkCaption = captionLabel(QString(), pnlWork);
+    lblWorkCaption->setObjectName(QStringLiteral("lblWorkCaption"));
+    QPalette pal = lblWorkCaption->palette();
+    pal.setColor(QPalette::Window, palette().color(QPalette::Highlight));
+    pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
+    lblWorkCaption->setPalette(pal);
+    v->addWidget(lblWorkCaption);
+
+    tbExcelControls = new QToolBar(QStringLiteral("tbExcelControls"), pnlWork);
+    tbExcelControls->setObjectName(QStringLiteral("tbExcelControls"));
+    btn10 = toolButton(tbExcelControls, "btn10", QStringLiteral("Fejléc rögzítése"));
+    btn10->setCheckable(true);
+    btn10->setChecked(true);
+    btnVisszaAllitas = toolButton(tbExcelControls, "btnVisszaAllitas",
+                                  QStringLiteral("Visszaállítás"));
+    btnVisszaAllitas->setVisible(false);
+    v->addWidget(tbExcelControls);
+
+    pnlExcel = new SheetView(pnlWork);
+    pnlExcel->setObjectName(QStringLiteral("pnlExcel"));
+    v->addWidget(pnlExcel, 1);
+    connect(pnlExcel, &SheetView::EndRecalc, this, &TfrmMain::pnlExcelEndRecalc);
+    pnlExcelPlus = std::make_unique<SheetBook>();
+
+    bbWord = new TextButtonBar(pnlWork);
+    bbWord->setObjectName(QStringLiteral("bbWord"));
+    v->addWidget(bbWord);
+    rulerWord = new TextRuler(pnlWork);
+    rulerWord->setObjectName(QStringLiteral("rulerWord"));
+    v->addWidget(rulerWord);
+    pnlWord = new TextControl(pnlWork);
+    pnlWord->setObjectName(QStringLiteral("pnlWord"));
+    v->addWidget(pnlWord, 1);
+    statWord = new TextStatusBar(pnlWork);
+    statWord->setObjectName(QStringLiteral("statWord"));
+    v->addWidget(statWord);
+    pnlWord->setButtonBar(bbWord);
+    pnlWord->setRuler(rulerWord);
+    pnlWord->setStatusBar(statWord);
+    connect(pnlWord, &TextControl::Change, this, &TfrmMain::pnlWordChange);
+    connect(pnlWord, &TextControl::ViewClicked, this, &TfrmMain::pnlWordViewClicked);
+    for (QWidget* w : {static_cast<QWidget*>(bbWord), static_cast<QWidget*>(rulerWord),
+                       static_cast<QWidget*>(pnlWord), static_cast<QWidget*>(statWord)})
+        w->setVisible(false);
+
+    tsLinks = new QTabBar(pnlWork);
+    tsLinks->setObjectName(QStringLiteral("tsLinks"));
+    tsLinks->setVisible(false);   // attachments are tree nodes in this edition
+    v->addWidget(tsLinks);
+    eAttachment = new QLineEdit(pnlWork);
+    eAttachment->setObjectName(QStringLiteral("eAttachment"));
+    eAttachment->setVisible(false);
+    mnuCsatolTorles = new QMenu(QStringLiteral("Csatolás törlése"), this);
+    mnuCsatolTorles->setObjectName(QStringLiteral("mnuCsatolTorles"));
+    popFulek = new QMenu(this);
+    popFulek->setObjectName(QStringLiteral("popFulek"));
+    popFulek->addMenu(mnuCsatolTorles);
+    panels->addWidget(pnlWork);
+    panels->setStretchFactor(0, 0);
+    panels->setStretchFactor(1, 1);
+    panels->setSizes({300, 700});
+}
+
+void TfrmMain::buildToolbars()
+{
+    btnElozoEvbol = toolButton(tbCommon, "btnElozoEvbol", QString(), QStringLiteral("Előző év"));
+    btnWordRefresh = toolButton(tbCommon, "btnWordRefresh",
+                                QStringLiteral("Az aktuális dokumentum cseréje az üres sablonra"),
+                                QStringLiteral("Sablon"));
+    btnTableToXLS = toolButton(tbCommon, "btnTableToXLS",
+                               QStringLiteral("Részletező tábla kihelyezése Excelbe"),
+                               QStringLiteral("Excelbe"));
+    btnExcel = toolButton(tbCommon, "btnExcel", QStringLiteral("Egyszerűsített beszámoló"),
+                          QStringLiteral("Beszámoló"));
+    btnPenzmosas = toolButton(tbCommon, "btnPenzmosas", QStringLiteral("Ügyfél-értékelő lap"),
+                              QStringLiteral("PMT"));
+    sepAttachment = tbCommon->addSeparator();
+    btnAttachment = toolButton(tbCommon, "btnAttachment", QStringLiteral("Küldés e-mailben"),
+                               QStringLiteral("E-mail"));
+    btnPrintPreview = toolButton(tbCommon, "btnPrintPreview", QStringLiteral("Nyomtatási kép"),
+                                 QStringLiteral("Nyomtatási kép"));
+    btnUndo = toolButton(tbCommon, "btnUndo", QStringLiteral("Visszavonás"),
+                         QStringLiteral("Visszavonás"));
+    btnLinks = toolButton(tbCommon, "btnLinks", QStringLiteral("Csatolások"),
+                          QStringLiteral("Csatolások"));
+    btnLinks->setVisible(false);
+    tbCommon->addSeparator();
+    trkZoom = new QSlider(Qt::Horizontal, tbCommon);
+    trkZoom->setObjectName(QStringLiteral("trkZoom"));
+    trkZoom->setRange(10, 400);
+    trkZoom->setValue(100);
+    trkZoom->setMaximumWidth(160);
+    tbCommon->addWidget(trkZoom);
+    connect(trkZoom, &QSlider::valueChanged, this, [this](int v) {
+        // The zoom of the pane that shows the document follows the track bar.
+        if (pnlWord->isVisible())
+            pnlWord->setZoomFactor(v);
+        else
+            pnlExcel->SetViewScale(v);
+    });
+    btnZoomPlus10 = toolButton(tbCommon, "btnZoomPlus10", QStringLiteral("Nagyítás +10%"),
+                               QStringLiteral("+10"));
+    connect(btnZoomPlus10, &QToolButton::clicked, this, &TfrmMain::btnZoomPlus10Click);
+    tbCommon->addSeparator();
+    tbCommon->addWidget(new QLabel(QStringLiteral(" Aktuális dátum: "), tbCommon));
+    dtpAktualisDatum = new QDateTimeEdit(tbCommon);
+    dtpAktualisDatum->setObjectName(QStringLiteral("dtpAktualisDatum"));
+    dtpAktualisDatum->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
+    dtpAktualisDatum->setCalendarPopup(true);
+    tbCommon->addWidget(dtpAktualisDatum);
+    connect(dtpAktualisDatum, &QDateTimeEdit::dateTimeChanged, this,
+            [](const QDateTime& dt) { CurrentDate = dt; });
 }
 
 bool TfrmMain::DossierOpen() const
@@ -40,10 +282,12 @@ void TfrmMain::HideWorkArea()
     setWindowTitle(MainCaptionClosed());
 }
 
-void TfrmMain::FormCreate()
+void TfrmMain::setZoomMaximum(int maximum)
 {
-    ResetDossierState();
-    PeriodMonths = BuildPeriodMonths();
-    panels->setVisible(false);
-    setWindowTitle(MainCaptionClosed());
+    trkZoom->setMaximum(maximum);
+}
+
+void TfrmMain::btnZoomPlus10Click()
+{
+    trkZoom->setValue(std::min(trkZoom->value() + 10, trkZoom->maximum()));
 }

@@ -1,27 +1,252 @@
 #pragma once
+// The main window: the dossier tree on the left, the document panes on the right (a
+// workbook in pnlExcel, a text in pnlWord), the common toolbar and the status bar. The
+// window is split by concern: uMain.cpp builds it, uMainStartup.cpp is its creation
+// work, uMainTree.cpp the tree, uMainDocuments.cpp opening a working paper,
+// uMainSave.cpp writing it back, uMainTreeCommands.cpp the tree commands.
 #include "uMainState.h"
+#include "workspace/DossierTree.h"
 
+#include <QDateTime>
 #include <QMainWindow>
+#include <QSet>
+#include <memory>
 
+class QAction;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressDialog;
+class QSlider;
 class QSplitter;
 class QStatusBar;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class FtpClient;
+class SheetBook;
+class SheetView;
+class TextButtonBar;
+class TextControl;
+class TextRuler;
+class TextStatusBar;
+
+// ---- run-time globals of the main window's module (besides those of uMainState.h)
+extern QString EArchiveLastDossierId;
+extern bool PdfBatchMode;
+extern bool StatImportRunning;
+extern QString DefaultPrinterName;
+extern QString FtpHost;
+extern QString FtpUser;
+extern QString FtpPassword;
+extern bool AboutBoxMode;
+extern bool NewsDocumentUpdated;
+extern QString PrevYearDataFolder;   // program folder + "Data\", with a trailing separator
+extern QString ThisYearDataFolder;
+extern QString FirstUseStamp;        // work.dbf HASZNALAT, trimmed
+extern QString LastBackupStamp;      // work.dbf UT_ARCH, trimmed
+extern bool RowDeleteWarning;
+extern int RowInsertMode;            // the worksheet row-insert mode, 0 normal
+extern bool FirstActivationPending;
+// While set, a focus change of the tree neither saves nor loads.
+extern bool TreeBatchMode;
+
+// ---- pane state
+extern bool DocumentJustLoaded;  // the next change or recalculation is not an edit
+extern bool TextModified;
+extern bool SheetModified;
+extern bool WorkbookSaveFailed;  // writing or reading back the last workbook failed
+extern int SheetEditCount;       // the worksheet undo depth
+
+// The text placeholders and the worksheet placeholders, in the order they are replaced.
+struct Placeholder
+{
+    QString marker;
+    QString replacement;
+    bool replace = true;   // false: the marker stays (a user kind with no signer)
+};
+// The record values a template is filled from.
+struct PlaceholderSource
+{
+    // Settings record (Data\work.dbf).
+    QString MEGNEVEZES, U_IRSZAM, U_TELEP, U_UTCA, U_HAZSZAM, U_CEGBEJ;
+    // Firm record (Data\ceg.dbf).
+    QString KV_NEV, KO_NEV, KV_IRSZAM, KV_TELEP, KV_UTCA, KV_HAZSZAM, KV_KAMARA;
+    QString NEV_H, IRSZAM, TELEPULES, UTCA, HAZSZAM, CEGBIRO, KAMARA;
+    // Read from the two records of the installation (throws DbfError).
+    static PlaceholderSource read();
+};
+// Throws when the balance-sheet date's year is not a number.
+QList<Placeholder> TextDocumentPlaceholders(const PlaceholderSource& src);
+QList<Placeholder> WorksheetPlaceholders(const PlaceholderSource& src);
+
+// Marks every text field of a text control: blue and underlined (on) or black and plain.
+void HighlightTextFields(TextControl* control, bool on);
+
+// Fills a controller tree from "Data\\treeorig.dbf" (throws DbfError).
+void LoadTemplateTreeInto(QTreeWidget* tree);
+
+// The number of checked nodes of the dossier tree (states 2 and 5), over the whole tree.
+int CountCheckedNodes();
 
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
 
-    // The work area: the tree and the two panes. Visible exactly while a dossier is open.
+    // ---- the work area: the tree and the panes. Visible exactly while a dossier is open.
     QSplitter* panels = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QWidget* pnlTree = nullptr;          // caption "Tartalomjegyzék"
+    QTreeWidget* vstTree = nullptr;
+    QToolBar* tbTreeControls = nullptr;
+    QToolButton* btnFullTree = nullptr;
+    QToolButton* btnTreeSelectedSave = nullptr;
+    QToolButton* btnSavedSelect = nullptr;
+    QWidget* pnlWork = nullptr;          // the document's caption panel
+    QLabel* lblWorkCaption = nullptr;    // its caption
+
+    // ---- common toolbar
+    QToolBar* tbCommon = nullptr;
+    QToolButton* btnElozoEvbol = nullptr;
+    QToolButton* btnWordRefresh = nullptr;
+    QToolButton* btnTableToXLS = nullptr;
+    QToolButton* btnExcel = nullptr;
+    QToolButton* btnPenzmosas = nullptr;
+    QToolButton* btnAttachment = nullptr;
+    QAction* sepAttachment = nullptr;
+    QToolButton* btnPrintPreview = nullptr;
+    QToolButton* btnUndo = nullptr;
+    QToolButton* btnZoomPlus10 = nullptr;
+    QToolButton* btnLinks = nullptr;
+    QSlider* trkZoom = nullptr;
+    // The working date ("Aktuális dátum").
+    QDateTimeEdit* dtpAktualisDatum = nullptr;
+
+    // ---- spreadsheet pane
+    QToolBar* tbExcelControls = nullptr;
+    QToolButton* btn10 = nullptr;            // keeps the header rows frozen
+    QToolButton* btnVisszaAllitas = nullptr;
+    SheetView* pnlExcel = nullptr;
+    // Hidden book that holds "osszes.vts" while header values are taken from it.
+    std::unique_ptr<SheetBook> pnlExcelPlus;
+
+    // ---- text pane
+    TextControl* pnlWord = nullptr;
+    TextButtonBar* bbWord = nullptr;
+    TextRuler* rulerWord = nullptr;
+    TextStatusBar* statWord = nullptr;
+    QLineEdit* eAttachment = nullptr;        // hidden: the shown text's dossier path
+
+    // ---- attachments under the document (not shown in this edition)
+    QTabBar* tsLinks = nullptr;
+    QMenu* mnuCsatolTorles = nullptr;
+    QMenu* popFulek = nullptr;
+    // The attachment file dialog's initial folder.
+    QString dlgCsatolasok;
+
+    QStatusBar* sbMain = nullptr;
+    QList<QLabel*> sbMainPanels;             // four panels
+    QProgressDialog* progKestro = nullptr;   // start-up splash
 
     bool DossierOpen() const;
     void ShowWorkArea();
     void HideWorkArea();
 
-    // The creation work of the main window; runs from the constructor.
+    // ---- creation (uMainStartup.cpp)
     void FormCreate();
+    void progKestroShow();
+    // The online part of the start-up that keeps the installation current: the outside
+    // tool's package, the update packages with their dossier changes, the every-start
+    // renames (uMainUpdates.cpp). Runs on the start-up's one connection.
+    void ApplyUpdatePackages(FtpClient& ftp);
+
+    // ---- the dossier tree (uMainTree.cpp)
+    void LoadDossierTree();
+    void LoadTemplateTree();
+    void ShowCheckedNodesOnly();
+    // The focused node (nullptr when none), and moving the focus as a user would:
+    // the node being left is saved first unless TreeBatchMode is set.
+    QTreeWidgetItem* FocusedNode() const;
+    void FocusNode(QTreeWidgetItem* item);
+    void FocusFirstNode();
+    QTreeWidgetItem* FindNode(const QString& id) const;
+    // Check states 0-5; setting one changes that node only.
+    static int NodeCheck(const QTreeWidgetItem* item);
+    static void SetNodeCheck(QTreeWidgetItem* item, int state);
+    // The tree's update mode: no repaint, and focus moves made meanwhile raise no change.
+    void BeginTreeUpdate();
+    void EndTreeUpdate();
+    QIcon TreeIcon(int index) const;
+    QString vstTreeGetText(QTreeWidgetItem* item, int column = 0) const;
+    int vstTreeGetImageIndex(QTreeWidgetItem* item) const;
+    void vstTreeChange();
+    void vstTreeExpanded() {}
+    void pnlTreeButtonClick();
+    // Refreshes caption, icon and check box of a node from its record.
+    void RefreshNode(QTreeWidgetItem* item);
+
+    // ---- opening a working paper (uMainDocuments.cpp)
+    void vstTreeClick();
+    void pnlWordChange();
+    void pnlExcelEndRecalc();
+    void pnlWordViewClicked(int fieldType, const QString& contents);
+    void btnZoomPlus10Click();
+
+    // ---- writing it back (uMainSave.cpp)
+    void vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode);
+
+    // ---- tree commands (uMainTreeCommands.cpp)
+    void btnFullTreeClick();
+
+    // The workbook files whose last save failed (native paths); they are neither
+    // replaced by their template nor written over from a pane in an unknown state.
+    QSet<QString> FailedWorkbookSaves;
+
+private:
+    void buildWindow();
+    void buildTree();
+    void buildToolbars();
+    void buildPanes();
+    void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void onItemChanged(QTreeWidgetItem* item, int column);
+    void applyUserCheck(QTreeWidgetItem* item, int state);
+    void showNodeLook(QTreeWidgetItem* item);
+    // Document loads.
+    void setToolbarStates(const DossierTreeNode& node);
+    void openClientEvaluation(const DossierTreeNode& node);
+    void loadText(const DossierTreeNode& node);
+    void loadTextReference(const DossierTreeNode& node);
+    void loadWorkbook(const DossierTreeNode& node);
+    void loadWorkbookReference(const DossierTreeNode& node);
+    void writeHeaderValues(const DossierTreeNode& node);
+    void rebuildAttachmentTabs(const DossierTreeNode& node);
+    void showTextPane();
+    void showSheetPane();
+    void setZoomMaximum(int maximum);
+    // Saving.
+    void saveLoadedDocument(const DossierTreeNode& node, const QString& folder);
+    void stampTreeRow(const DossierTreeNode& node, const QString& folder, bool edited);
+
+    int m_treeUpdating = 0;
+    bool m_rebuildingTree = false;
+    bool m_settingChecks = false;
+    QList<QIcon> m_treeIcons;
+    int m_treeSplitPos = 0;
+    // The document the panes hold: a copy of its node and the dossier folder it
+    // belongs to. Only a pane whose document is known is ever written.
+    struct PaneDocument
+    {
+        DossierTreeNode node;
+        QString folder;
+        bool writable = false;   // loaded from the dossier or a template, intact
+    };
+    PaneDocument m_pane;
+    QString m_loadedFolder;      // the dossier folder LoadedNodeId belongs to
 };
 
 extern TfrmMain* frmMain;

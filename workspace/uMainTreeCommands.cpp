@@ -1,0 +1,7 @@
+// Commands on the dossier tree.
+#include "uMain.h"
+
+void TfrmMain::btnFullTreeClick()
+{
+    LoadDossierTree();
+}
