@@ -10,6 +10,10 @@ public:
 
     FormulaNode run()
     {
+        // Excel's own limits; a formula beyond them comes only from a damaged or
+        // hostile file, and its depth would otherwise run the recursion off the stack.
+        if (s.size() > kMaxLength)
+            fail("formula too long");
         skip();
         if (pos < s.size() && s[pos] == '=')
             ++pos;
@@ -21,8 +25,24 @@ public:
     }
 
 private:
+    static constexpr int kMaxLength = 8192;
+    static constexpr int kMaxNesting = 100;
+
     const QString& s;
     int pos = 0;
+    int nesting = 0;
+
+    // Counts one level of parentheses, call or sign for as long as it lives.
+    struct Nest
+    {
+        Parser& p;
+        explicit Nest(Parser& parser) : p(parser)
+        {
+            if (++p.nesting > kMaxNesting)
+                p.fail("formula nested too deeply");
+        }
+        ~Nest() { --p.nesting; }
+    };
 
     [[noreturn]] void fail(const char* what)
     {
@@ -110,6 +130,7 @@ private:
     FormulaNode unary()
     {
         if (peek("-") || peek("+")) {
+            const Nest nest(*this);
             FormulaNode n;
             n.kind = FormulaNode::Unary;
             n.text = s[pos];
@@ -177,6 +198,7 @@ private:
             fail("formula ends too early");
         const QChar c = s[pos];
         if (c == '(') {
+            const Nest nest(*this);
             ++pos;
             FormulaNode n;
             n.kind = FormulaNode::Paren;
@@ -283,6 +305,7 @@ private:
         }
         skip();
         if (pos < s.size() && s[pos] == '(') {
+            const Nest nest(*this);
             ++pos;
             FormulaNode n;
             n.kind = FormulaNode::Call;

@@ -1,6 +1,7 @@
 #include "platform/sheet/CellRef.h"
 #include "platform/sheet/Formula.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace Formula {
@@ -29,9 +30,11 @@ QString sheetPrefix(const QString& sheet, Style style)
     return '\'' + quoted + QLatin1String("'!");
 }
 
+// The shortest text that reads back as the same double: a constant survives any
+// number of writes and reads of the file.
 QString number(double d)
 {
-    return QString::number(d, 'g', 15);
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
 void printTo(const FormulaNode& n, Style style, QString& out)

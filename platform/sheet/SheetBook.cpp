@@ -52,7 +52,10 @@ void SheetBook::replaceBook(Workbook book)
 void SheetBook::afterEdit()
 {
     if (m_autoRecalc) {
-        m_book.recalc();
+        if (m_minimalRecalc)
+            m_book.recalcChanged();
+        else
+            m_book.recalc();
         onEndRecalc();
     }
     refreshView();
@@ -368,7 +371,10 @@ void SheetBook::SetColWidthAuto(int row1, int col1, int row2, int col2, bool /*s
 
 void SheetBook::Recalc()
 {
-    m_book.recalc();
+    if (m_minimalRecalc)
+        m_book.recalcChanged();
+    else
+        m_book.recalc();
     onEndRecalc();
     refreshView();
 }

@@ -177,6 +177,8 @@ public:
         CopyCells(sheet, row1, col1, row2, col2, sourceHandle, sourceSheet, srow1, scol1, srow2, scol2);
     }
     void SetColWidthAuto(int row1, int col1, int row2, int col2, bool setDefaults);
+    // A full calculation while MinimalRecalc is off; with it on, only the formulas that
+    // the edits since the last calculation reach (the same results, far quicker).
     void Recalc();
     void RecalculateBook() { Recalc(); }
     void RepaintBook() { WorkbookRefresh(); }
@@ -201,7 +203,8 @@ protected:
     // Hooks for the view: the recalculation finished; the screen must follow the book.
     virtual void onEndRecalc() {}
     virtual void refreshView() {}
-    // A content edit made through these calls: recalculates while AutoRecalc is on.
+    // A content edit made through these calls: recalculates while AutoRecalc is on
+    // (minimally while MinimalRecalc is on).
     void afterEdit();
     ::Sheet& current() { return m_book.sheet(m_sheet); }
     const ::Sheet& current() const { return m_book.sheet(m_sheet); }

@@ -249,7 +249,9 @@ Workbook decode(const QByteArray& bytes, const QString& fileName)
         refuse(fileName, QStringLiteral("ismeretlen változat (%1)").arg(version));
     const quint32 size = qFromBigEndian<quint32>(bytes.constData() + 6);
     const quint32 crc = qFromBigEndian<quint32>(bytes.constData() + 10);
-    if (size > kMaxBody)
+    // zlib packs at most about 1:1032, so a length beyond that is a damaged header,
+    // and believing it would allocate up to a gigabyte for a few bytes of file.
+    if (size > kMaxBody || size > quint64(bytes.size() - kHeaderSize) * 1040 + 64)
         refuse(fileName, QStringLiteral("sérült fejléc"));
     QByteArray plain(int(size), Qt::Uninitialized);
     uLongf plainSize = size;

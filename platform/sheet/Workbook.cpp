@@ -84,10 +84,16 @@ int Workbook::sheetIndex(const QString& name) const
 {
     if (!m_lookupValid) {
         m_sheetLookup.clear();
-        for (int i = 0; i < sheetCount(); ++i)
+        m_sheetExact.clear();
+        for (int i = sheetCount() - 1; i >= 0; --i) { // the first of equal names wins
             m_sheetLookup.insert(m_sheets[size_t(i)].name.toLower(), i + 1);
+            m_sheetExact.insert(m_sheets[size_t(i)].name, i + 1);
+        }
         m_lookupValid = true;
     }
+    // Formulas mostly spell the name as the sheet has it: no lower-casing then.
+    if (const int exact = m_sheetExact.value(name, 0))
+        return exact;
     return m_sheetLookup.value(name.toLower(), 0);
 }
 
@@ -104,6 +110,7 @@ void Workbook::setSheetCount(int count)
         addSheet(name);
     }
     m_lookupValid = false;
+    noteFormulasChanged();
 }
 
 int Workbook::addSheet(const QString& name)
@@ -112,6 +119,7 @@ int Workbook::addSheet(const QString& name)
     s.name = name;
     m_sheets.push_back(std::move(s));
     m_lookupValid = false;
+    noteFormulasChanged();
     return sheetCount();
 }
 
@@ -119,6 +127,7 @@ void Workbook::renameSheet(int index, const QString& name)
 {
     sheet(index).name = name;
     m_lookupValid = false;
+    noteFormulasChanged();
 }
 
 bool Workbook::protectedCell(const Sheet& s, int row, int col) const
@@ -149,6 +158,7 @@ bool Workbook::setNumber(int sheetNo, int row, int col, double value)
     if (protectedCell(s, row, col))
         return false;
     Cell& c = s.at(row, col);
+    noteValueChange(sheetNo, row, col, c.isFormula());
     c.formula.reset();
     c.value = Value::num(value);
     return true;
@@ -160,6 +170,7 @@ bool Workbook::setText(int sheetNo, int row, int col, const QString& text)
     if (protectedCell(s, row, col))
         return false;
     Cell& c = s.at(row, col);
+    noteValueChange(sheetNo, row, col, c.isFormula());
     c.formula.reset();
     c.value = text.isEmpty() ? Value::empty() : Value::str(text);
     dropIfBlank(s, row, col);
@@ -172,6 +183,7 @@ bool Workbook::setBool(int sheetNo, int row, int col, bool value)
     if (protectedCell(s, row, col))
         return false;
     Cell& c = s.at(row, col);
+    noteValueChange(sheetNo, row, col, c.isFormula());
     c.formula.reset();
     c.value = Value::boolean(value);
     return true;
@@ -195,6 +207,7 @@ bool Workbook::setFormulaNode(int sheetNo, int row, int col, FormulaNode node)
     if (protectedCell(s, row, col))
         return false;
     Cell& c = s.at(row, col);
+    noteFormulasChanged();
     c.formula = std::make_shared<const FormulaNode>(std::move(node));
     c.value = Value::num(0); // until the next calculation
     return true;

@@ -104,7 +104,14 @@ public:
     void setProtection(int sheet, int row, int col, bool locked, bool hidden);
 
     // --- calculation ---
+    // Every formula of the book, in dependency order.
     void recalc();
+    // Only the formulas that read, directly or through other formulas, a constant
+    // changed by the calls of this class since the last calculation; the same results
+    // as recalc() at a fraction of the cost on a large book. After a change of formulas
+    // or of the book's structure it is recalc(). Cells changed directly through sheet()
+    // are not seen: recalc() is the call after such changes.
+    void recalcChanged();
 
     // --- structure ---
     // How ranges that touch the inserted rows are fixed up. Ranges that span the
@@ -128,9 +135,34 @@ public:
     void fitColumnWidths(int sheet, int row1, int col1, int row2, int col2);
 
 private:
+    struct DepIndex;
+    // Who reads which cell, kept from one calculation to the next while only constants
+    // change. A copy of the book starts without it (it would be rebuilt on first use).
+    struct DepCache
+    {
+        std::shared_ptr<const DepIndex> index;
+        DepCache() = default;
+        DepCache(const DepCache&) {}
+        DepCache& operator=(const DepCache&)
+        {
+            index.reset();
+            return *this;
+        }
+        DepCache(DepCache&&) noexcept = default;
+        DepCache& operator=(DepCache&&) noexcept = default;
+    };
+
     std::vector<Sheet> m_sheets;
     mutable QHash<QString, int> m_sheetLookup; // lower-case name -> index, rebuilt lazily
+    mutable QHash<QString, int> m_sheetExact;  // name as written -> index
     mutable bool m_lookupValid = false;
+    DepCache m_deps;
+    std::vector<quint64> m_changed; // constants changed since the last calculation
+    bool m_formulasChanged = true;  // the index no longer fits the book
+
+    void noteValueChange(int sheet, int row, int col, bool wasFormula);
+    void noteFormulasChanged();
+    std::shared_ptr<const DepIndex> buildIndex() const;
 
     bool protectedCell(const Sheet& s, int row, int col) const;
     void adjustReferences(const std::function<void(FormulaNode& ref, int targetSheet)>& f);

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <optional>
 
+namespace {
+constexpr int kAllColumns = 16384; // the widest grid of our files: a block this wide is whole rows
+}
+
 void Workbook::adjustReferences(const std::function<void(FormulaNode&, int)>& f)
 {
     for (int s = 1; s <= sheetCount(); ++s) {
@@ -30,6 +34,7 @@ bool Workbook::insertRows(int sheetNo, int row, int count, InsertFixup fixup)
     Sheet& s = sheet(sheetNo);
     if (protection || row < 1 || count < 1)
         return false;
+    noteFormulasChanged();
     adjustReferences([&](FormulaNode& ref, int target) {
         if (target != sheetNo)
             return;
@@ -67,6 +72,7 @@ bool Workbook::deleteCellsShiftUp(int sheetNo, int row1, int col1, int row2, int
         std::swap(col1, col2);
     if (protection || row1 < 1 || col1 < 1)
         return false;
+    noteFormulasChanged();
     const int n = row2 - row1 + 1;
     adjustReferences([&](FormulaNode& ref, int target) {
         if (target != sheetNo)
@@ -102,6 +108,17 @@ bool Workbook::deleteCellsShiftUp(int sheetNo, int row1, int col1, int row2, int
         }
     }
     s.cells = std::move(moved);
+    if (col1 <= 1 && col2 >= kAllColumns) {
+        // Whole rows went: their heights go with them and the rows below keep theirs.
+        std::map<int, double> heights;
+        for (const auto& [r, h] : s.rowHeights) {
+            if (r < row1)
+                heights[r] = h;
+            else if (r > row2)
+                heights[r - n] = h;
+        }
+        s.rowHeights = std::move(heights);
+    }
     return true;
 }
 
@@ -122,6 +139,7 @@ bool Workbook::copyCells(int sheetNo, int row1, int col1, int row2, int col2,
             for (int c = col1; c <= col2; ++c)
                 if (protectedCell(target, r, c))
                     return false;
+    noteFormulasChanged();
     const int h = srow2 - srow1 + 1, w = scol2 - scol1 + 1;
     // Take the source first: it may overlap the target.
     std::vector<std::optional<Cell>> block(size_t(h) * size_t(w));
@@ -167,6 +185,7 @@ int Workbook::replaceInRange(const QString& find, const QString& replacement, in
         if (protection && cell.locked)
             continue;
         cell.value.text.replace(find, replacement);
+        noteValueChange(sheetNo, r, c, false);
         ++changed;
     }
     return changed;

@@ -91,6 +91,19 @@ TEST_F(Editing, DeleteShiftUpShrinksRangesAndBreaksReferencesToDeletedCells)
     EXPECT_EQ(f(1, 5, 2), "SUM(#REF!)");
 }
 
+TEST_F(Editing, DeletingWholeRowsTakesTheirHeightsAlong)
+{
+    Sheet& s = book.sheet(1);
+    s.rowHeights[4] = 20;
+    s.rowHeights[6] = 30;
+    s.rowHeights[9] = 40;
+    Workbook partial = book;
+    ASSERT_TRUE(partial.deleteCellsShiftUp(1, 6, 1, 6, 5)); // a block: rows stay
+    EXPECT_EQ(partial.sheet(1).rowHeights, s.rowHeights);
+    ASSERT_TRUE(book.deleteCellsShiftUp(1, 5, 1, 6, 16384));
+    EXPECT_EQ(s.rowHeights, (std::map<int, double>{{4, 20}, {7, 40}}));
+}
+
 TEST_F(Editing, DeleteLeavesOtherColumnsInPlace)
 {
     book.setNumber(1, 20, 1, 5);

@@ -102,6 +102,7 @@ TEST_F(Formulas, TextOfFormulaReadsBackInProgramForm)
         {"A.III.20!$M$5", "A.III.20!$M$5"},
         {"'Munka 2'!A1:B2", "'Munka 2'!A1:B2"},
         {"\"a\"\"b\"&1.5", "\"a\"\"b\"&1.5"},
+        {"A1*1.0000000000000002+1E+20", "A1*1.0000000000000002+1e+20"}, // every digit kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -118,6 +119,20 @@ TEST_F(Formulas, BadFormulaRaisesAndLeavesCell)
         EXPECT_THROW(book.setFormula(1, 5, 5, bad), SheetError);
         EXPECT_EQ(book.value(1, 5, 5), Value::num(3));
     }
+}
+
+TEST_F(Formulas, NestingAndLengthAreBoundedSoNoFileCanOverflowTheStack)
+{
+    const QString deep = QString(100000, '(') + '1' + QString(100000, ')');
+    EXPECT_THROW(book.setFormula(1, 5, 5, deep), SheetError);
+    EXPECT_THROW(book.setFormula(1, 5, 5, QString(5000, '-') + '1'), SheetError);
+    EXPECT_THROW(book.setFormula(1, 5, 5, "SUM(" + QString(9000, '1') + ")"), SheetError);
+    // What real formulas use stays well inside: 60 levels, and a long flat chain.
+    EXPECT_EQ(eval(QString(60, '(') + "A1" + QString(60, ')')), Value::num(10));
+    QStringList ones;
+    for (int i = 0; i < 4000; ++i)
+        ones << "1";
+    EXPECT_EQ(eval(ones.join('+')), Value::num(4000));
 }
 
 TEST_F(Formulas, CircularReferencesGiveAnErrorNotAHang)

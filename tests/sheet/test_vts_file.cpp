@@ -118,6 +118,7 @@ TEST(VtsFile, DamagedFilesAreRefusedWithTheirName)
         {"newer.vts", newer},
         {"crc.vts", badCrc},
         {"header-only.vts", good.left(14)},
+        {"huge-length.vts", good.left(6) + QByteArray("\x3f\xff\xff\xff", 4) + good.mid(10)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
