@@ -77,7 +77,8 @@ QString LastDayOfMonthText(const QString& year, const QString& month, const QStr
     }
 }
 
-bool CopyFilesByMask(const QString& source, const QString& target, const QString& mask)
+bool CopyFilesByMask(const QString& source, const QString& target, const QString& mask,
+                     bool keepExisting)
 {
     // Masks match whatever the case, as they did on the file system the templates came
     // from; without QDir::Hidden and QDir::System those entries stay out.
@@ -88,7 +89,10 @@ bool CopyFilesByMask(const QString& source, const QString& target, const QString
         any = true;
         if (f.fileName().startsWith('~'))
             continue;
-        CopyFileBlockwise(f.absoluteFilePath(), target + '/' + f.fileName());
+        const QString to = target + '/' + f.fileName();
+        if (keepExisting && QFileInfo::exists(AppPaths::resolveCase(to)))
+            continue;
+        CopyFileBlockwise(f.absoluteFilePath(), to);
     }
     return any;
 }

@@ -27,8 +27,9 @@ QString LastDayOfMonthText(const QString& year, const QString& month,
 // Copies every plain file of `source` matching the mask ("*.dbf") to the same name in
 // `target`, block by block; hidden files, folders and names beginning with "~" are left
 // out. A file that fails shows the copy warning and the rest goes on. True when any file
-// matched.
-bool CopyFilesByMask(const QString& source, const QString& target, const QString& mask);
+// matched. With `keepExisting` a file already in the target is left as it is.
+bool CopyFilesByMask(const QString& source, const QString& target, const QString& mask,
+                     bool keepExisting = false);
 
 // The dossier's table of contents inside a folder (found whatever its case); empty when
 // the folder holds none.

@@ -4,6 +4,7 @@
 #include "DossierRegister.h"
 #include "Formats.h"
 #include "InstallSettings.h"
+#include "SharedRoutines.h"
 #include "uAboutBox.h"
 #include "uDM.h"
 #include "platform/dbf/DbfError.h"

@@ -1,0 +1,559 @@
+// The open and new dossier dialogs against the main window, in a temporary program folder.
+#include "DossierFixtures.h"
+#include "common/ScriptedDialogs.h"
+#include "core/AppPaths.h"
+#include "core/DossierRegister.h"
+#include "core/InstallSettings.h"
+#include "core/uDM.h"
+#include "core/uNew.h"
+#include "core/uOpen.h"
+#include "core/uSave.h"
+#include "platform/dbf/DbfTable.h"
+#include "workspace/uMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace DossierRegister;
+
+namespace {
+
+const struct { const char* code; const char* letter; } kMethods[] = {
+    {"01", "M"}, {"02", "K"}, {"03", "P"}, {"04", "T"}, {"05", "O"}, {"06", "F"},
+};
+
+// Keeps a file from being deleted: read-only folder for an ordinary user, the immutable
+// attribute for root. False when the file system offers neither.
+bool makeUndeletable(const QString& file)
+{
+    if (geteuid() == 0)
+        return QProcess::execute("chattr", {"+i", file}) == 0;
+    return QFile::setPermissions(QFileInfo(file).absolutePath(),
+                                 QFile::ReadOwner | QFile::ExeOwner);
+}
+void makeDeletable(const QString& file)
+{
+    if (geteuid() == 0)
+        QProcess::execute("chattr", {"-i", file});
+    else
+        QFile::setPermissions(QFileInfo(file).absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct DossierDialogs : ::testing::Test
+{
+    ProgramFolder program;
+    Tdm store;
+    ScriptedDialogs dialogs;
+
+    DossierDialogs()
+    {
+        dm = &store;
+        // The dossier values are program-wide: start each test as after start-up.
+        ResetDossierState();
+        frmMain = new TfrmMain;
+        frmOpen = new TfrmOpen(frmMain);
+        frmNew = new TfrmNew(frmMain);
+        MainTitle = "Kestro26 v1.01";
+        for (const auto& m : kMethods)
+            if (!QFileInfo::exists(program.file(QString("Data\\Orig\\") + m.letter + "\\tree.dbf")))
+                makeTemplate(program, m.letter);
+    }
+    ~DossierDialogs() override
+    {
+        delete frmMain;   // owns both dialogs
+        frmMain = nullptr;
+        frmOpen = nullptr;
+        frmNew = nullptr;
+        dm = nullptr;
+    }
+
+    void setRole(const QString& role)
+    {
+        InstallSettings s = InstallSettings::load();
+        s.role = role;
+        ASSERT_TRUE(s.save());
+        InstallationRole = role;
+    }
+
+    // Fills the new dialog as the user would and presses "Rendben".
+    void createDossier(const QString& clientId, const QString& from, const QString& methodCode,
+                       bool documentsFolder = true)
+    {
+        frmNew->FormShow();
+        frmNew->FormActivate();
+        ASSERT_TRUE(frmNew->SelectClient(clientId));
+        frmNew->cbTol->setCurrentText(from);
+        ASSERT_TRUE(frmNew->SelectMethod(methodCode));
+        frmNew->chkMappa->setChecked(documentsFolder);
+        frmNew->btnRendbenClick();
+    }
+
+    // Shows the open dialog's lists and selects the register row of a dossier.
+    void selectInOpenDialog(const QString& id, const QString& from)
+    {
+        frmOpen->FormShow();
+        for (int r = 0; r < frmOpen->grdOpenModel->rowCount(); ++r)
+            if (frmOpen->grdOpenModel->fieldText(r, "ID") == id &&
+                frmOpen->grdOpenModel->fieldText(r, "TOL") == from) {
+                frmOpen->SelectRow(r);
+                return;
+            }
+        ADD_FAILURE() << "no register row " << id.toStdString() << " " << from.toStdString();
+    }
+
+    QString settingsKey()
+    {
+        const SettingsKey k = ReadSettingsKey();
+        return k.id + "|" + k.from + "|" + k.to + "|" + k.balanceDate + "|" + k.methodCode;
+    }
+};
+
+} // namespace
+
+TEST_F(DossierDialogs, NewDossierForEveryMethodFromItsTemplate)
+{
+    int n = 0;
+    for (const auto& m : kMethods) {
+        SCOPED_TRACE(m.code);
+        const QString client = QString("C%1").arg(++n);
+        addClient(client, "Ügyfél " + client + " Kft.");
+        const bool controlled = QString(m.code) == "05" || QString(m.code) == "06";
+        if (controlled)
+            dialogs.answerButton(QMessageBox::Ok);
+        dialogs.clear();
+        createDossier(client, "2026.01", m.code);
+        if (controlled)
+            EXPECT_TRUE(dialogs.shown().first().text.startsWith("Figyelem! Ezzel a módszerrel"));
+
+        const QString folder = program.file("Data\\Save\\" + client + "_2026.01_2026.12_" + m.code);
+        const QString tmpl = program.file(QString("Data\\Orig\\") + m.letter);
+        // Tables, memo files and workbooks of the template are copied; texts and "~" files not.
+        for (const QString& f : QDir(tmpl).entryList(QDir::Files)) {
+            const QString suffix = QFileInfo(f).suffix().toLower();
+            const bool copied = !f.startsWith('~') &&
+                                (suffix == "dbf" || suffix == "dbt" || suffix == "vts");
+            EXPECT_EQ(QFileInfo::exists(folder + "/" + f), copied) << f.toStdString();
+        }
+        EXPECT_EQ(CurrentDossierFolder, folder);
+        EXPECT_TRUE(HasRow(client, "2026.01", "2026.12", m.code));
+        EXPECT_EQ(settingsKey(), client + "|2026.01|2026.12|2026.12.31|" + m.code);
+        EXPECT_EQ(CurrentClientId, client);
+        EXPECT_EQ(CurrentMethod, m.code);
+        EXPECT_EQ(OpenedMethodCode, m.code);
+        EXPECT_EQ(OpenedClientText, client + ". Ügyfél " + client + " Kft.");
+        EXPECT_EQ(CurrentClientName, "Ügyfél " + client + " Kft.");
+        EXPECT_EQ(CurrentBalanceDate, "2026.12.31");
+        EXPECT_EQ(LoadedNodeType, "0");
+        EXPECT_TRUE(frmMain->DossierOpen());
+        EXPECT_EQ(frmMain->windowTitle(),
+                  MainCaptionOpen(OpenedClientText, "2026.01", "2026.12", m.code));
+        // The tree is the new dossier's, with its first node focused.
+        ASSERT_GT(frmMain->vstTree->topLevelItemCount(), 0);
+        EXPECT_EQ(frmMain->vstTree->currentItem(), frmMain->vstTree->topLevelItem(0));
+        DbfTable tree;
+        tree.setTableName(folder + "/tree.dbf");
+        tree.open();
+        EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID,
+                  tree.fieldByName("ID").asString());
+        tree.close();
+        // The documents folder and the notice that names it.
+        EXPECT_TRUE(QFileInfo(CurrentDocumentsFolder).isDir());
+        EXPECT_EQ(CurrentDocumentsFolder,
+                  DocumentsFolderFor(client, "Ügyfél " + client + " Kft.", "2026.01", "2026.12"));
+        EXPECT_TRUE(dialogs.messages().last().contains(QDir::toNativeSeparators(CurrentDocumentsFolder)));
+    }
+}
+
+TEST_F(DossierDialogs, NewDialogPeriodsAndMethodChoice)
+{
+    addClient("AB", "Alfa Kft.");
+    frmNew->FormShow();
+    frmNew->FormActivate();
+    // The sample client is not offered; the list hides the code behind blanks.
+    ASSERT_EQ(frmNew->cbUgyfel->count(), 1);
+    EXPECT_TRUE(frmNew->cbUgyfel->itemText(0).startsWith("AB. Alfa Kft.   "));
+    EXPECT_EQ(EntryCode(frmNew->cbUgyfel->itemText(0)), "AB");
+    EXPECT_EQ(EntryCode(frmNew->cbModszer->currentText()), "02");
+    ASSERT_EQ(frmNew->cbTol->count(), 24);
+    EXPECT_EQ(frmNew->cbTol->itemText(23), "2027.12");
+    EXPECT_EQ(frmNew->cbIg->currentText(), "2026.12");
+    EXPECT_EQ(frmNew->dtFordulonap->date(), QDate(2026, 12, 31));
+
+    frmNew->cbTol->setCurrentText("2027.12");
+    EXPECT_EQ(frmNew->cbIg->itemText(0), "2027.12");
+    EXPECT_EQ(frmNew->cbIg->itemText(frmNew->cbIg->count() - 1), "2028.11");
+    EXPECT_EQ(frmNew->cbIg->currentText(), "2028.11");
+    EXPECT_EQ(frmNew->dtFordulonap->date(), QDate(2028, 11, 30));
+
+    frmNew->cbIg->setCurrentText("2028.02");
+    EXPECT_EQ(frmNew->dtFordulonap->date(), QDate(2028, 2, 29));
+    EXPECT_EQ(frmNew->dtFordulonap->minimumDate(), QDate(2028, 2, 1));
+    EXPECT_EQ(frmNew->dtFordulonap->maximumDate(), QDate(2028, 2, 29));
+    frmNew->dtFordulonap->setDate(QDate(2028, 3, 15));   // outside the end month
+    EXPECT_EQ(frmNew->dtFordulonap->date().month(), 2);
+
+    // Picking the first method gives the second.
+    frmNew->cbModszer->setCurrentIndex(0);
+    frmNew->cbModszerSelect();
+    EXPECT_EQ(frmNew->cbModszer->currentIndex(), 1);
+}
+
+TEST_F(DossierDialogs, NewDialogWithoutClientsOnlyWarns)
+{
+    frmNew->FormShow();
+    frmNew->FormActivate();
+    EXPECT_EQ(dialogs.messages(), QStringList{"A partnertörzs még nincs feltöltve..."});
+    EXPECT_FALSE(frmNew->btnRendben->isEnabled());
+}
+
+TEST_F(DossierDialogs, PeriodClashIncludingTheRecycleBinIsRefusedAndChangesNothing)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "01", "L");
+    const QString before = settingsKey();
+    const QString title = frmMain->windowTitle();
+    createDossier("AB", "2026.07", "02");
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, " Hiba");
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(dialogs.last().text.startsWith("A megadott időszakra (vagy az időszak egy részére)"));
+    EXPECT_EQ(registerRowCount(), 1);
+    EXPECT_EQ(settingsKey(), before);
+    EXPECT_EQ(frmMain->windowTitle(), title);
+    EXPECT_FALSE(QFileInfo::exists(program.file("Data\\Save\\AB_2026.07_2027.06_02")));
+
+    // The next year is free.
+    dialogs.clear();
+    createDossier("AB", "2027.01", "02");
+    EXPECT_TRUE(HasRow("AB", "2027.01", "2027.12", "02"));
+    EXPECT_EQ(registerRowCount(), 2);
+}
+
+TEST_F(DossierDialogs, MissingTemplateIsRefusedBeforeAnythingIsWritten)
+{
+    addClient("AB", "Alfa Kft.");
+    QFile::remove(program.file("Data\\Orig\\K\\tree.dbf"));
+    const QString before = settingsKey();
+    createDossier("AB", "2026.01", "02");
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("tree.dbf"));
+    EXPECT_EQ(registerRowCount(), 0);
+    EXPECT_EQ(settingsKey(), before);
+    EXPECT_FALSE(QFileInfo::exists(program.file("Data\\Save\\AB_2026.01_2026.12_02")));
+    EXPECT_FALSE(QFileInfo::exists(program.documents() + "/Kestro26 dokumentumok/AB. Alfa Kft. - (2026.01-2026.12)"));
+    EXPECT_FALSE(frmMain->DossierOpen());
+}
+
+TEST_F(DossierDialogs, FolderWithoutRegisterRowIsKeptAndRegistered)
+{
+    addClient("AB", "Alfa Kft.");
+    // A dossier whose register row was lost: its own tree and a worked-on workbook.
+    const QString folder = makeDossierFolder(program, "AB", "2026.01", "2026.12", "02",
+                                             {{"00100", 1, "5", "X.", "Saját munkalap", "I_B.vts"}});
+    QFile wb(folder + "/I_B.vts");
+    ASSERT_TRUE(wb.open(QIODevice::WriteOnly));
+    wb.write("the auditor's work");
+    wb.close();
+    createDossier("AB", "2026.01", "02");
+    EXPECT_TRUE(HasRow("AB", "2026.01", "2026.12", "02"));
+    QFile again(folder + "/I_B.vts");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "the auditor's work");
+    EXPECT_EQ(treeField(folder, "00100", "TEXT"), "Saját munkalap");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/kapcsol.dbf"));
+    EXPECT_TRUE(dialogs.messages().join("\n").contains("már létezett"));
+    EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID, "00100");
+}
+
+TEST_F(DossierDialogs, ClientNameWithSlashGivesOneDocumentsFolderAtCreationAndOpening)
+{
+    addClient("AB", "Alfa/Béta: Kereskedelmi és Szolgáltató Korlátolt Felelősségű Társaság");
+    createDossier("AB", "2026.01", "02");
+    const QString created = CurrentDocumentsFolder;
+    EXPECT_TRUE(QFileInfo(created).isDir());
+    EXPECT_EQ(QFileInfo(created).absolutePath(), program.documents() + "/Kestro26 dokumentumok");
+    EXPECT_FALSE(QFileInfo(created).fileName().contains('/'));
+
+    dialogs.clear();
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->btnRendbenClick();
+    EXPECT_EQ(CurrentDocumentsFolder, created);
+    EXPECT_EQ(frmMain->dlgCsatolasok, created);
+    EXPECT_EQ(QDir(program.documents() + "/Kestro26 dokumentumok").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1 + 1)
+        << "the sample dossier's folder and this one";
+}
+
+TEST_F(DossierDialogs, OpenMakesTheDossierCurrentAndKeepsASummaryCopy)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "03", "N", "5");
+    const QString folder = makeDossierFolder(program, "AB", "2026.01", "2026.12", "03");
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_TRUE(frmOpen->btnRendben->isEnabled());
+    EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+    EXPECT_EQ(frmOpen->DBText1->text(), "2026.01.05 10:00:00");
+    EXPECT_EQ(frmOpen->dblkcbbSTATUS->currentData().toString(), "5");
+    frmOpen->btnRendbenClick();
+
+    EXPECT_EQ(settingsKey(), "AB|2026.01|2026.12|2026.12.28|03");
+    EXPECT_EQ(CurrentDossierFolder, folder);
+    EXPECT_EQ(CurrentClientId, "AB");
+    EXPECT_EQ(CurrentClientName, "Alfa Kft.");
+    EXPECT_EQ(CurrentMethod, "Pénzügyi vállalkozás");
+    EXPECT_EQ(CurrentBalanceDate, "2026.12.28");
+    EXPECT_EQ(OpenedClientText, "Alfa Kft.");
+    EXPECT_EQ(OpenedMethodCode, "03");
+    EXPECT_TRUE(MiscFolder.endsWith("/Data/Misc/"));
+    EXPECT_EQ(frmMain->windowTitle(),
+              "Kestro26 v1.01 - [ AB. Alfa Kft. ( 2026.01 - 2026.12 ) - Pénzügyi vállalkozás ]");
+    EXPECT_TRUE(frmMain->DossierOpen());
+    EXPECT_TRUE(frmMain->btnFullTree->isEnabled());
+    EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID, "00010");
+    EXPECT_FALSE(store.tblSave->active());
+    EXPECT_TRUE(store.tblCeg->active());
+    EXPECT_TRUE(QFileInfo(CurrentDocumentsFolder).isDir());
+    const QStringList copies = QDir(folder).entryList({"Osszes_*.vts"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Osszes_\\d{4}_\\d\\d_\\d\\d_-_\\d\\d_\\d\\d_\\d\\d\\.vts$")
+                    .match(copies[0]).hasMatch());
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.last().kind, "notice");
+    EXPECT_EQ(dialogs.last().text,
+              "A megadott könyvvizsgálati dokumentáció dosszié betöltése sikeresen befejezödött...");
+}
+
+TEST_F(DossierDialogs, OpenRefusesAMissingFolderOrTreeBeforeChangingAnything)
+{
+    addClient("AB", "Alfa Kft.");
+    addClient("CD", "Cédé Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "02");
+    addRegisterRow("CD", "2026.01", "2026.12", "02");
+    makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
+    const QString cd = makeDossierFolder(program, "CD", "2026.01", "2026.12", "02");
+    QFile::remove(cd + "/tree.dbf");
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->btnRendbenClick();
+    const QString before = settingsKey();
+    const QString title = frmMain->windowTitle();
+    const QString folder = CurrentDossierFolder;
+
+    for (const char* id : {"CD", "EF"}) {
+        SCOPED_TRACE(id);
+        if (QString(id) == "EF")
+            addRegisterRow("EF", "2026.01", "2026.12", "02");   // no folder at all
+        dialogs.clear();
+        selectInOpenDialog(id, "2026.01");
+        frmOpen->btnRendbenClick();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(settingsKey(), before);
+        EXPECT_EQ(CurrentDossierFolder, folder);
+        EXPECT_EQ(CurrentClientId, "AB");
+        EXPECT_EQ(frmMain->windowTitle(), title);
+        EXPECT_TRUE(frmMain->DossierOpen());
+    }
+}
+
+TEST_F(DossierDialogs, RecycleBinAndBackThenDelete)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "02");
+    const QString folder = makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
+    QDir().mkpath(folder + "/csatolt");
+    QFile sub(folder + "/csatolt/level.pdf");
+    ASSERT_TRUE(sub.open(QIODevice::WriteOnly));
+    sub.close();
+
+    selectInOpenDialog("AB", "2026.01");
+    ASSERT_TRUE(frmOpen->rgDosszieHelye->isEnabled());
+    frmOpen->rgDosszieHelyeBin->click();
+    EXPECT_TRUE(frmOpen->btnDosszieTorles->isEnabled());
+    EXPECT_FALSE(frmOpen->btnRendben->isEnabled());
+    frmOpen->dbnvgr1Post->click();
+    EXPECT_EQ(AllRows()[0].location, "L");
+    // A double click follows the disabled open button.
+    frmOpen->grdOpenDblClick();
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(frmMain->DossierOpen());
+    // A bin row is drawn blue on white unless selected.
+    const RegisterCellColours c = RegisterCellColoursFor("L", "", false, false);
+    EXPECT_TRUE(c.set);
+    EXPECT_EQ(c.text, QColor(Qt::blue));
+    EXPECT_EQ(c.background, QColor(Qt::white));
+    EXPECT_FALSE(RegisterCellColoursFor("L", "", false, true).set);
+
+    // Back among the saved ones.
+    frmOpen->rgDosszieHelyeSaved->click();
+    frmOpen->dbnvgr1Post->click();
+    EXPECT_EQ(AllRows()[0].location, "N");
+    EXPECT_TRUE(frmOpen->btnRendben->isEnabled());
+    EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+
+    // Into the bin again and deleted: the whole folder and the row go.
+    frmOpen->rgDosszieHelyeBin->click();
+    dialogs.answerButton(QMessageBox::No);
+    frmOpen->btnDosszieTorlesClick();
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_EQ(registerRowCount(), 1);
+    dialogs.answerButton(QMessageBox::Yes);
+    frmOpen->btnDosszieTorlesClick();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(registerRowCount(), 0);
+    EXPECT_EQ(dialogs.last().kind, "notice");
+    EXPECT_EQ(dialogs.last().text, "A dosszié törlése sikeresen befejezödött...");
+}
+
+TEST_F(DossierDialogs, DeleteThatCannotRemoveTheFolderKeepsTheRowAndSaysSo)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "02", "L");
+    const QString folder = makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
+    QDir().mkpath(folder + "/csatolt");
+    const QString stuck = folder + "/csatolt/level.pdf";
+    QFile f(stuck);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    if (!makeUndeletable(stuck))
+        GTEST_SKIP() << "this file system cannot keep a file from being deleted";
+
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_TRUE(frmOpen->btnDosszieTorles->isEnabled());
+    dialogs.answerButton(QMessageBox::Yes);
+    frmOpen->btnDosszieTorlesClick();
+    makeDeletable(stuck);
+    EXPECT_EQ(registerRowCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(stuck));
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains(QDir::toNativeSeparators(folder)));
+    // Once the file is free the same delete finishes the work.
+    dialogs.answerButton(QMessageBox::Yes);
+    frmOpen->btnDosszieTorlesClick();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(registerRowCount(), 0);
+}
+
+TEST_F(DossierDialogs, RecycleBinBoxFiltersAndProtectedRows)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("00", "2026.01", "2026.12", "02");
+    addRegisterRow("AB", "2026.01", "2026.12", "02");
+    addRegisterRow("AB", "2027.01", "2027.12", "02", "L");
+    makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
+    frmOpen->FormShow();
+    EXPECT_EQ(store.tblSave->filter(), kFilterListedAndBin);
+    EXPECT_EQ(frmOpen->grdOpenModel->rowCount(), 3);
+    frmOpen->chkLomtar->setChecked(false);
+    frmOpen->chkLomtarClick();
+    EXPECT_EQ(store.tblSave->filter(), kFilterListed);
+    EXPECT_EQ(frmOpen->grdOpenModel->rowCount(), 2);
+    EXPECT_FALSE(frmOpen->rgDosszieHelye->isEnabled());
+    EXPECT_TRUE(frmOpen->btnRendben->isEnabled());
+    frmOpen->chkLomtar->setChecked(true);
+    frmOpen->chkLomtarClick();
+
+    // The sample dossier cannot go into the bin.
+    selectInOpenDialog("00", "2026.01");
+    EXPECT_FALSE(frmOpen->rgDosszieHelye->isEnabled());
+    EXPECT_FALSE(frmOpen->chkLomtar->isEnabled());
+    // Nor the current one.
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_TRUE(frmOpen->rgDosszieHelye->isEnabled());
+    frmOpen->btnRendbenClick();
+    dialogs.clear();
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_FALSE(frmOpen->rgDosszieHelye->isEnabled());
+    EXPECT_TRUE(frmOpen->chkLomtar->isEnabled());
+    // A bin row cannot be opened.
+    selectInOpenDialog("AB", "2027.01");
+    EXPECT_FALSE(frmOpen->btnRendben->isEnabled());
+    EXPECT_TRUE(frmOpen->btnDosszieTorles->isEnabled());
+    // The filter stays on the shared component after the dialog.
+    EXPECT_EQ(store.tblSave->filter(), kFilterListedAndBin);
+}
+
+TEST_F(DossierDialogs, WorkstationCannotBinOrFilterAndLosesTreeButtons)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "02");
+    addRegisterRow("AB", "2027.01", "2027.12", "02", "L");
+    makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
+    setRole(kRoleWorkstation);
+    // Whatever filter the register component carries stays.
+    store.tblSave->setFilter(kFilterListed);
+    store.tblSave->setFiltered(true);
+
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_EQ(store.tblSave->filter(), kFilterListed);
+    EXPECT_EQ(frmOpen->grdOpenModel->rowCount(), 1);
+    EXPECT_FALSE(frmOpen->chkLomtar->isEnabled());
+    EXPECT_FALSE(frmOpen->rgDosszieHelye->isEnabled());
+    EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+    frmOpen->chkLomtar->setChecked(false);
+    frmOpen->chkLomtarClick();
+    EXPECT_EQ(store.tblSave->filter(), kFilterListed);
+
+    frmOpen->btnRendbenClick();
+    EXPECT_TRUE(frmMain->DossierOpen());
+    EXPECT_FALSE(frmMain->btnFullTree->isEnabled());
+    EXPECT_FALSE(frmMain->btnSavedSelect->isEnabled());
+    EXPECT_FALSE(frmMain->btnTreeSelectedSave->isEnabled());
+
+    // Back on the main machine the full-tree button comes back at the next open.
+    setRole(kRoleMain);
+    dialogs.clear();
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->btnRendbenClick();
+    EXPECT_TRUE(frmMain->btnFullTree->isEnabled());
+}
+
+TEST_F(DossierDialogs, StatusColoursOfTheFirstColumn)
+{
+    const struct { const char* status; QColor bg; QColor fg; } cases[] = {
+        {"3", Qt::red, Qt::white},   {"4", Qt::red, Qt::white},     {"6", Qt::red, Qt::white},
+        {"5", Qt::green, Qt::white}, {"7", Qt::green, Qt::white},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        for (const bool selected : {false, true}) {
+            const RegisterCellColours r = RegisterCellColoursFor("L", c.status, true, selected);
+            EXPECT_TRUE(r.set);
+            EXPECT_EQ(r.background, c.bg);
+            EXPECT_EQ(r.text, c.fg);
+        }
+        EXPECT_EQ(RegisterCellColoursFor("N", c.status, false, false).set, false);
+    }
+    EXPECT_EQ(RegisterCellColoursFor("N", " 1", true, false).text, QColor(Qt::black));
+    EXPECT_EQ(RegisterCellColoursFor("N", "2", true, false).text, QColor(Qt::black));
+    EXPECT_FALSE(RegisterCellColoursFor("N", "", true, false).set);
+}
+
+TEST_F(DossierDialogs, InternalSaveFillsTheBarAndWritesNothing)
+{
+    TfrmSave save;
+    save.fillMilliseconds = 20;
+    save.show();
+    save.btnSaveClick();
+    EXPECT_EQ(save.pbTurelem->value(), 100);
+    EXPECT_FALSE(save.isVisible());
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Információ");
+    EXPECT_TRUE(dialogs.last().text.startsWith("A dosszié mentése sikeresen befejezödött..."));
+}
