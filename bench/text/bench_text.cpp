@@ -4,6 +4,7 @@
 #include "platform/text/TextDocumentFile.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -76,6 +77,17 @@ int main(int argc, char** argv)
     const double load = ms(timer);
     const int pages = t.CurrentPages();
     const double paginate = ms(timer);
+    // What the windows do after every load: every field blue and underlined.
+    int fields = 0;
+    for (int id = t.NextTextField(0); id != 0; id = t.NextTextField(id), ++fields) {
+        t.setFieldCurrent(id);
+        t.setSelStart(t.FieldStart());
+        t.setSelLength(t.FieldEnd() - t.FieldStart());
+        t.setForeColor(QColor(0, 0, 255));
+        t.setFontUnderline(true);
+    }
+    t.setSelStart(0);
+    const double mark = ms(timer);
     t.SaveDocument(copy);
     const double save = ms(timer);
     t.SaveDocument(pdf, PdfFormat);
@@ -85,6 +97,7 @@ int main(int argc, char** argv)
                 QFileInfo(doc).size() / 1048576.0);
     std::printf("load .doc:         %8.1f ms\n", load);
     std::printf("paginate:          %8.1f ms\n", paginate);
+    std::printf("mark %5d fields:  %8.1f ms\n", fields, mark);
     std::printf("save .doc:         %8.1f ms\n", save);
     std::printf("load+pages+save:   %8.1f ms\n", load + paginate + save);
     std::printf("save PDF:          %8.1f ms\n", savePdf);

@@ -8,11 +8,13 @@
 #include "platform/text/TextPages.h"
 #include "platform/text/TextRuler.h"
 #include "platform/text/TextStatusBar.h"
+#include "platform/text/TextSymbolFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPageSize>
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -70,9 +72,20 @@ QTextDocument* TextControl::document() const
 void TextControl::onContentsChange()
 {
     m_pages.reset();
+    if (!m_fieldsKept)
+        m_fields.reset();
     if (m_quiet == 0)
         emit Change();
     refreshBars();
+}
+
+// Marking the fields after a load walks them one by one and colours each; reading the
+// fields afresh after every colouring made that walk quadratic in the number of fields.
+const QList<TextFields::Field>& TextControl::fields() const
+{
+    if (!m_fields)
+        m_fields = TextFields::list(document());
+    return *m_fields;
 }
 
 void TextControl::refreshBars()
@@ -167,7 +180,7 @@ void TextControl::SearchDialog(int kind)
 
 int TextControl::NextTextField(int fieldId, int) const
 {
-    const QList<TextFields::Field> fields = TextFields::list(document());
+    const QList<TextFields::Field>& fields = this->fields();
     if (fieldId == 0)
         return fields.isEmpty() ? 0 : fields.first().id;
     for (qsizetype i = 0; i < fields.size(); ++i)
@@ -180,16 +193,16 @@ int TextControl::FieldCurrent() const
 {
     const int caret = m_editor->textCursor().position();
     if (m_currentField > 0)
-        if (const auto f = TextFields::find(document(), m_currentField))
+        if (const auto f = TextFields::find(fields(), m_currentField))
             if (f->start <= caret && caret <= f->end)
                 return f->id;
-    const auto f = TextFields::at(document(), caret);
+    const auto f = TextFields::at(fields(), caret);
     return f ? f->id : 0;
 }
 
 void TextControl::setFieldCurrent(int fieldId)
 {
-    const auto f = TextFields::find(document(), fieldId);
+    const auto f = TextFields::find(fields(), fieldId);
     m_currentField = f ? fieldId : 0;
     if (f)
         setSelStart(f->start);
@@ -197,19 +210,19 @@ void TextControl::setFieldCurrent(int fieldId)
 
 int TextControl::FieldStart() const
 {
-    const auto f = TextFields::find(document(), FieldCurrent());
+    const auto f = TextFields::find(fields(), FieldCurrent());
     return f ? f->start : -1;
 }
 
 int TextControl::FieldEnd() const
 {
-    const auto f = TextFields::find(document(), FieldCurrent());
+    const auto f = TextFields::find(fields(), FieldCurrent());
     return f ? f->end : -1;
 }
 
 QString TextControl::FieldText(int fieldId) const
 {
-    const auto f = TextFields::find(document(), fieldId);
+    const auto f = TextFields::find(fields(), fieldId);
     if (!f)
         return {};
     QTextCursor c(document());
@@ -220,7 +233,7 @@ QString TextControl::FieldText(int fieldId) const
 
 QString TextControl::FieldLink(int fieldId) const
 {
-    const auto f = TextFields::find(document(), fieldId);
+    const auto f = TextFields::find(fields(), fieldId);
     return f ? f->href : QString();
 }
 
@@ -235,7 +248,7 @@ int TextControl::InsertTextField(const QString& text, const QString& link)
 
 void TextControl::onFieldClicked(int fieldId)
 {
-    const auto f = TextFields::find(document(), fieldId);
+    const auto f = TextFields::find(fields(), fieldId);
     if (!f)
         return;
     emit ViewClicked(f->type(), f->href.isEmpty() ? FieldText(fieldId) : f->href);
@@ -292,7 +305,9 @@ void TextControl::InsertText(const QString& text)
     if (ReadOnly())
         return;
     QTextCursor c = m_editor->textCursor();
-    c.insertText(text);
+    const QStringList families = c.charFormat().fontFamilies().toStringList();
+    const bool symbol = !families.isEmpty() && TextSymbolFont::isSymbolFont(families.first());
+    c.insertText(symbol ? TextSymbolFont::toUnicode(text) : text);
     m_editor->setTextCursor(c);
 }
 
@@ -301,6 +316,8 @@ void TextControl::InsertText(const QString& text)
 void TextControl::applyCharFormat(const QTextCharFormat& format)
 {
     Quiet quiet(this);
+    // Colour, underline and font leave every field where it is.
+    const QScopedValueRollback keepFields(m_fieldsKept, true);
     if (!m_formatSelection) {
         QTextCursor all(document());
         all.select(QTextCursor::Document);

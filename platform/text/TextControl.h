@@ -5,6 +5,7 @@
 // the rest of the program uses for them; positions count characters from 0, with one
 // position for each paragraph end.
 #include "platform/text/TextButtonBar.h"
+#include "platform/text/TextFields.h"
 #include "platform/text/TextFindDialog.h"
 #include "platform/text/TextRuler.h"
 #include "platform/text/TextStatusBar.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QImage;
 class QPagedPaintDevice;
@@ -84,6 +86,7 @@ public:
     // character (a field stays a field) and the caret goes after it.
     void setSelText(const QString& text);
     // Inserts at the caret in the format for the next insertion; counts as the user's edit.
+    // In the Symbol font the codes become that font's signs (214, the tick, is "√").
     void InsertText(const QString& text);
 
     // Character format: on the selection while FormatSelection is true (on the next
@@ -154,6 +157,7 @@ private:
     void onFieldClicked(int fieldId);
     void applyCharFormat(const QTextCharFormat& format);
     const TextPages& pages() const;
+    const QList<TextFields::Field>& fields() const;
     void refreshBars();
 
     TextEditor* m_editor = nullptr;
@@ -165,6 +169,9 @@ private:
     QPageLayout m_pageLayout;
     QPagedPaintDevice* m_printDevice = nullptr;
     mutable std::unique_ptr<TextPages> m_pages;
+    // The fields as last read; dropped at every change of the text except colouring.
+    mutable std::optional<QList<TextFields::Field>> m_fields;
+    bool m_fieldsKept = false;
     QPointer<TextButtonBar> m_buttonBar;
     QPointer<TextRuler> m_ruler;
     QPointer<TextStatusBar> m_statusBar;

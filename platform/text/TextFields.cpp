@@ -48,7 +48,14 @@ std::optional<Field> find(const QTextDocument* doc, int id)
 {
     if (id <= 0)
         return std::nullopt;
-    for (const Field& f : list(doc))
+    return find(list(doc), id);
+}
+
+std::optional<Field> find(const QList<Field>& fields, int id)
+{
+    if (id <= 0)
+        return std::nullopt;
+    for (const Field& f : fields)
         if (f.id == id)
             return f;
     return std::nullopt;
@@ -56,8 +63,13 @@ std::optional<Field> find(const QTextDocument* doc, int id)
 
 std::optional<Field> at(const QTextDocument* doc, int pos)
 {
+    return at(list(doc), pos);
+}
+
+std::optional<Field> at(const QList<Field>& fields, int pos)
+{
     std::optional<Field> endingHere;
-    for (const Field& f : list(doc)) {
+    for (const Field& f : fields) {
         if (f.start <= pos && pos < f.end)
             return f;
         if (f.end == pos)

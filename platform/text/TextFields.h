@@ -40,8 +40,10 @@ struct Field
 // field there, so that walking the fields always ends.
 QList<Field> list(const QTextDocument* doc);
 std::optional<Field> find(const QTextDocument* doc, int id);
+std::optional<Field> find(const QList<Field>& fields, int id);
 // The field that holds the character at pos, or the one that ends at pos.
 std::optional<Field> at(const QTextDocument* doc, int pos);
+std::optional<Field> at(const QList<Field>& fields, int pos);
 // A number no field of the document uses yet.
 int unusedId(const QTextDocument* doc);
 

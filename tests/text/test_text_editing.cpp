@@ -195,7 +195,12 @@ TEST(TextEditing, FontNameAppliesToTheNextInsertionThenGoesBack)
     for (int pos : {4, 5, 6})
         EXPECT_EQ(familyAt(pos), QStringLiteral("Symbol")) << pos;
     EXPECT_NE(familyAt(7), QStringLiteral("Symbol"));
-    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("Kész ") + QChar(0xD6) + QStringLiteral(" x"));
+    // Code 214 of the Symbol font is its radical sign, the tick; no "Ö" may show.
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("Kész √ x"));
+    // Only the Symbol font has signs of its own.
+    t.setFontName(QStringLiteral("Arial"));
+    t.InsertText(QString(QChar(0xD6)));
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("Kész √ xÖ"));
 }
 
 TEST(TextEditing, FormatSelectionOffFormatsTheWholeText)

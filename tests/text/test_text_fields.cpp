@@ -99,6 +99,19 @@ TEST(TextFields, MarkingEveryFieldLeavesTheCaretAndTheRestOfTheText)
         EXPECT_EQ(c.charFormat().foreground().color() == QColor(0, 0, 255), inField);
     }
     EXPECT_EQ(TextFields::list(d.t.document()).size(), 3);
+
+    // After the walk the fields still follow the text as it changes.
+    d.t.setSelStart(0);
+    d.t.InsertText(QStringLiteral("Ügyfél "));
+    d.t.setFieldCurrent(d.address);
+    EXPECT_EQ(d.text(d.t.FieldStart(), d.t.FieldEnd()), QStringLiteral("~Kv_Cim~"));
+    ASSERT_GE(d.t.FindText(QStringLiteral("~Kv_Nev~")), 0);
+    d.t.setSelText(QStringLiteral("Kovács"));
+    d.t.setFieldCurrent(d.address);
+    EXPECT_EQ(d.text(d.t.FieldStart(), d.t.FieldEnd()), QStringLiteral("~Kv_Cim~"));
+    EXPECT_EQ(d.t.FieldText(d.name), QStringLiteral("Kovács"));
+    EXPECT_TRUE(d.t.Undo());
+    EXPECT_EQ(d.t.FieldText(d.name), QStringLiteral("~Kv_Nev~"));
 }
 
 TEST(TextFields, ReplacingAFieldsTextKeepsTheField)
