@@ -71,6 +71,13 @@ int main(int argc, char** argv)
     }
 
     TextControl t;
+    // The text pane works with its bars attached.
+    TextButtonBar bar;
+    TextRuler ruler;
+    TextStatusBar status;
+    t.setButtonBar(&bar);
+    t.setRuler(&ruler);
+    t.setStatusBar(&status);
     QElapsedTimer timer;
     timer.start();
     t.LoadDocument(doc);

@@ -17,6 +17,7 @@
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // Changes made by code through the properties are not the user's edits.
@@ -88,8 +89,20 @@ const QList<TextFields::Field>& TextControl::fields() const
     return *m_fields;
 }
 
+// Loading a document or marking its fields changes the text thousands of times, and
+// the status bar counts the lines before the caret each time it refreshes; the bars
+// are therefore brought up to date once, when the program next waits for the user.
 void TextControl::refreshBars()
 {
+    if (m_barRefreshPending)
+        return;
+    m_barRefreshPending = true;
+    QTimer::singleShot(0, this, &TextControl::refreshBarsNow);
+}
+
+void TextControl::refreshBarsNow()
+{
+    m_barRefreshPending = false;
     if (m_buttonBar)
         m_buttonBar->refresh();
     if (m_ruler)

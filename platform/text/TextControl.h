@@ -159,9 +159,11 @@ private:
     const TextPages& pages() const;
     const QList<TextFields::Field>& fields() const;
     void refreshBars();
+    void refreshBarsNow();
 
     TextEditor* m_editor = nullptr;
     int m_quiet = 0;
+    bool m_barRefreshPending = false;
     bool m_formatSelection = true;
     int m_zoom = 100;
     int m_currentField = 0;

@@ -2,6 +2,7 @@
 #include "common/TempDir.h"
 
 #include <QDateTime>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <random>
@@ -210,6 +211,9 @@ TEST(FtpClient, WrongPasswordFailsAndEveryOperationAfterItFailsAtOnce)
 
 TEST(FtpClient, NoServerFailsWithinFiveSeconds)
 {
+    // Listening is enough for the system to accept connections; nothing ever answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     struct Case
     {
         const char* name;
@@ -220,6 +224,7 @@ TEST(FtpClient, NoServerFailsWithinFiveSeconds)
         {"nothing listens on the port", "127.0.0.1", closedLocalPort()},
         // A private address that does not answer: the connect timeout decides.
         {"address that never answers", "10.255.255.1", 21},
+        {"server that accepts but never greets", "127.0.0.1", int(silent.serverPort())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

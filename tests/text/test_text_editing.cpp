@@ -290,6 +290,9 @@ TEST(TextEditing, BarsFollowTheControl)
     setText(t, QStringLiteral("első sor\nmásodik sor"));
     QSignalSpy changes(&t, &TextControl::Change);
 
+    // The bars catch up when the program next waits for the user.
+    auto settle = [] { QCoreApplication::processEvents(); };
+
     t.setSelStart(0);
     t.setSelLength(4);
     bar.boldAction()->trigger();
@@ -297,9 +300,11 @@ TEST(TextEditing, BarsFollowTheControl)
     c.setPosition(2);
     EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
     EXPECT_GE(changes.count(), 1);   // the user's formatting is an edit
+    settle();
     EXPECT_TRUE(bar.boldAction()->isChecked());
 
     t.setSelStart(13);   // "második sor", after "máso"
+    settle();
     EXPECT_FALSE(bar.boldAction()->isChecked());
     EXPECT_EQ(status.lineText(), QStringLiteral("Sor: 2"));
     EXPECT_EQ(status.columnText(), QStringLiteral("Oszlop: 5"));
