@@ -38,6 +38,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent)
     dsrWork->setDataset(nullptr);
     tblSave->afterScroll = [this](Dataset&) { tblSaveAfterScroll(); };
     addLookups();
+    installPartnerRules();
 }
 
 Tdm::~Tdm() = default;

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+class ClientControls;
+
 // The tables of the catalogue, in one list so that each gets its data source.
 #define KESTRO_DM_TABLES(X)                                                                 \
     X(Partner) X(PartnerKeres) X(PartnerImport) X(Modszer) X(Save) X(Status) X(Work)        \
@@ -61,8 +63,27 @@ public:
     // All table components, for tests and for closing everything.
     QList<DbfTable*> tables() const;
 
+    // The rules on the client table (ClientRules.cpp). They run whoever changes the
+    // table and set the client controls of the master data window when one is attached.
+    bool NewClientPending = false;
+    ClientControls* PartnerControls = nullptr;
+    void ApplySampleClientLock();
+    void tblPartnerBeforeInsert();
+    void tblPartnerNewRecord();
+    void tblPartnerBeforePost();
+    void tblPartnerAfterPost();
+    void tblPartnerAfterCancel();
+    void tblPartnerBeforeEdit();
+    void tblPartnerBeforeDelete();
+    void tblPartnerAfterDelete();
+    void tblPartnerAfterScroll();
+
 private:
     void addLookups();
+    void installPartnerRules();
+    // Code of the client row whose edit is under way; the sample client stays read-only
+    // even when an edit of it was started by code.
+    QString m_partnerEditCode;
 };
 
 extern Tdm* dm;

@@ -1,5 +1,6 @@
 #include "DesktopApps.h"
 
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
@@ -33,6 +34,31 @@ bool hasHandlerFor(const QString& mimeType)
         }
     }
     return false;
+}
+
+namespace {
+std::function<bool(const QUrl&)>& opener()
+{
+    static std::function<bool(const QUrl&)> f;
+    return f;
+}
+} // namespace
+
+bool open(const QUrl& url)
+{
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool openFile(const QString& path)
+{
+    return open(QUrl::fromLocalFile(path));
+}
+
+void setOpener(std::function<bool(const QUrl&)> f)
+{
+    opener() = std::move(f);
 }
 
 } // namespace DesktopApps

@@ -1,0 +1,9 @@
+#pragma once
+// The key convention of the dialogs: F1 opens the help file "Data\Kestro26.chm" with the
+// desktop, Alt+F4 is swallowed.
+class QKeyEvent;
+
+// Opens the help file with the desktop; false when nothing could open it.
+bool OpenHelpFile();
+// Handles F1 and Alt+F4; true when the key was taken.
+bool DialogHelpKeys(QKeyEvent* event);
