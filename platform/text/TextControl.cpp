@@ -77,7 +77,25 @@ void TextControl::onContentsChange()
         m_fields.reset();
     if (m_quiet == 0)
         emit Change();
+    else
+        ++m_quietChanges;
     refreshBars();
+}
+
+// The windows count change events: the first one after a template was loaded and
+// filled by code is not the user's edit, every later one is. So a change of the text
+// made by code is one event, however many pieces QTextDocument reports it in.
+template<typename Edit>
+void TextControl::asOneChange(Edit edit)
+{
+    int before = 0;
+    {
+        Quiet quiet(this);
+        before = m_quietChanges;
+        edit();
+    }
+    if (m_quietChanges != before && m_quiet == 0)
+        emit Change();
 }
 
 // Marking the fields after a load walks them one by one and colours each; reading the
@@ -178,8 +196,9 @@ int TextControl::replaceAll(const QString& text, const QString& replacement, boo
 
 int TextControl::ReplaceAll(const QString& text, const QString& replacement)
 {
-    Quiet quiet(this);
-    return replaceAll(text, replacement, true);
+    int count = 0;
+    asOneChange([&] { count = replaceAll(text, replacement, true); });
+    return count;
 }
 
 void TextControl::SearchDialog(int kind)
@@ -252,10 +271,12 @@ QString TextControl::FieldLink(int fieldId) const
 
 int TextControl::InsertTextField(const QString& text, const QString& link)
 {
-    Quiet quiet(this);
-    QTextCursor c = m_editor->textCursor();
-    const int id = TextFields::insert(c, text, link);
-    m_editor->setTextCursor(c);
+    int id = 0;
+    asOneChange([&] {
+        QTextCursor c = m_editor->textCursor();
+        id = TextFields::insert(c, text, link);
+        m_editor->setTextCursor(c);
+    });
     return id;
 }
 
@@ -307,10 +328,11 @@ QString TextControl::SelText() const
 
 void TextControl::setSelText(const QString& text)
 {
-    Quiet quiet(this);
-    QTextCursor c = m_editor->textCursor();
-    replaceSelection(c, text);
-    m_editor->setTextCursor(c);
+    asOneChange([&] {
+        QTextCursor c = m_editor->textCursor();
+        replaceSelection(c, text);
+        m_editor->setTextCursor(c);
+    });
 }
 
 void TextControl::InsertText(const QString& text)

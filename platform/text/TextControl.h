@@ -138,9 +138,11 @@ public:
     TextStatusBar* statusBar() const { return m_statusBar; }
 
 signals:
-    // The user changed the text: typing, clipboard, undo, insertion at the caret,
-    // replacing in the dialog, formatting from the button bar. Loading and the property
-    // setters used by code do not raise it.
+    // The text changed: the user's typing, clipboard, undo and formatting from the
+    // button bar, replacing in the dialog, and every call that changes the text
+    // (SelText, InsertText, ReplaceAll, InsertTextField: one event per call). Loading
+    // and the format properties set by code (ForeColor, FontUnderline, FontName) do
+    // not raise it, so marking the fields after a load is no edit.
     void Change();
     // A click on a field while hyperlinks are enabled: the field's type (TextFields::
     // FieldType) and its contents (the text of a text field, the target of a hyperlink).
@@ -154,6 +156,8 @@ private:
     int replaceAll(const QString& text, const QString& replacement, bool matchCase);
     static void replaceSelection(QTextCursor& cursor, const QString& text);
     void onContentsChange();
+    template<typename Edit>
+    void asOneChange(Edit edit);
     void onFieldClicked(int fieldId);
     void applyCharFormat(const QTextCharFormat& format);
     const TextPages& pages() const;
@@ -163,6 +167,7 @@ private:
 
     TextEditor* m_editor = nullptr;
     int m_quiet = 0;
+    int m_quietChanges = 0;   // contents changes seen while quiet
     bool m_barRefreshPending = false;
     bool m_formatSelection = true;
     int m_zoom = 100;

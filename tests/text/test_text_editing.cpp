@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -98,36 +99,46 @@ TEST(TextEditing, DateLineIsRewrittenThroughTheSelection)
     EXPECT_EQ(t.SelText(), QStringLiteral("2024.12.31"));
 }
 
-TEST(TextEditing, ChangeIsRaisedByTheUserNotByLoadingOrCode)
+TEST(TextEditing, ChangeIsRaisedByTextChangesNotByLoadingOrFormatting)
 {
-    // Loading, filling placeholders and marking fields by code must not count as an edit;
-    // typing, inserting at the caret and undo must.
+    // The windows count change events: after a template is loaded and filled, the first
+    // event is not the user's edit and every later one is. Loading and marking the fields
+    // must raise none; each change of the text, by code or by the user, raises one.
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("a.txt"), QByteArray("Szöveg ~Kv_Nev~ itt"));
+    const QString path = dir.write(QStringLiteral("a.txt"), QByteArray("Szöveg ~Kv_Nev~ itt ~Kv_Nev~"));
     TextControl t;
     t.show();
     QSignalSpy changes(&t, &TextControl::Change);
 
     t.LoadDocument(path, PlainTextFormat);
-    t.FindText(QStringLiteral("~Kv_Nev~"));
-    t.setSelText(QStringLiteral("Név"));
-    EXPECT_EQ(t.ReplaceAll(QStringLiteral("itt"), QStringLiteral("ott")), 1);
     t.setSelStart(0);
     t.setSelLength(3);
     t.setForeColor(Qt::blue);
     t.setFontUnderline(true);
     t.setFontName(QStringLiteral("Serif"));
+    t.setFormatSelection(false);
+    t.setForeColor(Qt::black);
+    t.setFormatSelection(true);
     t.setZoomFactor(150);
-    t.setSelStart(0);
-    t.InsertTextField(QStringLiteral("mező"));
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("mezőSzöveg Név ott"));
 
-    t.InsertText(QStringLiteral("x"));
-    EXPECT_EQ(changes.count(), 1);
-    changes.clear();
-    QTest::keyClicks(t.editor(), QStringLiteral("ab"));
-    EXPECT_EQ(changes.count(), 2);
+    struct Step { const char* what; std::function<void()> run; int events; };
+    const Step steps[] = {
+        {"filling a placeholder", [&] { t.FindText(QStringLiteral("~Kv_Nev~")); t.setSelText(QStringLiteral("Név")); }, 1},
+        {"replacing nothing", [&] { t.setSelStart(0); t.setSelText(QString()); }, 0},
+        {"replacing every occurrence", [&] { t.ReplaceAll(QStringLiteral("~Kv_Nev~"), QStringLiteral("Név")); }, 1},
+        {"replacing what is not there", [&] { t.ReplaceAll(QStringLiteral("nincs"), QStringLiteral("x")); }, 0},
+        {"a field by code", [&] { t.setSelStart(0); t.InsertTextField(QStringLiteral("mező")); }, 1},
+        {"insertion at the caret", [&] { t.InsertText(QStringLiteral("x")); }, 1},
+        {"typing", [&] { QTest::keyClicks(t.editor(), QStringLiteral("ab")); }, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        changes.clear();
+        step.run();
+        EXPECT_EQ(changes.count(), step.events);
+    }
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("mezőxabSzöveg Név itt Név"));
     changes.clear();
     EXPECT_TRUE(t.Undo());
     EXPECT_GE(changes.count(), 1);
