@@ -5,15 +5,10 @@
 
 #include <QKeyEvent>
 
-bool OpenHelpFile()
-{
-    return DesktopApps::openFile(AppPaths::path(QStringLiteral("Data\\Kestro26.chm")));
-}
-
 bool DialogHelpKeys(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::AltModifier)) {
-        OpenHelpFile();
+        DesktopApps::openFile(AppPaths::path(QStringLiteral("Data\\Kestro26.chm")));
         return true;
     }
     if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier))

@@ -3,7 +3,5 @@
 // desktop, Alt+F4 is swallowed.
 class QKeyEvent;
 
-// Opens the help file with the desktop; false when nothing could open it.
-bool OpenHelpFile();
 // Handles F1 and Alt+F4; true when the key was taken.
 bool DialogHelpKeys(QKeyEvent* event);
