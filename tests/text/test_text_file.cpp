@@ -270,6 +270,7 @@ TEST(TextFile, FailuresNameTheFileAndLeaveTheTextAlone)
         {dir.file(QStringLiteral("nincs.txt")), PlainTextFormat},
         {binaryDoc, WordDocumentFormat},
         {pdf, PdfFormat},
+        {dir.path(), WordDocumentFormat},   // a folder is no document
     };
     TextControl t;
     t.InsertText(QStringLiteral("megmarad"));
