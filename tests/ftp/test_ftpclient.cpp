@@ -173,6 +173,28 @@ TEST_F(FtpServerTest, DeleteARemoteFile)
     EXPECT_TRUE(QFileInfo::exists(server.path("Cloud/marad.7z")));
 }
 
+TEST_F(FtpServerTest, ActiveModeWorksToo)
+{
+    // Passive is what the program uses; the other mode must not be broken either.
+    writeFile(server.path("Help/a.txt"), "active");
+    FtpClient active;
+    active.Hostname = ftp.Hostname;
+    active.Port = ftp.Port;
+    active.Username = ftp.Username;
+    active.Password = ftp.Password;
+    active.Passive = false;
+    ASSERT_TRUE(active.connect()) << active.lastError().toStdString();
+    ASSERT_TRUE(active.changeRemoteDir("/Help"));
+    EXPECT_EQ(active.listEntry(0), "a.txt");
+    TempDir local;
+    EXPECT_TRUE(active.download("a.txt", local.file("a.txt"))) << active.lastError().toStdString();
+    EXPECT_EQ(readAll(local.file("a.txt")), QByteArray("active"));
+    ASSERT_TRUE(active.startUpload(local.file("a.txt"), "b.txt"));
+    ASSERT_TRUE(waitForTransfer(active));
+    EXPECT_TRUE(active.asyncSuccess()) << active.asyncError().toStdString();
+    EXPECT_EQ(readAll(server.path("Help/b.txt")), QByteArray("active"));
+}
+
 TEST_F(FtpServerTest, DisconnectEndsTheSession)
 {
     writeFile(server.path("a.txt"), "a");
