@@ -20,7 +20,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-// Changes made by code through the properties are not the user's edits.
+// While quiet, changes of the document raise no change event: loading, formatting by
+// code, zooming. Changes of the text by code are collected quietly and reported as one
+// event afterwards (asOneChange).
 class TextControl::Quiet
 {
 public:
@@ -339,11 +341,13 @@ void TextControl::InsertText(const QString& text)
 {
     if (ReadOnly())
         return;
-    QTextCursor c = m_editor->textCursor();
-    const QStringList families = c.charFormat().fontFamilies().toStringList();
-    const bool symbol = !families.isEmpty() && TextSymbolFont::isSymbolFont(families.first());
-    c.insertText(symbol ? TextSymbolFont::toUnicode(text) : text);
-    m_editor->setTextCursor(c);
+    asOneChange([&] {
+        QTextCursor c = m_editor->textCursor();
+        const QStringList families = c.charFormat().fontFamilies().toStringList();
+        const bool symbol = !families.isEmpty() && TextSymbolFont::isSymbolFont(families.first());
+        c.insertText(symbol ? TextSymbolFont::toUnicode(text) : text);
+        m_editor->setTextCursor(c);
+    });
 }
 
 // Character format

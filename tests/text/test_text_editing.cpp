@@ -130,6 +130,7 @@ TEST(TextEditing, ChangeIsRaisedByTextChangesNotByLoadingOrFormatting)
         {"replacing what is not there", [&] { t.ReplaceAll(QStringLiteral("nincs"), QStringLiteral("x")); }, 0},
         {"a field by code", [&] { t.setSelStart(0); t.InsertTextField(QStringLiteral("mező")); }, 1},
         {"insertion at the caret", [&] { t.InsertText(QStringLiteral("x")); }, 1},
+        {"insertion over a selection", [&] { t.setSelLength(1); t.InsertText(QStringLiteral("y")); }, 1},
         {"typing", [&] { QTest::keyClicks(t.editor(), QStringLiteral("ab")); }, 2},
     };
     for (const Step& step : steps) {
@@ -138,7 +139,7 @@ TEST(TextEditing, ChangeIsRaisedByTextChangesNotByLoadingOrFormatting)
         step.run();
         EXPECT_EQ(changes.count(), step.events);
     }
-    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("mezőxabSzöveg Név itt Név"));
+    EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("mezőxyabzöveg Név itt Név"));
     changes.clear();
     EXPECT_TRUE(t.Undo());
     EXPECT_GE(changes.count(), 1);
