@@ -52,6 +52,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     buildWindow();
+    BuildTreeCommandControls();
     resize(1024, 720);
     FormCreate();
 }

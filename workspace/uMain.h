@@ -202,6 +202,46 @@ public:
 
     // ---- tree commands (uMainTreeCommands.cpp)
     void btnFullTreeClick();
+    // Creates the tree commands' controls and connects them (called once, at creation).
+    void BuildTreeCommandControls();
+    QToolButton* btnFilterTree = nullptr;
+    QToolButton* btnTreeCheck = nullptr;
+    QToolButton* btnTreeCheckEmpty = nullptr;
+    QToolButton* btnTreeCheckChange = nullptr;
+    QToolButton* btnTreeFullExpand = nullptr;
+    QToolButton* btnTreeFullCollapse = nullptr;
+    QToolButton* ToolButton37 = nullptr;   // hidden
+    QToolButton* btn11 = nullptr;
+    QToolButton* btnMarked = nullptr;      // hidden
+    QToolButton* btnTreeSave = nullptr;
+    QMenu* vstTreePopupMenu = nullptr;
+    QMenu* mnuKeszulseg = nullptr;
+    QAction* mnuAlap = nullptr;
+    QAction* mnuElkeszult = nullptr;
+    QAction* mnuFuggoben = nullptr;
+    QAction* mnuCsatolTree = nullptr;
+    QAction* Klsdokumentumcsatolsalinkeskapcsolattal1 = nullptr;
+    QAction* cs_torles = nullptr;
+    void btnFilterTreeClick();
+    void btnTreeCheckClick();
+    void btnTreeCheckEmptyClick();
+    void btnTreeCheckChangeClick();
+    void btnTreeFullExpandClick();
+    void btnTreeFullCollapseClick();
+    void btnTreeSaveClick();
+    void btnSavedSelectClick();
+    void btnTreeSelectedSaveClick();
+    void btn11Click();
+    void ToolButton37Click();
+    void btnMarkedClick();
+    // Prepares the popup menu for the node at a point of the tree's viewport; false when
+    // the menu does not open there.
+    bool vstTreeContextPopup(const QPoint& pos);
+    void mnuAlapClick();
+    void mnuElkeszultClick();
+    void mnuFuggobenClick();
+    // The workbook the last table-of-contents export wrote.
+    QString LastTreeExportFile;
 
     // The workbook files whose last save failed (native paths); they are neither
     // replaced by their template nor written over from a pane in an unknown state.
