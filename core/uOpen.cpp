@@ -430,9 +430,8 @@ void TfrmOpen::FormShow()
     const bool mainMachine = InstallationRole != kRoleWorkstation;
 
     QString memory;
-    if (frmNevjegy)
-        if (auto* lblMem = frmNevjegy->findChild<QLabel*>(QStringLiteral("lblMem")))
-            memory = lblMem->text().trimmed();
+    if (frmNevjegy && frmNevjegy->lblMem)
+        memory = frmNevjegy->lblMem->text().trimmed();
     StatusBar1Panels[0]->setText(QStringLiteral("Telepített memória: ") + memory);
 
     rgDosszieHelye->setEnabled(mainMachine);

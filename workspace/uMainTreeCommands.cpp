@@ -4,32 +4,24 @@
 #include "uMain.h"
 
 #include "core/AppPaths.h"
-#include "core/SharedRoutines.h"
 #include "core/uDM.h"
 #include "platform/dbf/DbfError.h"
-#include "platform/sheet/ExcelFiles.h"
 #include "platform/shell/Dialogs.h"
+#include "platform/shell/ExcelExport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QMenu>
 #include <QStandardItemModel>
-#include <QTemporaryFile>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <functional>
 
-#if __has_include("platform/shell/ExcelExport.h")
-#include "platform/shell/ExcelExport.h"
-#define KESTRO_HAS_EXCEL_EXPORT 1
-#endif
 
 namespace {
 
@@ -75,45 +67,6 @@ QString TemplateTreeOfCurrentMethod()
     return MethodTemplateFolder(CurrentMethod) + QStringLiteral("tree.dbf");
 }
 
-#ifndef KESTRO_HAS_EXCEL_EXPORT
-// The grid as a new workbook opened with the desktop's spreadsheet program: titles in row
-// 1, the rows below, one sheet named after the grid.
-QString WriteGridWorkbook(const QStandardItemModel& grid)
-{
-    if (!IsExcelInstalled()) {
-        Dialogs::warning(QStringLiteral("A Microsoft Excel nincs feltelepítve a számítógépére, "
-                                        "vagy hiba történt a kapcsolódáskor !"));
-        return {};
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Workbook book;
-    book.renameSheet(1, grid.objectName());
-    for (int c = 0; c < grid.columnCount(); ++c) {
-        book.setText(1, 1, c + 1, grid.headerData(c, Qt::Horizontal).toString());
-        for (int r = 0; r < grid.rowCount(); ++r)
-            book.setText(1, r + 2, c + 1, grid.item(r, c)->text());
-    }
-    const QString folder = QDir::tempPath() + QStringLiteral("/Kestro26");
-    QDir().mkpath(folder);
-    QTemporaryFile file(folder + '/' + grid.objectName() + QStringLiteral("_XXXXXX.xlsx"));
-    file.setAutoRemove(false);
-    QString path;
-    try {
-        if (!file.open())
-            throw std::runtime_error(("cannot create " + file.fileTemplate()).toStdString());
-        path = file.fileName();
-        file.close();
-        ExcelFiles::writeXlsx(book, path);
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        Dialogs::error(QString::fromUtf8(e.what()));
-        return {};
-    }
-    QApplication::restoreOverrideCursor();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    return path;
-}
-#endif
 
 } // namespace
 
@@ -484,15 +437,11 @@ void TfrmMain::btn11Click()
         dbgrd1.appendRow(row);
     }
     t->close();
-#ifdef KESTRO_HAS_EXCEL_EXPORT
     ExcelExport::Grid grid;
     grid.name = QStringLiteral("dbgrd1");
     grid.model = &dbgrd1;
     grid.alignments = {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
     LastTreeExportFile = ExcelExport::ExportGridsToExcel({grid});
-#else
-    LastTreeExportFile = WriteGridWorkbook(dbgrd1);
-#endif
 }
 
 // ---------------------------------------------------------------- hidden commands

@@ -524,6 +524,19 @@ TEST_F(DossierDialogs, WorkstationCannotBinOrFilterAndLosesTreeButtons)
     EXPECT_TRUE(frmMain->btnFullTree->isEnabled());
 }
 
+TEST_F(DossierDialogs, EmptyRegisterLeavesOnlyCancel)
+{
+    frmOpen->FormShow();
+    EXPECT_EQ(frmOpen->grdOpenModel->rowCount(), 0);
+    EXPECT_FALSE(frmOpen->btnRendben->isEnabled());
+    EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+    EXPECT_TRUE(frmOpen->btnMegsem->isEnabled());
+    frmOpen->grdOpenDblClick();
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(frmMain->DossierOpen());
+    EXPECT_TRUE(frmOpen->StatusBar1Panels[0]->text().startsWith("Telepített memória: "));
+}
+
 TEST_F(DossierDialogs, StatusColoursOfTheFirstColumn)
 {
     const struct { const char* status; QColor bg; QColor fg; } cases[] = {

@@ -6,6 +6,7 @@
 #include "core/uDM.h"
 #include "core/uOpen.h"
 #include "platform/sheet/ExcelFiles.h"
+#include "platform/shell/DesktopApps.h"
 #include "workspace/uMain.h"
 
 #include <QAction>
@@ -16,10 +17,6 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#if __has_include("platform/shell/ExcelExport.h")
-#include "platform/shell/DesktopApps.h"
-#define KESTRO_TEST_OPENER 1
-#endif
 
 namespace {
 
@@ -248,9 +245,11 @@ TEST_F(TreeCommands, TableOfContentsExportIsTheOpenDossiersTreeAfterATemplateSav
               "MimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n");
     const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
-#ifdef KESTRO_TEST_OPENER
-    DesktopApps::setOpener([](const QUrl&) { return true; });
-#endif
+    QStringList opened;
+    DesktopApps::setOpener([&](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
 
     dialogs.answerButton(QMessageBox::Yes);
     frmMain->btnTreeSelectedSaveClick();   // leaves the table component on the template
@@ -273,9 +272,8 @@ TEST_F(TreeCommands, TableOfContentsExportIsTheOpenDossiersTreeAfterATemplateSav
     EXPECT_TRUE(book.plainText(1, rows.size() + 2, 3).isEmpty());
     QFile::remove(file);
 
-#ifdef KESTRO_TEST_OPENER
+    EXPECT_EQ(opened, QStringList{file});
     DesktopApps::setOpener(nullptr);
-#endif
     if (oldXdg.isNull())
         qunsetenv("XDG_DATA_HOME");
     else
