@@ -144,11 +144,16 @@ TfrmTorzsek::TfrmTorzsek(QWidget* parent) : QDialog(parent)
                                     "PA_HAZSZAM", "PA_E1",      "PA_E2",      "PA_E3",
                                     "PA_E4",      "PA_E5",      "PA_E6"};
         const QList<QLineEdit*> edits = clientFieldEdits();
-        for (int i = 0; i < edits.size(); ++i)
+        eID->setProperty("dataField", QStringLiteral("PA_AZON"));
+        for (int i = 0; i < edits.size(); ++i) {
             m_partnerBinder->bind(edits[i], fields[i]);
+            edits[i]->setProperty("dataField", fields[i]);   // the focus highlight knows it
+        }
         m_cegBinder = new DbfFieldBinder(dm->tblCeg, this);
-        for (QLineEdit* e : firmEdits)
+        for (QLineEdit* e : firmEdits) {
             m_cegBinder->bind(e, e->property("field").toString());
+            e->setProperty("dataField", e->property("field"));
+        }
         dm->PartnerControls = this;
     }
     eID->setEnabled(false);
@@ -402,6 +407,14 @@ QLineEdit* TfrmTorzsek::firmEdit(const QString& objectName) const
 }
 
 // ---------------------------------------------------------------- showing
+
+int TfrmTorzsek::ShowMasterData()
+{
+    if (!frmTorzsek)
+        return QDialog::Rejected;
+    frmTorzsek->PageControl1->setCurrentIndex(0);
+    return Dialogs::modal(frmTorzsek);
+}
 
 void TfrmTorzsek::FormShow()
 {

@@ -21,6 +21,10 @@ public:
     explicit TfrmTorzsek(QWidget* parent = nullptr);
     ~TfrmTorzsek() override;
 
+    // The main window's master data command (after it closed the open dossier, on the
+    // main machine only): the clients page in front, the window run modally.
+    static int ShowMasterData();
+
     static constexpr int kHeightWithInfo = 748;
     static constexpr int kHeightWithoutInfo = 625;
 

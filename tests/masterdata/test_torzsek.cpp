@@ -175,6 +175,9 @@ TEST_F(Torzsek, LeavingSettlesPendingChangesOfBothPages)
     typeText(auditor, " Elvesző");
     ASSERT_EQ(dm->tblCeg->state(), Dataset::State::Edit);
     window->PageControl1->setCurrentIndex(0);
+    // And a new client half typed on the clients page.
+    window->DBNavigator1->BtnClick(DbNavigator::Insert);
+    QTest::keyClicks(window->eID, "H1");
 
     // Every way out asks; No keeps the window and the change.
     const auto ways = {std::function<void()>([&] { window->BitBtn1Click(); }),
@@ -185,6 +188,7 @@ TEST_F(Torzsek, LeavingSettlesPendingChangesOfBothPages)
         leave();
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(dm->tblCeg->state(), Dataset::State::Edit);
+        EXPECT_EQ(dm->tblPartner->state(), Dataset::State::Insert);
         EXPECT_EQ(dialogs.last().text, "Biztosan kilép mielőtt elmentené a változásokat ?");
     }
     // Yes cancels the change of the page that is not in front too, and closes.
@@ -193,13 +197,21 @@ TEST_F(Torzsek, LeavingSettlesPendingChangesOfBothPages)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dm->tblCeg->state(), Dataset::State::Browse);
     EXPECT_EQ(dm->tblCeg->fieldByName("KV_NEV").asString(), firmName);
+    EXPECT_EQ(dm->tblPartner->state(), Dataset::State::Browse);
+    EXPECT_FALSE(dm->NewClientPending);
+    EXPECT_EQ(codesInFile(), (QStringList{"00", "01"}));
 
     // Nothing pending: closing asks nothing.
     dialogs.clear();
-    show();
-    window->BitBtn1Click();
+    dialogs.answerModal([&](QDialog*) {
+        show();
+        window->BitBtn1Click();
+        return window->result();
+    });
+    EXPECT_EQ(TfrmTorzsek::ShowMasterData(), QDialog::Accepted);
+    EXPECT_EQ(window->PageControl1->currentIndex(), 0);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(Torzsek, PostedFirmDataReachTheFile)
