@@ -44,6 +44,7 @@ void SheetBook::replaceBook(Workbook book)
 {
     m_book = std::move(book);
     m_undo.reset();
+    m_undoPending = false;
     m_selection.clear();
     m_sheet = 1;
     refreshView();
@@ -110,6 +111,7 @@ void SheetBook::SetSheet(int sheet)
 
 void SheetBook::SetNumSheets(int count)
 {
+    beforeEdit();
     m_book.setSheetCount(count);
     m_sheet = qMin(m_sheet, m_book.sheetCount());
     refreshView();
@@ -141,6 +143,7 @@ QString SheetBook::NumberFormatLocal() const
 
 void SheetBook::SetNumberFormatLocal(const QString& format)
 {
+    beforeEdit();
     int r1, c1, r2, c2;
     GetSelection(r1, c1, r2, c2);
     for (int r = r1; r <= r2; ++r)
@@ -156,6 +159,7 @@ QString SheetBook::Text() const
 
 void SheetBook::SetText(const QString& text)
 {
+    beforeEdit();
     if (!m_allowFormulas && text.startsWith('=')) {
         if (m_book.setText(m_sheet, Row(), Col(), text))
             afterEdit();
@@ -172,6 +176,7 @@ int SheetBook::RowHeight(int row) const
 
 void SheetBook::SetRowHeight(int row, int twips)
 {
+    beforeEdit();
     current().rowHeights[row] = qMax(0, twips) / 20.0;
     refreshView();
 }
@@ -183,6 +188,7 @@ int SheetBook::ColWidth(int col) const
 
 void SheetBook::SetColWidth(int col, int width)
 {
+    beforeEdit();
     current().colWidths[col] = qMax(0, width) / 256.0;
     refreshView();
 }
@@ -204,6 +210,7 @@ double SheetBook::CellNumber(int sheet, int row, int col) const
 
 void SheetBook::SetCellNumber(int sheet, int row, int col, double value)
 {
+    beforeEdit();
     if (m_book.setNumber(sheet, row, col, value))
         afterEdit();
 }
@@ -215,6 +222,7 @@ QString SheetBook::CellText(int row, int col) const
 
 void SheetBook::SetCellText(int row, int col, const QString& text)
 {
+    beforeEdit();
     if (m_book.setText(m_sheet, row, col, text))
         afterEdit();
 }
@@ -226,6 +234,7 @@ QString SheetBook::CellFormula(int row, int col) const
 
 void SheetBook::SetCellFormula(int row, int col, const QString& formula)
 {
+    beforeEdit();
     if (m_book.setFormula(m_sheet, row, col, formula))
         afterEdit();
 }
@@ -299,6 +308,7 @@ void SheetBook::GetCellProtection(bool& locked, bool& hidden) const
 
 void SheetBook::SetCellProtection(bool locked, bool hidden)
 {
+    beforeEdit();
     int r1, c1, r2, c2;
     GetSelection(r1, c1, r2, c2);
     for (int r = r1; r <= r2; ++r)
@@ -312,6 +322,7 @@ int SheetBook::ReplaceInRange(const QString& find, const QString& replacement, i
                               int row1, int col1, int row2, int col2, int /*options*/,
                               int& replaced, int& found)
 {
+    beforeEdit();
     const int n = m_book.replaceInRange(find, replacement, sheet, row1, col1, row2, col2);
     replaced = found = n;
     if (n > 0)
@@ -321,6 +332,7 @@ int SheetBook::ReplaceInRange(const QString& find, const QString& replacement, i
 
 void SheetBook::InsertRange(int row1, int /*col1*/, int row2, int /*col2*/, int kind)
 {
+    beforeEdit();
     if ((kind & 3) != kInsertRows)
         throw SheetError(QStringLiteral("Csak teljes sorok szúrhatók be (típus: %1).").arg(kind));
     Workbook::InsertFixup fixup = Workbook::InsertFixup::Plain;
@@ -342,6 +354,7 @@ void SheetBook::EditInsert(int kind)
 
 void SheetBook::DeleteRange(int row1, int col1, int row2, int col2, int kind)
 {
+    beforeEdit();
     bool done = false;
     if (kind == kDeleteShiftUp)
         done = m_book.deleteCellsShiftUp(m_sheet, row1, col1, row2, col2);
@@ -356,6 +369,7 @@ void SheetBook::DeleteRange(int row1, int col1, int row2, int col2, int kind)
 void SheetBook::CopyCells(int sheet, int row1, int col1, int row2, int col2, int sourceHandle,
                           int sourceSheet, int srow1, int scol1, int srow2, int scol2)
 {
+    beforeEdit();
     const SheetBook* source = fromHandle(sourceHandle);
     if (!source)
         throw SheetError(QStringLiteral("Ismeretlen munkafüzet-azonosító: %1").arg(sourceHandle));
@@ -365,6 +379,7 @@ void SheetBook::CopyCells(int sheet, int row1, int col1, int row2, int col2, int
 
 void SheetBook::SetColWidthAuto(int row1, int col1, int row2, int col2, bool /*setDefaults*/)
 {
+    beforeEdit();
     m_book.fitColumnWidths(m_sheet, row1, col1, row2, col2);
     refreshView();
 }
@@ -379,13 +394,29 @@ void SheetBook::Recalc()
     refreshView();
 }
 
+// The copy is taken when the first change after the undo point comes: the editing
+// events set several points per edit, and a copy of a large book for each of them
+// would make every keystroke slow.
 void SheetBook::TransactStart()
 {
-    m_undo = m_book;
+    m_undo.reset();
+    m_undoPending = true;
+}
+
+void SheetBook::beforeEdit()
+{
+    if (m_undoPending) {
+        m_undo = m_book;
+        m_undoPending = false;
+    }
 }
 
 bool SheetBook::TransactRollback()
 {
+    if (m_undoPending) { // nothing changed since the point
+        m_undoPending = false;
+        return true;
+    }
     if (!m_undo)
         return false;
     m_book = std::move(*m_undo);

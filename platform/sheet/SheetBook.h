@@ -56,7 +56,11 @@ public:
     int NumSheets() const { return m_book.sheetCount(); }
     void SetNumSheets(int count);
     QString SheetName(int sheet) const { return m_book.sheet(sheet).name; }
-    void SetSheetName(int sheet, const QString& name) { m_book.renameSheet(sheet, name); }
+    void SetSheetName(int sheet, const QString& name)
+    {
+        beforeEdit();
+        m_book.renameSheet(sheet, name);
+    }
     int Row() const { return current().activeRow; }
     int Col() const { return current().activeCol; }
     int LastRow() const { return current().lastRow(); }
@@ -206,6 +210,8 @@ protected:
     // A content edit made through these calls: recalculates while AutoRecalc is on
     // (minimally while MinimalRecalc is on).
     void afterEdit();
+    // Before a change of the book's contents: takes the copy an undo point waits for.
+    void beforeEdit();
     ::Sheet& current() { return m_book.sheet(m_sheet); }
     const ::Sheet& current() const { return m_book.sheet(m_sheet); }
     // Replaces the book and resets what pointed into the old one.
@@ -214,6 +220,7 @@ protected:
 private:
     Workbook m_book;
     std::optional<Workbook> m_undo;
+    bool m_undoPending = false; // an undo point was set and nothing changed since
     int m_sheet = 1;
     int m_handle = 0;
     QHash<int, CellRef::Range> m_selection; // per sheet, when a block is selected

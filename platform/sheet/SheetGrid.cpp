@@ -553,6 +553,7 @@ void SheetGrid::keyPressEvent(QKeyEvent* event)
             return;
         int r1, c1, r2, c2;
         m_view->GetSelection(r1, c1, r2, c2);
+        m_view->beforeEdit();
         bool changed = false;
         for (int r = r1; r <= r2; ++r)
             for (int c = c1; c <= c2; ++c)

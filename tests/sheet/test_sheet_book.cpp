@@ -212,6 +212,22 @@ TEST(SheetBook, UndoPointRollsBack)
     b.SetCellNumber(1, 1, 1, 2);
     EXPECT_TRUE(b.TransactRollback());
     EXPECT_EQ(b.CellNumber(1, 1, 1), 1);
+
+    // The editing events set several points per edit: the last one counts, and a
+    // point with no change after it rolls back to itself.
+    b.TransactStart();
+    b.SetCellNumber(1, 1, 1, 3);
+    b.TransactStart();
+    b.TransactStart();
+    b.SetCellText(2, 1, "x");
+    b.InsertRange(1, 1, 1, 1, SheetBook::kInsertRows);
+    EXPECT_TRUE(b.TransactRollback());
+    EXPECT_EQ(b.CellNumber(1, 1, 1), 3);
+    EXPECT_EQ(b.CellText(2, 1), "");
+    b.TransactStart();
+    EXPECT_TRUE(b.TransactRollback());
+    EXPECT_EQ(b.CellNumber(1, 1, 1), 3);
+    EXPECT_FALSE(b.TransactRollback());
 }
 
 } // namespace
