@@ -144,8 +144,14 @@ void shiftRelative(FormulaNode& node, int dRow, int dCol)
             return p.row >= 1 && p.row <= kMaxRow && p.col >= 1 && p.col <= kMaxCol;
         };
         bool ok = move(r.a);
-        if (r.kind == FormulaNode::Range)
+        if (r.kind == FormulaNode::Range) {
             ok = move(r.b) && ok;
+            // "$A$5:A6" copied three rows up spans A3 to A5: corners keep their order.
+            if (r.a.row > r.b.row)
+                std::swap(r.a.row, r.b.row), std::swap(r.a.absRow, r.b.absRow);
+            if (r.a.col > r.b.col)
+                std::swap(r.a.col, r.b.col), std::swap(r.a.absCol, r.b.absCol);
+        }
         if (!ok)
             makeRefError(r);
     });

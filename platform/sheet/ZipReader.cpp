@@ -74,7 +74,10 @@ QByteArray ZipReader::read(const QString& name) const
     if (at + 30 > m_data.size() || u32(m_data, at) != kLocalSignature)
         fail(QStringLiteral("sérült rész: %1").arg(name));
     const qint64 start = at + 30 + u16(m_data, at + 26) + u16(m_data, at + 28);
-    if (start + qint64(e.compressedSize) > m_data.size() || e.size > kMaxMember)
+    // Deflate packs at most about 1:1032: a larger claimed size is a damaged entry and
+    // must not make us allocate it.
+    if (start + qint64(e.compressedSize) > m_data.size() || e.size > kMaxMember
+        || qint64(e.size) > qint64(e.compressedSize) * 1040 + 64)
         fail(QStringLiteral("sérült rész: %1").arg(name));
     QByteArray out;
     if (e.method == 0) {

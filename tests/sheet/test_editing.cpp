@@ -132,6 +132,13 @@ TEST_F(Editing, CopyShiftsRelativeReferencesAndKeepsFormatsAndFlags)
     ASSERT_TRUE(book.copyCells(1, 8, 1, 8, 3, book, 1, 9, 1, 9, 3));
     EXPECT_EQ(f(1, 8, 2), "B5*10");
 
+    // A range with one fixed corner that the copy moves past it turns round.
+    book.setFormula(1, 30, 6, "SUM($B$5:B6)");
+    ASSERT_TRUE(book.copyCells(1, 27, 6, 27, 6, book, 1, 30, 6, 30, 6));
+    EXPECT_EQ(f(1, 27, 6), "SUM($B3:B$5)"); // each dimension keeps its own "$"
+    book.recalc();
+    EXPECT_EQ(book.value(1, 27, 6), Value::num(1));
+
     // A reference pushed above row 1 becomes #REF!.
     ASSERT_TRUE(book.copyCells(1, 1, 2, 1, 2, book, 1, 9, 2, 9, 2));
     EXPECT_EQ(f(1, 1, 2), "#REF!*10");
