@@ -1,7 +1,8 @@
-// Times the workbook engine on a large book: 50 sheets with 20,000 formula cells
-// (load, recalculate, save of the .vts file; .xlsx out and in), and the grid's
-// painting on a 5,000 x 30 sheet. When LibreOffice is installed, the same book as
-// .xlsx is converted by it for an outside reference. Usage: bench_sheet [folder]
+// Times the workbook engine on a large book: 50 sheets of 20,000 formula cells each
+// (1,000,000 formulas: load, recalculate, save of the .vts file; .xlsx out and in), a
+// one-cell edit under minimal and under full recalculation, and the grid's painting on
+// a 5,000 x 30 sheet. When LibreOffice is installed, the same book as .xlsx is converted
+// by it for an outside reference. Usage: bench_sheet [folder] [formulas per sheet]
 #include "platform/sheet/ExcelFiles.h"
 #include "platform/sheet/SheetView.h"
 #include "platform/sheet/VtsFile.h"
@@ -17,9 +18,12 @@
 namespace {
 
 constexpr int kSheets = 50;
-constexpr int kRows = 100; // 4 formula columns: 50 x 100 x 4 = 20,000 formulas
+constexpr int kFormulasPerRow = 4;
 
-Workbook bigBook()
+// Per row: a product, a cross-sheet sum by dotted sheet name, a rounding and a running
+// total; each sheet ends with a column total. Every formula costs about the same, so
+// the times grow with the book and not with a quadratic range.
+Workbook bigBook(int rows)
 {
     Workbook book;
     for (int s = 1; s <= kSheets; ++s) {
@@ -29,14 +33,16 @@ Workbook bigBook()
         else
             book.addSheet(name);
         const QString prev = QStringLiteral("II.B%1.1").arg(s - 1);
-        for (int r = 1; r <= kRows; ++r) {
+        for (int r = 1; r <= rows; ++r) {
             book.setNumber(s, r, 1, r * 1.5 + s);
             book.setFormula(s, r, 2, QStringLiteral("A%1*2").arg(r));
             book.setFormula(s, r, 3, s == 1 ? QStringLiteral("B%1").arg(r)
                                             : QStringLiteral("B%1+%2!C%1").arg(r).arg(prev));
-            book.setFormula(s, r, 4, QStringLiteral("ROUND(C%1/3,2)").arg(r));
-            book.setFormula(s, r, 5, QStringLiteral("IF(SUM(B$1:B%1)=0;0;SUM(B$1:B%1))").arg(r));
+            book.setFormula(s, r, 4, QStringLiteral("ROUND(C%1/3;2)").arg(r));
+            book.setFormula(s, r, 5, r == 1 ? QStringLiteral("B1")
+                                            : QStringLiteral("IF(E%1=0,B%2,E%1+B%2)").arg(r - 1).arg(r));
         }
+        book.setFormula(s, rows + 1, 2, QStringLiteral("SUM(B1:B%1)").arg(rows));
     }
     return book;
 }
@@ -56,16 +62,19 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir tmp;
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    const QString dir = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+    const int perSheet = argc > 2 ? qMax(kFormulasPerRow, atoi(argv[2])) : 20000;
+    const int rows = perSheet / kFormulasPerRow;
 
     QElapsedTimer t;
     t.start();
-    Workbook book = bigBook();
-    std::printf("build book (%d sheets, %d formulas): %8.1f ms\n", kSheets, kSheets * kRows * 4, ms(t));
+    Workbook book = bigBook(rows);
+    std::printf("build book (%d sheets, %d formulas): %8.1f ms\n", kSheets,
+                kSheets * (rows * kFormulasPerRow + 1), ms(t));
     book.recalc();
     const QString vts = dir + QStringLiteral("/nagy.vts");
     VtsFile::write(book, vts);
-    std::printf("first save .vts (%lld bytes):       %8.1f ms\n", QFileInfo(vts).size(), ms(t));
+    std::printf("recalculate + first save .vts (%lld bytes): %8.1f ms\n", QFileInfo(vts).size(), ms(t));
 
     QElapsedTimer total;
     total.start();
@@ -78,9 +87,21 @@ int main(int argc, char** argv)
     std::printf("load .vts:                           %8.1f ms\n", load);
     std::printf("recalculate:                         %8.1f ms\n", recalc);
     std::printf("save .vts:                           %8.1f ms\n", save);
-    std::printf("load + recalculate + save:           %8.1f ms  (aim: well under 1000)\n",
-                total.nsecsElapsed() / 1e6);
-    std::printf("check: last sheet C100 = %.2f\n", loaded.value(kSheets, kRows, 3).number);
+    std::printf("load + recalculate + save:           %8.1f ms\n", total.nsecsElapsed() / 1e6);
+    std::printf("check: last sheet C%d = %.2f\n", rows, loaded.value(kSheets, rows, 3).number);
+
+    // One typed number on the first sheet: it reaches that sheet's row and every later
+    // sheet's C column through the cross-sheet sums.
+    t.restart();
+    loaded.setNumber(1, rows / 2, 1, 12345);
+    loaded.recalcChanged();
+    std::printf("edit one cell, minimal recalculation: %7.1f ms\n", ms(t));
+    loaded.setNumber(1, rows / 2, 1, 54321);
+    loaded.recalcChanged();
+    std::printf("  the same again:                     %7.1f ms\n", ms(t));
+    loaded.setNumber(1, rows / 2, 1, 1);
+    loaded.recalc();
+    std::printf("edit one cell, full recalculation:    %7.1f ms\n", ms(t));
 
     const QString xlsx = dir + QStringLiteral("/nagy.xlsx");
     t.restart();

@@ -61,7 +61,7 @@ private:
     {
         skip();
         const QLatin1String l(op);
-        return s.mid(pos, l.size()) == l;
+        return QStringView(s).mid(pos, l.size()) == l; // a view: no copy per probe
     }
     bool take(const char* op)
     {

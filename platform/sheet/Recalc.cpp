@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <deque>
 
@@ -78,8 +79,15 @@ struct Workbook::DepIndex
     }
 };
 
+void Workbook::touch()
+{
+    static std::atomic<quint64> counter{0};
+    m_revision = ++counter;
+}
+
 void Workbook::noteValueChange(int sheetNo, int row, int col, bool wasFormula)
 {
+    touch();
     if (wasFormula) {
         noteFormulasChanged();
         return;
@@ -95,6 +103,7 @@ void Workbook::noteValueChange(int sheetNo, int row, int col, bool wasFormula)
 
 void Workbook::noteFormulasChanged()
 {
+    touch();
     m_formulasChanged = true;
     m_changed.clear();
     m_changed.shrink_to_fit();
@@ -221,6 +230,7 @@ void Workbook::recalc()
     m_deps.index = ix;
     m_changed.clear();
     m_formulasChanged = false;
+    touch();
 }
 
 void Workbook::recalcChanged()
@@ -260,4 +270,5 @@ void Workbook::recalcChanged()
         return m_sheets[size_t(it.sheet - 1)].find(it.row, it.col);
     });
     m_changed.clear();
+    touch();
 }

@@ -94,12 +94,23 @@ int SheetGrid::visibleRows() const
     return qMax(1, (viewport()->height() - headerHeight()) / qMax(1, rowHeight(1)));
 }
 
+const SheetGrid::Extent& SheetGrid::extent() const
+{
+    const Workbook& book = m_view->book();
+    if (m_extent.book != &book || m_extent.sheet != m_view->Sheet() || m_extent.revision != book.revision()) {
+        // Finding the last column walks every cell: not on each key press of a big sheet.
+        const Sheet& s = book.sheet(m_view->Sheet());
+        m_extent = {&book, m_view->Sheet(), book.revision(), s.lastRow(), s.lastCol()};
+    }
+    return m_extent;
+}
+
 void SheetGrid::syncScrollBars()
 {
-    const int rows = qMin(kMaxRows, qMax(m_view->LastRow(), m_view->Row()) + visibleRows() + 20);
+    const int rows = qMin(kMaxRows, qMax(extent().lastRow, m_view->Row()) + visibleRows() + 20);
     verticalScrollBar()->setRange(0, qMax(0, rows - firstScrollRow()));
     verticalScrollBar()->setPageStep(visibleRows());
-    const int cols = qMax(m_view->LastCol(), m_view->Col()) + 10;
+    const int cols = qMax(extent().lastCol, m_view->Col()) + 10;
     horizontalScrollBar()->setRange(0, qMax(0, cols - 1));
     horizontalScrollBar()->setPageStep(5);
     placeEditor();

@@ -43,6 +43,16 @@ private:
     int m_resizeCol = 0;                   // column whose border is dragged
     int m_resizeStartX = 0;
     double m_resizeStartWidth = 0;
+    // The used block of the shown sheet, measured again only when the book changed.
+    struct Extent
+    {
+        const void* book = nullptr;
+        int sheet = 0;
+        quint64 revision = 0;
+        int lastRow = 0, lastCol = 0;
+    };
+    mutable Extent m_extent;
+    const Extent& extent() const;
 
     double zoom() const;
     int headerWidth() const;

@@ -222,13 +222,15 @@ private:
 
 } // namespace
 
+// Workbooks are written at every change of document: the fastest zlib level costs a
+// sixth more bytes and saves more than half of the time.
 QByteArray encode(const Workbook& book)
 {
     const QByteArray plain = body(book);
     uLongf packedSize = compressBound(uLong(plain.size()));
     QByteArray out(kHeaderSize + int(packedSize), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(out.data() + kHeaderSize), &packedSize,
-                  reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()), 6)
+                  reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()), Z_BEST_SPEED)
         != Z_OK)
         throw SheetError(QStringLiteral("A munkafüzet tömörítése nem sikerült."));
     out.resize(kHeaderSize + int(packedSize));

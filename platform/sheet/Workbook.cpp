@@ -296,6 +296,7 @@ bool Workbook::setFormat(int sheetNo, int row, int col, const QString& localForm
         return false;
     s.at(row, col).format = localFormat;
     dropIfBlank(s, row, col);
+    touch();
     return true;
 }
 
@@ -306,4 +307,5 @@ void Workbook::setProtection(int sheetNo, int row, int col, bool locked, bool hi
     c.locked = locked;
     c.hidden = hidden;
     dropIfBlank(s, row, col);
+    touch();
 }

@@ -113,6 +113,11 @@ public:
     // are not seen: recalc() is the call after such changes.
     void recalcChanged();
 
+    // Changes with every change made through this class and is never the same for two
+    // different states (a copy shares it with its original): lets a view keep what it
+    // measured until the book changes.
+    quint64 revision() const { return m_revision; }
+
     // --- structure ---
     // How ranges that touch the inserted rows are fixed up. Ranges that span the
     // insertion always grow; GrowFromStart also grows a range that begins at the
@@ -159,6 +164,8 @@ private:
     DepCache m_deps;
     std::vector<quint64> m_changed; // constants changed since the last calculation
     bool m_formulasChanged = true;  // the index no longer fits the book
+    quint64 m_revision = 0;
+    void touch();
 
     void noteValueChange(int sheet, int row, int col, bool wasFormula);
     void noteFormulasChanged();
