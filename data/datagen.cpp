@@ -2,16 +2,19 @@
 //
 //   kestro_datagen build <source dir> <target Data dir>
 //       Writes a fresh Data folder: every data/tables/*.json becomes a dBase table (with its
-//       index catalogue), every file under data/files/ is copied as it is.
+//       index catalogue), every file under data/files/ is copied as it is, and the method
+//       templates, reference documents and sample dossier are built from data/templates.
 //   kestro_datagen install <fresh Data dir> <program Data dir>
 //       Brings the program folder's Data up to date without losing a user's work: the
 //       templates and reference documents (Orig, Misc) are replaced, every other file is
 //       copied only where it is missing.
 #include "core/TableLayouts.h"
+#include "data/gen/GenError.h"
+#include "data/gen/TemplateBuilder.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -89,7 +93,11 @@ void copyFiles(const QString& from, const QString& to, bool onlyMissing,
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text documents are laid out by QTextDocument, which needs fonts, so a GUI
+    // application without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
         fail(QStringLiteral("usage: kestro_datagen build|install <from> <to>"));
@@ -109,6 +117,8 @@ int main(int argc, char** argv)
                 buildTable(tables.next(), QFileInfo(to).absolutePath());
             if (QFileInfo(from + QStringLiteral("/files")).isDir())
                 copyFiles(from + QStringLiteral("/files"), to, false);
+            if (QFileInfo(from + QStringLiteral("/templates")).isDir())
+                TemplateBuilder::build(from + QStringLiteral("/templates"), to);
         } else if (mode == QLatin1String("install")) {
             QDir().mkpath(to);
             for (const char* d : {"Save", "Orig", "Misc", "XML", "xmlstat"})
