@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/TableLayouts.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sheet/VtsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,14 @@ void writeTree(const QString& folder, const QList<TreeRowFixture>& rows)
     t.close();
 }
 
+// A workbook file with one text cell, so that the workspace can load it.
+static void writeWorkbook(const QString& path, const QString& text)
+{
+    Workbook book;
+    book.setText(1, 1, 1, text);
+    VtsFile::write(book, path);
+}
+
 static void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -57,8 +66,8 @@ QString makeTemplate(const ProgramFolder& program, const QString& letter,
     const QString folder = program.file(QStringLiteral("Data\\Orig\\") + letter);
     writeTree(folder, rows);
     DbfTable::createTable(folder + QStringLiteral("/kapcsol.dbf"), TableLayouts::kapcsol());
-    writeFile(folder + QStringLiteral("/Osszes.vts"), "summary " + letter.toUtf8());
-    writeFile(folder + QStringLiteral("/I_B.vts"), "workbook");
+    writeWorkbook(folder + QStringLiteral("/Osszes.vts"), QStringLiteral("summary ") + letter);
+    writeWorkbook(folder + QStringLiteral("/I_B.vts"), QStringLiteral("workbook"));
     writeFile(folder + QStringLiteral("/I_A.doc"), "<html>text</html>");
     writeFile(folder + QStringLiteral("/~lock.vts"), "office lock file");
     return folder;
@@ -105,7 +114,7 @@ QString makeDossierFolder(const ProgramFolder& program, const QString& id, const
                                         to + '_' + methodCode);
     writeTree(folder, rows);
     DbfTable::createTable(folder + QStringLiteral("/kapcsol.dbf"), TableLayouts::kapcsol());
-    writeFile(folder + QStringLiteral("/Osszes.vts"), "summary");
+    writeWorkbook(folder + QStringLiteral("/Osszes.vts"), QStringLiteral("summary"));
     return folder;
 }
 

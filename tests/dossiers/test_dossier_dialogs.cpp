@@ -267,7 +267,8 @@ TEST_F(DossierDialogs, FolderWithoutRegisterRowIsKeptAndRegistered)
     addClient("AB", "Alfa Kft.");
     // A dossier whose register row was lost: its own tree and a worked-on workbook.
     const QString folder = makeDossierFolder(program, "AB", "2026.01", "2026.12", "02",
-                                             {{"00100", 1, "5", "X.", "Saját munkalap", "I_B.vts"}});
+                                             {{"00100", 1, "0", "X.", "Saját fejezet"},
+                                              {"00110", 2, "5", "X/1.", "Saját munkalap", "I_B.vts"}});
     QFile wb(folder + "/I_B.vts");
     ASSERT_TRUE(wb.open(QIODevice::WriteOnly));
     wb.write("the auditor's work");
@@ -277,7 +278,7 @@ TEST_F(DossierDialogs, FolderWithoutRegisterRowIsKeptAndRegistered)
     QFile again(folder + "/I_B.vts");
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), "the auditor's work");
-    EXPECT_EQ(treeField(folder, "00100", "TEXT"), "Saját munkalap");
+    EXPECT_EQ(treeField(folder, "00110", "TEXT"), "Saját munkalap");
     EXPECT_TRUE(QFileInfo::exists(folder + "/kapcsol.dbf"));
     EXPECT_TRUE(dialogs.messages().join("\n").contains("már létezett"));
     EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID, "00100");
@@ -522,6 +523,29 @@ TEST_F(DossierDialogs, WorkstationCannotBinOrFilterAndLosesTreeButtons)
     selectInOpenDialog("AB", "2026.01");
     frmOpen->btnRendbenClick();
     EXPECT_TRUE(frmMain->btnFullTree->isEnabled());
+}
+
+TEST_F(DossierDialogs, StatusChangeIsStoredByPostOrByMovingToAnotherRow)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "02", "N", "1");
+    addRegisterRow("AB", "2027.01", "2027.12", "02", "N", "1");
+    selectInOpenDialog("AB", "2026.01");
+    const int done = frmOpen->dblkcbbSTATUS->findData("5");
+    ASSERT_GE(done, 0);
+    frmOpen->dblkcbbSTATUS->setCurrentIndex(done);
+    emit frmOpen->dblkcbbSTATUS->activated(done);
+    EXPECT_TRUE(frmOpen->dbnvgr1Cancel->isEnabled());
+    frmOpen->dbnvgr1Cancel->click();
+    EXPECT_EQ(AllRows()[0].status, "1");
+    EXPECT_EQ(frmOpen->dblkcbbSTATUS->currentData().toString(), "1");
+
+    frmOpen->dblkcbbSTATUS->setCurrentIndex(done);
+    emit frmOpen->dblkcbbSTATUS->activated(done);
+    frmOpen->SelectRow(1);
+    EXPECT_EQ(frmOpen->grdOpenModel->fieldText(1, "TOL"), "2027.01");
+    EXPECT_EQ(AllRows()[0].status, "5");
+    EXPECT_EQ(AllRows()[1].status, "1");
 }
 
 TEST_F(DossierDialogs, EmptyRegisterLeavesOnlyCancel)

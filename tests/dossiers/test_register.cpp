@@ -150,6 +150,10 @@ TEST_F(Register, EveryOpenKeepsAnotherSummaryCopy)
 {
     const QString dossier = makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
     QFile::rename(dossier + "/Osszes.vts", dossier + "/osszes.vts");
+    QFile original(dossier + "/osszes.vts");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
     ScriptedDialogs dialogs;
     const QDateTime t1(QDate(2026, 3, 4), QTime(9, 5, 7));
     const QString c1 = KeepSummaryCopy(dossier, t1);
@@ -159,7 +163,7 @@ TEST_F(Register, EveryOpenKeepsAnotherSummaryCopy)
     for (const QString& c : {c1, c2}) {
         QFile f(c);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), "summary");
+        EXPECT_EQ(f.readAll(), bytes);
     }
     EXPECT_TRUE(dialogs.shown().isEmpty());
 
