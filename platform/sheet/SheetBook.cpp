@@ -66,6 +66,7 @@ void SheetBook::afterEdit()
 
 void SheetBook::ReadWorkbook(const QString& path, short& fileType)
 {
+    EndCellEditing(); // nothing typed may land in the book that comes next
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, f.errorString()));
@@ -105,6 +106,7 @@ void SheetBook::WriteWorkbook(const QString& path, short fileType)
 void SheetBook::SetSheet(int sheet)
 {
     m_book.sheet(sheet); // throws when out of range
+    EndCellEditing();    // an open entry belongs to the sheet it was typed on
     m_sheet = sheet;
     refreshView();
 }

@@ -100,21 +100,29 @@ bool SheetView::commitEntry(const QString& text)
     return true;
 }
 
+// Afterwards no edit is open: an entry that cannot be taken (a bad formula, told to the
+// user) is dropped, so that it never lands later in whatever cell is active by then.
 void SheetView::EndCellEditing()
 {
-    if (m_grid->isEditing())
-        m_grid->commitEditing();
-    else if (m_barEdited && commitEntry(m_editBar->text()))
+    if (m_grid->isEditing()) {
+        if (!m_grid->commitEditing())
+            m_grid->cancelEditing();
+    } else if (m_barEdited) {
+        commitEntry(m_editBar->text());
         m_barEdited = false;
+        syncEditBar();
+    }
 }
 
 void SheetView::SetActiveCell(int row, int col)
 {
+    EndCellEditing(); // the typed entry belongs to the cell it was typed into
     SheetBook::SetActiveCell(row, col);
 }
 
 void SheetView::SetSelection(int row1, int col1, int row2, int col2)
 {
+    EndCellEditing();
     SheetBook::SetSelection(row1, col1, row2, col2);
 }
 

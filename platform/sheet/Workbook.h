@@ -132,8 +132,8 @@ public:
     // relative references move with the copy.
     bool copyCells(int sheet, int row1, int col1, int row2, int col2, const Workbook& source,
                    int sourceSheet, int srow1, int scol1, int srow2, int scol2);
-    // Replaces every occurrence in the text cells of the block; returns the cells
-    // changed. The block is clipped to the sheet.
+    // Replaces every occurrence in the text cells of the block, locked cells of a
+    // protected book included; returns the cells changed.
     int replaceInRange(const QString& find, const QString& replacement, int sheet, int row1,
                        int col1, int row2, int col2);
     // Widths of the columns fitted to the displayed texts of the block's rows.

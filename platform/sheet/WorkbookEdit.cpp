@@ -180,9 +180,9 @@ int Workbook::replaceInRange(const QString& find, const QString& replacement, in
         const int r = CellRef::rowOf(key), c = CellRef::colOf(key);
         if (r < row1 || r > row2 || c < col1 || c > col2)
             continue;
+        // Not subject to protection: the program fills its placeholders with it at every
+        // load and export, also in header cells of sheets that are protected by then.
         if (cell.isFormula() || cell.value.kind != ValueKind::Text || !cell.value.text.contains(find))
-            continue;
-        if (protection && cell.locked)
             continue;
         cell.value.text.replace(find, replacement);
         noteValueChange(sheetNo, r, c, false);

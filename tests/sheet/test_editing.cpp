@@ -173,6 +173,9 @@ TEST(ReplaceInRange, ReplacesInsideTheBoundsOnly)
     for (const auto& c : cells)
         book.setText(1, c.row, c.col, "Ügyfél: ~Ugyfel~ (~Ugyfel~)");
     book.setFormula(1, 2, 2, "\"~Ugyfel~\"");
+    // Placeholders sit in locked header cells, and some books are protected already
+    // when the program fills them in.
+    book.protection = true;
     EXPECT_EQ(book.replaceInRange("~Ugyfel~", "Kft", 1, 1, 1, 100, 100), 3);
     for (const auto& c : cells) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));

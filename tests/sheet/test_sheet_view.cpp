@@ -114,6 +114,38 @@ TEST_F(View, BadFormulaIsReportedAndTheEditorStaysOpen)
     EXPECT_FALSE(view.isEditing());
 }
 
+TEST_F(View, AnOpenEntryStaysInItsCellWhenTheProgramMovesOn)
+{
+    view.SetNumSheets(2);
+    click(1, 1);
+    QTest::keyClicks(view.grid(), "123");
+    ASSERT_TRUE(view.isEditing());
+    view.SetSheet(2); // as the worksheet rules do before a row insert
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.CellNumber(1, 1, 1), 123);
+    EXPECT_EQ(view.CellType(1, 1), 0);
+
+    // Typed into the edit bar, then another cell is chosen: the entry goes where it
+    // was typed, not into the new cell.
+    view.SetActiveCell(2, 2);
+    view.editBar()->setFocus();
+    QTest::keyClicks(view.editBar(), "77");
+    click(4, 4);
+    EXPECT_EQ(view.CellNumber(2, 2, 2), 77);
+    EXPECT_EQ(view.CellType(4, 4), 0);
+
+    // An entry that cannot be taken is dropped, with the error told once.
+    click(3, 3);
+    QTest::keyClicks(view.grid(), "=SUM(");
+    view.SetActiveCell(6, 6);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(view.CellType(3, 3), 0);
+    EXPECT_EQ(view.CellType(6, 6), 0);
+    view.EndCellEditing();
+    EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
 TEST_F(View, ClicksAndKeysRaiseEventsWithTheCell)
 {
     QSignalSpy clicks(&view, &SheetView::Click), rclicks(&view, &SheetView::RClick),
