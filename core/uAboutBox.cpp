@@ -31,6 +31,11 @@
 
 TfrmNevjegy* frmNevjegy = nullptr;
 
+QString LoginPassword()
+{
+    return InstallSettings::load().loginPassword;
+}
+
 namespace {
 
 const QString kWrongPassword = QStringLiteral(
@@ -447,7 +452,7 @@ void TfrmNevjegy::Button1Click()
             Dialogs::error(e.message(), this);
         }
     }
-    if (e_jelszo->text().trimmed() != InstallSettings::load().loginPassword) {
+    if (e_jelszo->text().trimmed() != LoginPassword()) {
         Dialogs::message(QStringLiteral("Hiba"), kWrongPassword, Dialogs::Icon::Error,
                          QMessageBox::Ok, QMessageBox::NoButton, this);
         e_jelszo->clear();

@@ -104,3 +104,7 @@ private:
 };
 
 extern TfrmNevjegy* frmNevjegy;
+
+// The password of the login, one for both users; an installation setting
+// (InstallSettings, "Data\kestro26.ini"). Empty admits an empty field.
+QString LoginPassword();

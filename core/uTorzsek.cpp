@@ -660,6 +660,10 @@ bool TfrmTorzsek::clientsPageShown() const
 
 void TfrmTorzsek::pressTab()
 {
+    // Only into this window: a change of the client table made elsewhere by code must
+    // not move the focus of whatever window the user is in.
+    if (!isVisible())
+        return;
     QTimer::singleShot(0, this, [] {
         if (QWidget* w = QApplication::focusWidget()) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
