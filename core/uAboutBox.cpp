@@ -12,6 +12,7 @@
 #include "platform/shell/Printers.h"
 #include "platform/text/TextControl.h"
 #include "platform/text/TextFileError.h"
+#include "workspace/uMain.h"
 #include "workspace/uMainState.h"
 
 #include <QApplication>
@@ -337,11 +338,24 @@ void TfrmNevjegy::RefreshSystemInfo()
         lblCPU->setText(cpu);
 }
 
+void TfrmNevjegy::setMainStatus(int panel, const QString& text, int width)
+{
+    if (MainStatus) {
+        MainStatus(panel, text, width);
+        return;
+    }
+    if (!frmMain || panel >= frmMain->sbMainPanels.size())
+        return;
+    QLabel* label = frmMain->sbMainPanels[panel];
+    label->setText(text);
+    if (width > 0)
+        label->setMinimumWidth(width);
+}
+
 void TfrmNevjegy::setStatus(int panel, const QString& text, int mainPanel)
 {
     StatusPanel[panel]->setText(text);
-    if (MainStatus)
-        MainStatus(mainPanel, text, -1);
+    setMainStatus(mainPanel, text, -1);
 }
 
 void TfrmNevjegy::FormShow()
@@ -397,8 +411,6 @@ void TfrmNevjegy::FormActivate()
                        QStringLiteral("Data\\partner.mdx"), QStringLiteral("partner"));
         Tdm::OpenTable(dm->tblModszer, QStringLiteral("Data\\modszer.dbf"));
         Tdm::OpenTable(dm->tblWork, QStringLiteral("Data\\work.dbf"));
-        FirstUseStamp = dm->tblWork->fieldByName(QStringLiteral("HASZNALAT")).asString().trimmed();
-        lblHasznalat->setText(FirstUseStamp);
         LastBackupStamp = dm->tblWork->fieldByName(QStringLiteral("UT_ARCH")).asString().trimmed();
         lblUtolsoArchivalasIdeje->setText(LastBackupStamp);
         if (dm->tblWork->fieldByName(QStringLiteral("VERZIO")).asString().trimmed() != version) {
@@ -420,8 +432,7 @@ void TfrmNevjegy::FormActivate()
     cbUsers->setEnabled(true);
     e_jelszo->setEnabled(true);
     lblAlkalmazasMinosege->setText(InstallationRole.trimmed());
-    if (MainStatus)
-        MainStatus(0, InstallationRole, 68);
+    setMainStatus(0, InstallationRole, 68);
     LoadNews();
     PageControl1->setCurrentIndex(1);
     PageControl1->setVisible(true);
@@ -603,6 +614,6 @@ void TfrmNevjegy::ShowAboutBox()
 {
     if (!frmNevjegy)
         return;
-    frmNevjegy->AboutBoxMode = true;
+    AboutBoxMode = true;
     Dialogs::modal(frmNevjegy);
 }

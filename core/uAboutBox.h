@@ -24,15 +24,11 @@ public:
     static bool ShowStartScreen();
     static void ShowAboutBox();
 
-    // Set by ShowAboutBox (the main window's "Névjegy" command); nothing clears it.
-    bool AboutBoxMode = false;
     // "Kilépés" was pressed.
     bool ExitChosen = false;
-    // Values the window shows and refreshes from the settings record.
-    QString FirstUseStamp;
-    QString LastBackupStamp;
     // Texts for the main window's status bar: panel 0 the installation role (width 68),
-    // panel 2 "32-bit"/"64-bit", panel 3 "rendszergazda"/"nem rendszergazda".
+    // panel 2 "32-bit"/"64-bit", panel 3 "rendszergazda"/"nem rendszergazda". Unset, they
+    // go straight into the main window's panels.
     std::function<void(int panel, const QString& text, int width)> MainStatus;
 
     // The service-pack version: the text after "v" in the main title ("1.01").
@@ -99,6 +95,7 @@ public:
 private:
     void buildUi();
     void setStatus(int panel, const QString& text, int mainPanel);
+    void setMainStatus(int panel, const QString& text, int width);
     bool m_activatePending = false;
     bool m_leaving = false;
 };

@@ -3,6 +3,7 @@
 #include "core/InstallSettings.h"
 #include "core/SystemInfo.h"
 #include "core/uAboutBox.h"
+#include "workspace/uMain.h"
 #include "platform/text/TextControl.h"
 #include "platform/text/TextFields.h"
 
@@ -25,6 +26,9 @@ struct Login : MasterData
         InstallSettings s = InstallSettings::load();
         s.loginPassword = QStringLiteral("Titok 26");
         EXPECT_TRUE(s.save());
+        AboutBoxMode = false;
+        FirstUseStamp.clear();
+        LastBackupStamp.clear();
         window = new TfrmNevjegy;
         frmNevjegy = window;
         window->MainStatus = [this](int panel, const QString& text, int) { mainStatus[panel] = text; };
@@ -33,6 +37,7 @@ struct Login : MasterData
     {
         frmNevjegy = nullptr;
         delete window;
+        AboutBoxMode = false;
     }
 
     // Drives the modal run as the user would: the window shows and activates, the user
@@ -153,7 +158,7 @@ TEST_F(Login, AboutBoxShowsTheLoggedInUserLockedAndClosesAtOnce)
         return w->result();
     });
     TfrmNevjegy::ShowAboutBox();
-    EXPECT_TRUE(window->AboutBoxMode);
+    EXPECT_TRUE(AboutBoxMode);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(window->result(), QDialog::Accepted);
     EXPECT_EQ(CurrentUserKind, "1");
@@ -167,6 +172,7 @@ TEST_F(Login, ActivationShowsTheInstallationAndRenewsTheServicePackStamp)
         t.open();
         t.edit();
         t.fieldByName("HASZNALAT").setAsString("2026.01.05 08:00:00");
+        FirstUseStamp = "2026.01.05 08:00:00";   // the main window stamped it at start
         t.fieldByName("UT_ARCH").setAsString("2026.02.01 17:30:00");
         t.post();
     }
@@ -175,6 +181,7 @@ TEST_F(Login, ActivationShowsTheInstallationAndRenewsTheServicePackStamp)
     EXPECT_EQ(window->lblVerzio->text(), "1.01");
     EXPECT_EQ(window->lblHasznalat->text(), "2026.01.05 08:00:00");
     EXPECT_EQ(window->lblUtolsoArchivalasIdeje->text(), "2026.02.01 17:30:00");
+    EXPECT_EQ(LastBackupStamp, "2026.02.01 17:30:00");
     EXPECT_EQ(window->lblKamaraiAzonositoNev->text(), "000000 Könyvvizsgáló");
     EXPECT_EQ(window->lblAlkalmazasMinosege->text(), kRoleMain);
     EXPECT_EQ(mainStatus.value(0), kRoleMain);
