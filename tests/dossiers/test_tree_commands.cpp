@@ -279,3 +279,23 @@ TEST_F(TreeCommands, TableOfContentsExportIsTheOpenDossiersTreeAfterATemplateSav
     else
         qputenv("XDG_DATA_HOME", oldXdg);
 }
+
+TEST_F(TreeCommands, ADossierSwitchSavesEveryLoadedDocumentKindByLeavingItsNode)
+{
+    // Leaving the node is what saves a document; a summary-headed workbook ("6") is
+    // left like any other workbook.
+    const struct { const char* type; const char* id; bool left; } cases[] = {
+        {"6", "00060", true}, {"5", "00030", true}, {"1", "00020", true},
+        {"0", "00030", false}, {"7", "00030", false},
+    };
+    frmMain->btnTreeFullExpandClick();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        TreeBatchMode = true;
+        frmMain->FocusNode(node(c.id));
+        TreeBatchMode = false;
+        LoadedNodeType = c.type;
+        SaveLoadedDocumentBeforeSwitch();
+        EXPECT_EQ(frmMain->vstTree->currentItem() == frmMain->vstTree->topLevelItem(0), c.left);
+    }
+}
