@@ -176,7 +176,7 @@ bool SevenZip::add()
                                                     : QStringLiteral("-m0=LZMA"))
          << levelSwitch(LZMACompressStrength) << QStringLiteral("-ms=off")
          << QStringLiteral("-mhe=off");
-    // An empty -p would make 7zz ask for a password on the terminal.
+    // No password, no -p: the archive is then written unencrypted.
     if (!Password.isEmpty())
         args << QStringLiteral("-p") + Password;
     args << QStringLiteral("-bsp1") << QStringLiteral("-bso1") << QStringLiteral("-bse2")
