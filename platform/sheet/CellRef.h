@@ -5,6 +5,14 @@
 // Rows and columns count from 1, as the program's callers use them.
 namespace CellRef {
 
+// The grid every file of ours can hold.
+constexpr int kMaxRow = 1048576;
+constexpr int kMaxCol = 16384;
+inline bool inGrid(int row, int col)
+{
+    return row >= 1 && row <= kMaxRow && col >= 1 && col <= kMaxCol;
+}
+
 // Key of a cell in a sheet's ordered map: row-major order.
 inline quint64 key(int row, int col)
 {

@@ -121,13 +121,13 @@ void SheetBook::SetNumSheets(int count)
 
 void SheetBook::SetFixedRow(int row)
 {
-    current().fixedRow = qMax(1, row);
+    current().fixedRow = qBound(1, row, CellRef::kMaxRow);
     refreshView();
 }
 
 void SheetBook::SetFixedRows(int rows)
 {
-    current().fixedRows = qMax(0, rows);
+    current().fixedRows = qBound(0, rows, CellRef::kMaxRow);
     refreshView();
 }
 
@@ -178,6 +178,8 @@ int SheetBook::RowHeight(int row) const
 
 void SheetBook::SetRowHeight(int row, int twips)
 {
+    if (!CellRef::inGrid(row, 1))
+        throw SheetError(QStringLiteral("Érvénytelen sor: %1.").arg(row));
     beforeEdit();
     current().rowHeights[row] = qMax(0, twips) / 20.0;
     refreshView();
@@ -190,6 +192,8 @@ int SheetBook::ColWidth(int col) const
 
 void SheetBook::SetColWidth(int col, int width)
 {
+    if (!CellRef::inGrid(1, col))
+        throw SheetError(QStringLiteral("Érvénytelen oszlop: %1.").arg(col));
     beforeEdit();
     current().colWidths[col] = qMax(0, width) / 256.0;
     refreshView();
@@ -271,8 +275,8 @@ void SheetBook::GetActiveCell(int& row, int& col) const
 
 void SheetBook::SetActiveCell(int row, int col)
 {
-    current().activeRow = qMax(1, row);
-    current().activeCol = qMax(1, col);
+    current().activeRow = qBound(1, row, CellRef::kMaxRow);
+    current().activeCol = qBound(1, col, CellRef::kMaxCol);
     m_selection.remove(m_sheet);
     refreshView();
 }
@@ -293,7 +297,9 @@ void SheetBook::GetSelection(int& row1, int& col1, int& row2, int& col2) const
 
 void SheetBook::SetSelection(int row1, int col1, int row2, int col2)
 {
-    CellRef::Range r{qMax(1, qMin(row1, row2)), qMax(1, qMin(col1, col2)), qMax(row1, row2), qMax(col1, col2)};
+    auto row = [](int r) { return qBound(1, r, CellRef::kMaxRow); };
+    auto col = [](int c) { return qBound(1, c, CellRef::kMaxCol); };
+    CellRef::Range r{row(qMin(row1, row2)), col(qMin(col1, col2)), row(qMax(row1, row2)), col(qMax(col1, col2))};
     if (r.row1 == r.row2 && r.col1 == r.col2)
         m_selection.remove(m_sheet);
     else

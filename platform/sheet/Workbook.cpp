@@ -144,6 +144,14 @@ bool Workbook::editable(int sheetNo, int row, int col) const
 }
 
 namespace {
+// A cell outside the grid would make the written file unreadable: refused loudly, as
+// the caller's mistake it is.
+void checkCell(int row, int col)
+{
+    if (!CellRef::inGrid(row, col))
+        throw SheetError(QStringLiteral("Érvénytelen cella: %1. sor, %2. oszlop.").arg(row).arg(col));
+}
+
 void dropIfBlank(Sheet& s, int row, int col)
 {
     const auto it = s.cells.find(CellRef::key(row, col));
@@ -154,6 +162,7 @@ void dropIfBlank(Sheet& s, int row, int col)
 
 bool Workbook::setNumber(int sheetNo, int row, int col, double value)
 {
+    checkCell(row, col);
     Sheet& s = sheet(sheetNo);
     if (protectedCell(s, row, col))
         return false;
@@ -166,6 +175,7 @@ bool Workbook::setNumber(int sheetNo, int row, int col, double value)
 
 bool Workbook::setText(int sheetNo, int row, int col, const QString& text)
 {
+    checkCell(row, col);
     Sheet& s = sheet(sheetNo);
     if (protectedCell(s, row, col))
         return false;
@@ -179,6 +189,7 @@ bool Workbook::setText(int sheetNo, int row, int col, const QString& text)
 
 bool Workbook::setBool(int sheetNo, int row, int col, bool value)
 {
+    checkCell(row, col);
     Sheet& s = sheet(sheetNo);
     if (protectedCell(s, row, col))
         return false;
@@ -203,6 +214,7 @@ bool Workbook::setFormula(int sheetNo, int row, int col, const QString& formula)
 
 bool Workbook::setFormulaNode(int sheetNo, int row, int col, FormulaNode node)
 {
+    checkCell(row, col);
     Sheet& s = sheet(sheetNo);
     if (protectedCell(s, row, col))
         return false;
@@ -291,6 +303,7 @@ QString Workbook::entryText(int sheetNo, int row, int col) const
 
 bool Workbook::setFormat(int sheetNo, int row, int col, const QString& localFormat)
 {
+    checkCell(row, col);
     Sheet& s = sheet(sheetNo);
     if (protectedCell(s, row, col))
         return false;
@@ -302,6 +315,7 @@ bool Workbook::setFormat(int sheetNo, int row, int col, const QString& localForm
 
 void Workbook::setProtection(int sheetNo, int row, int col, bool locked, bool hidden)
 {
+    checkCell(row, col);
     Sheet& s = sheet(sheetNo);
     Cell& c = s.at(row, col);
     c.locked = locked;

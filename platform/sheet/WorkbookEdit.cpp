@@ -4,6 +4,7 @@
 #include "platform/sheet/Workbook.h"
 
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/SheetError.h"
 
 #include <cmath>
 #include <optional>
@@ -34,6 +35,9 @@ bool Workbook::insertRows(int sheetNo, int row, int count, InsertFixup fixup)
     Sheet& s = sheet(sheetNo);
     if (protection || row < 1 || count < 1)
         return false;
+    // Cells pushed off the bottom of the grid would be lost: refused, as a spreadsheet does.
+    if (s.lastRow() + qint64(count) > CellRef::kMaxRow || row > CellRef::kMaxRow)
+        return false;
     noteFormulasChanged();
     adjustReferences([&](FormulaNode& ref, int target) {
         if (target != sheetNo)
@@ -41,6 +45,8 @@ bool Workbook::insertRows(int sheetNo, int row, int count, InsertFixup fixup)
         if (ref.kind == FormulaNode::Ref) {
             if (ref.a.row >= row)
                 ref.a.row += count;
+            if (ref.a.row > CellRef::kMaxRow)
+                Formula::makeRefError(ref);
             return;
         }
         const bool growTop = fixup == InsertFixup::GrowFromStart && ref.a.row == row;
@@ -49,6 +55,10 @@ bool Workbook::insertRows(int sheetNo, int row, int count, InsertFixup fixup)
             ref.a.row += count;
         if (ref.b.row >= row || growBottom)
             ref.b.row += count;
+        if (ref.a.row > CellRef::kMaxRow)
+            Formula::makeRefError(ref);
+        else
+            ref.b.row = qMin(ref.b.row, CellRef::kMaxRow);
     });
     std::map<quint64, Cell> moved;
     for (auto& [key, cell] : s.cells) {
@@ -132,8 +142,9 @@ bool Workbook::copyCells(int sheetNo, int row1, int col1, int row2, int col2,
     if (col1 > col2) std::swap(col1, col2);
     if (srow1 > srow2) std::swap(srow1, srow2);
     if (scol1 > scol2) std::swap(scol1, scol2);
-    if (row1 < 1 || col1 < 1 || srow1 < 1 || scol1 < 1)
-        return false;
+    if (!CellRef::inGrid(row1, col1) || !CellRef::inGrid(row2, col2) || !CellRef::inGrid(srow1, scol1)
+        || !CellRef::inGrid(srow2, scol2))
+        throw SheetError(QStringLiteral("Érvénytelen tartomány a másolásban."));
     if (protection)
         for (int r = row1; r <= row2; ++r)
             for (int c = col1; c <= col2; ++c)

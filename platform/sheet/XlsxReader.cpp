@@ -251,10 +251,12 @@ private:
             if (name == QLatin1String("c")) {
                 readCell(xml, sheet, shared);
             } else if (name == QLatin1String("row")) {
-                if (a.value("customHeight") == QLatin1String("1") && a.hasAttribute("ht"))
-                    sheet.rowHeights[a.value("r").toInt()] = a.value("ht").toDouble();
+                const int r = a.value("r").toInt();
+                if (a.value("customHeight") == QLatin1String("1") && a.hasAttribute("ht")
+                    && CellRef::inGrid(r, 1))
+                    sheet.rowHeights[r] = qMax(0.0, a.value("ht").toDouble());
             } else if (name == QLatin1String("col")) {
-                const int lo = a.value("min").toInt(), hi = a.value("max").toInt();
+                const int lo = a.value("min").toInt(), hi = qMin(a.value("max").toInt(), CellRef::kMaxCol);
                 // The stored width carries Excel's cell padding; the user's width is
                 // without it, which keeps widths stable across write and read.
                 const double width = qMax(0.0, a.value("width").toDouble() - kCellPadding);
@@ -264,11 +266,11 @@ private:
             } else if (name == QLatin1String("pane")) {
                 if (a.value("state").startsWith(QLatin1String("frozen")) && a.hasAttribute("ySplit")) {
                     sheet.fixedRow = 1;
-                    sheet.fixedRows = int(a.value("ySplit").toDouble());
+                    sheet.fixedRows = qBound(0, int(a.value("ySplit").toDouble()), CellRef::kMaxRow - 1);
                 }
             } else if (name == QLatin1String("selection")) {
                 CellRef::Parsed p;
-                if (CellRef::parse(a.value("activeCell").toString(), p)) {
+                if (CellRef::parse(a.value("activeCell").toString(), p) && CellRef::inGrid(p.row, p.col)) {
                     sheet.activeRow = p.row;
                     sheet.activeCol = p.col;
                 }
@@ -295,8 +297,8 @@ private:
     {
         const auto a = xml.attributes();
         CellRef::Parsed where;
-        if (!CellRef::parse(a.value("r").toString(), where))
-            fail(m_path, QStringLiteral("cella hely nélkül"));
+        if (!CellRef::parse(a.value("r").toString(), where) || !CellRef::inGrid(where.row, where.col))
+            fail(m_path, QStringLiteral("cella hely nélkül vagy a munkalapon kívül"));
         const QString type = a.value("t").toString();
         const int styleIndex = a.value("s").toInt();
         QString valueText, formulaText, inlineText;

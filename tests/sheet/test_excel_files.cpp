@@ -191,6 +191,53 @@ TEST(ExcelFiles, DamagedOrForeignFilesRaiseErrorsNamingThem)
     }
 }
 
+// Our own good file with its first sheet's XML replaced, through Debian's python3.
+QString withSheetXml(TempDir& dir, const QString& name, const QByteArray& cells)
+{
+    const QString good = dir.file("base.xlsx");
+    ExcelFiles::writeXlsx(sampleBook(), good);
+    const QString path = dir.file(name);
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1]); dst = zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED)\n"
+        "for i in src.infolist():\n"
+        "    data = src.read(i.filename)\n"
+        "    if i.filename == 'xl/worksheets/sheet1.xml':\n"
+        "        data = ('<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'\n"
+        "                '<sheetData><row r=\"1\">' + sys.stdin.read() + '</row></sheetData></worksheet>').encode()\n"
+        "    dst.writestr(i.filename, data)\n"
+        "dst.close()\n");
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, good, path});
+    p.write(cells);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return path;
+}
+
+TEST(ExcelFiles, HostileCellsNeitherCrashNorLeaveTheGrid)
+{
+    if (!QFile::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    TempDir dir;
+    // A formula nested far beyond any real one: the last result stays, the formula goes.
+    const QByteArray deep = "<c r=\"A1\"><f>" + QByteArray(4000, '(') + "1" + QByteArray(4000, ')')
+        + "</f><v>1</v></c>";
+    const Workbook book = ExcelFiles::readXlsx(withSheetXml(dir, "mely.xlsx", deep));
+    EXPECT_EQ(book.value(1, 1, 1), Value::num(1));
+    EXPECT_EQ(book.typeCode(1, 1, 1), 1);
+
+    // A cell past the last column would make the book unwritable: the file is refused.
+    const QString wide = withSheetXml(dir, "szeles.xlsx", "<c r=\"ZZZ1\"><v>5</v></c>");
+    try {
+        ExcelFiles::readXlsx(wide);
+        ADD_FAILURE() << "accepted";
+    } catch (const SheetError& e) {
+        EXPECT_TRUE(e.message().contains("szeles.xlsx")) << e.what();
+    }
+}
+
 TEST(ExcelFiles, LegacyXlsValuesThroughFreexl)
 {
     // Debian's python3-xlwt writes a genuine Excel 97 file for us to read.

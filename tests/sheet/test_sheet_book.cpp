@@ -203,6 +203,38 @@ TEST(SheetBook, ReplaceMarkerAndDeleteThroughTheFacade)
     EXPECT_THROW(b.InsertRange(1, 1, 1, 1, 1), SheetError);
 }
 
+TEST(SheetBook, NothingOutsideTheGridReachesTheFile)
+{
+    // Whatever a caller passes, the book stays one that reads back from its file.
+    TempDir dir;
+    SheetBook b;
+    b.SetCellNumber(1, 3, 3, 1);
+    EXPECT_THROW(b.SetCellNumber(1, 0, 1, 5), SheetError);
+    EXPECT_THROW(b.SetCellText(1, 16385, "x"), SheetError);
+    EXPECT_THROW(b.SetCellFormula(-1, 1, "1"), SheetError);
+    EXPECT_THROW(b.SetRowHeight(0, 300), SheetError);
+    EXPECT_THROW(b.SetColWidth(20000, 300), SheetError);
+    b.SetActiveCell(5000000, 99999);
+    EXPECT_EQ(b.Row(), 1048576);
+    EXPECT_EQ(b.Col(), 16384);
+    b.SetFixedRows(-3);
+    EXPECT_EQ(b.FixedRows(), 0);
+    // A row insert that would push used cells off the bottom is refused.
+    b.SetCellNumber(1, 1048576, 1, 9);
+    b.SetActiveCell(2, 1);
+    b.EditInsert(SheetBook::kInsertRows);
+    EXPECT_EQ(b.CellNumber(1, 3, 3), 1);
+    EXPECT_EQ(b.CellNumber(1, 1048576, 1), 9);
+
+    const QString path = dir.file("racs.vts");
+    b.WriteWorkbook(path, SheetBook::kTypeVts);
+    SheetBook back;
+    short type = SheetBook::kTypeVts;
+    back.ReadWorkbook(path, type);
+    EXPECT_EQ(back.CellNumber(1, 1048576, 1), 9);
+    EXPECT_EQ(back.CellNumber(1, 3, 3), 1);
+}
+
 TEST(SheetBook, UndoPointRollsBack)
 {
     SheetBook b;
