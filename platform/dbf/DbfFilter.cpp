@@ -2,6 +2,7 @@
 
 #include "platform/dbf/Cp1250.h"
 #include "platform/dbf/DbfError.h"
+#include "platform/dbf/ExpressionText.h"
 #include "platform/dbf/FieldCodec.h"
 #include "platform/dbf/RecordStore.h"
 
@@ -45,25 +46,10 @@ std::vector<Token> tokenize(const QString& s)
         if (c.isSpace()) {
             ++i;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            QString text;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        text += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                text += s[i++];
-            }
-            if (!closed)
+            const std::optional<QString> text = ExpressionText::readQuoted(s, i);
+            if (!text)
                 throw DbfError(QStringLiteral("Filter: unterminated text in \"%1\"").arg(s));
-            out.push_back({Token::String, text});
+            out.push_back({Token::String, *text});
         } else if (c == QLatin1Char('(')) {
             out.push_back({Token::LParen, QStringLiteral("(")});
             ++i;
@@ -87,10 +73,7 @@ std::vector<Token> tokenize(const QString& s)
                 num += s[i++];
             out.push_back({Token::Number, num});
         } else if (c.isLetter() || c == QLatin1Char('_')) {
-            QString id;
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_')))
-                id += s[i++];
-            out.push_back({Token::Ident, id});
+            out.push_back({Token::Ident, ExpressionText::readWord(s, i)});
         } else {
             throw DbfError(QStringLiteral("Filter: unexpected character '%1' in \"%2\"").arg(c).arg(s));
         }

@@ -2,6 +2,7 @@
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfFile.h"
+#include "platform/dbf/ExpressionText.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/FieldCodec.h"
 #include "platform/dbf/RecordStore.h"
@@ -40,35 +41,17 @@ std::vector<Token> tokenize(const QString& s)
         if (c.isSpace()) {
             ++i;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            QString text;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        text += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                text += s[i++];
-            }
-            if (!closed)
+            const std::optional<QString> text = ExpressionText::readQuoted(s, i);
+            if (!text)
                 throw DbfError(QStringLiteral("Unterminated text in the statement: %1").arg(s));
-            out.push_back({c == QLatin1Char('\'') ? Token::SingleQuoted : Token::DoubleQuoted, text});
+            out.push_back({c == QLatin1Char('\'') ? Token::SingleQuoted : Token::DoubleQuoted, *text});
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
             QString num;
             while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
                 num += s[i++];
             out.push_back({Token::Number, num});
         } else if (c.isLetter() || c == QLatin1Char('_')) {
-            QString w;
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_')))
-                w += s[i++];
-            out.push_back({Token::Word, w});
+            out.push_back({Token::Word, ExpressionText::readWord(s, i)});
         } else {
             QString sym(c);
             ++i;
