@@ -268,9 +268,16 @@ private:
     void showTextPane();
     void showSheetPane();
     void setZoomMaximum(int maximum);
+    void loadTextTemplate(const QString& templatePath);
+    void runHeaderFix(const DossierTreeNode& node);
+    // The pane no longer holds a document that may be written (a load under way or failed).
+    void forgetPaneDocument();
     // Saving.
-    void saveLoadedDocument(const DossierTreeNode& node, const QString& folder);
-    void stampTreeRow(const DossierTreeNode& node, const QString& folder, bool edited);
+    void saveText(const DossierTreeNode& node, const QString& folder);
+    void saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited);
+    void updateWorkbookHeaderLines();
+    void stampTreeRow(QTreeWidgetItem* item, const QString& folder, bool paneDocument,
+                      bool edited);
 
     int m_treeUpdating = 0;
     bool m_rebuildingTree = false;
@@ -287,6 +294,9 @@ private:
     };
     PaneDocument m_pane;
     QString m_loadedFolder;      // the dossier folder LoadedNodeId belongs to
+    // While set, the panes' change and recalculation events come from the program's own
+    // filling of a document, not from the user.
+    int m_paneEventsQuiet = 0;
 };
 
 extern TfrmMain* frmMain;

@@ -1,8 +1,270 @@
 // Writing a working paper back into the dossier when its node is left.
 #include "uMain.h"
 
+#include "core/Formats.h"
+#include "core/uDM.h"
+#include "platform/dbf/DbfField.h"
+#include "platform/sheet/SheetView.h"
+#include "platform/shell/Dialogs.h"
+#include "platform/text/TextControl.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QString dayText(const QDateTime& dt)
+{
+    return dt.date().toString(QStringLiteral("yyyy.MM.dd"));
+}
+
+struct Signers
+{
+    QString auditor;    // KV_NEV
+    QString coworker;   // KO_NEV
+};
+
+Signers readSigners()
+{
+    DbfTable* c = dm->tblCeg;
+    Tdm::OpenTable(c, QStringLiteral("Data\\ceg.dbf"));
+    c->first();
+    Signers s;
+    s.auditor = c->fieldByName(QStringLiteral("KV_NEV")).asString().trimmed();
+    s.coworker = c->fieldByName(QStringLiteral("KO_NEV")).asString().trimmed();
+    c->close();
+    return s;
+}
+
+// The "Készítette: " line of the current signer; empty for a user kind with no signer.
+QString signerLine(const Signers& s)
+{
+    if (CurrentUserKind == QLatin1String("0"))
+        return QStringLiteral("Készítette: ") + s.auditor;
+    if (CurrentUserKind == QLatin1String("1"))
+        return QStringLiteral("Készítette: ") + s.coworker + QStringLiteral(" (közreműködő)");
+    return {};
+}
+
+// The date line of a text: the first "Dátum: " that a "yyyy.mm.dd" date follows. A
+// "Dátum: " with anything else after it is a label of the text, not the date line.
+void replaceDateLine(TextControl* word)
+{
+    static const QRegularExpression dated(
+        QStringLiteral("^Dátum: \\d{4}\\.\\d{2}\\.\\d{2}$"));
+    const QString label = QStringLiteral("Dátum: ");
+    int from = 0;
+    while (true) {
+        const int pos = word->FindText(label, from, TextControl::FindNoMessage);
+        if (pos < 0)
+            return;
+        word->setSelStart(pos);
+        word->setSelLength(17);
+        if (dated.match(word->SelText()).hasMatch()) {
+            word->setSelText(label + dayText(CurrentDate));
+            return;
+        }
+        from = pos + label.size();
+    }
+}
+
+bool isWorkbook(const QString& type)
+{
+    return type == QLatin1String("5") || type == QLatin1String("6");
+}
+
+} // namespace
+
 void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode)
 {
-    Q_UNUSED(oldNode);
     Q_UNUSED(newNode);
+    pnlExcel->SetShowGridLines(false);
+    if (TreeBatchMode || !oldNode)
+        return;
+    const DossierTreeNode* rec = NodeRecord(oldNode);
+    if (!rec)
+        return;
+    const DossierTreeNode node = *rec;
+    const QString type = node.TYPE.trimmed();
+
+    // Only the document that was loaded for this very node is written, into the folder it
+    // came from; a node reached without a load (keyboard moves) has nothing in the panes.
+    const bool paneDocument = m_pane.writable && !node.ID.isEmpty() &&
+                              node.ID == m_pane.node.ID && node.ID == LoadedNodeId;
+    const QString folder = paneDocument ? m_pane.folder : CurrentDossierFolder;
+
+    try {
+        if (type == QLatin1String("1") || type == QLatin1String("8")) {
+            setZoomMaximum(1000);
+            btnPrintPreview->setEnabled(true);
+        } else if (isWorkbook(type) || type == QLatin1String("9")) {
+            setZoomMaximum(400);
+            btnPrintPreview->setEnabled(false);
+        } else {
+            btnPrintPreview->setEnabled(true);
+        }
+        if (isWorkbook(type))
+            pnlExcel->EndCellEditing();
+
+        bool edited = false;
+        if (type == QLatin1String("1")) {
+            btnElozoEvbol->setProperty("imageIndex", 56);
+            btnUndo->setEnabled(false);
+            if (paneDocument && TextModified) {
+                edited = true;
+                saveText(m_pane.node, folder);
+            }
+        } else if (isWorkbook(type)) {
+            SheetEditCount = 0;
+            btnUndo->setEnabled(false);
+            if (paneDocument) {
+                edited = SheetModified;
+                saveWorkbook(m_pane.node, folder, edited);
+            }
+        }
+        stampTreeRow(oldNode, folder, paneDocument, edited);
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TfrmMain::saveText(const DossierTreeNode& node, const QString& folder)
+{
+    {
+        ++m_paneEventsQuiet;
+        struct Release { int& n; ~Release() { --n; } } release{m_paneEventsQuiet};
+        replaceDateLine(pnlWord);
+    }
+    pnlWord->SaveDocument(folder + QLatin1Char('/') + node.NAME.trimmed(), WordDocumentFormat);
+}
+
+void TfrmMain::updateWorkbookHeaderLines()
+{
+    const Signers signers = readSigners();
+    const QString signer = signerLine(signers);
+    // The header is the program's own: it is kept up to date in a protected book too.
+    const bool protection = pnlExcel->EnableProtection();
+    pnlExcel->SetEnableProtection(false);
+    for (int col = 1; col <= 6; ++col) {
+        const QString top = pnlExcel->CellText(1, col).trimmed();
+        if (top.startsWith(QStringLiteral("Ügyfél neve:")))
+            pnlExcel->SetCellText(1, col, QStringLiteral("Ügyfél neve: ") + CurrentClientName);
+        else if (top.startsWith(QStringLiteral("Dátum:")))
+            pnlExcel->SetCellText(1, col, QStringLiteral("Dátum: ") + dayText(CurrentDate));
+        const QString second = pnlExcel->CellText(2, col).trimmed();
+        if (second.startsWith(QStringLiteral("Fordulónap:")))
+            pnlExcel->SetCellText(2, col, QStringLiteral("Fordulónap: ") + CurrentBalanceDate);
+        else if (second.startsWith(QStringLiteral("Készítette:")) && !signer.isEmpty())
+            pnlExcel->SetCellText(2, col, signer);
+    }
+    pnlExcel->SetEnableProtection(protection);
+}
+
+void TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited)
+{
+    const QString path = folder + QLatin1Char('/') + node.NAME.trimmed();
+    const short vts = SheetBook::kTypeVts;
+    bool readBackFailed = false;
+    QString failure;
+    if (edited) {
+        {
+            ++m_paneEventsQuiet;
+            struct Release { int& n; ~Release() { --n; } } release{m_paneEventsQuiet};
+            updateWorkbookHeaderLines();
+        }
+        WorkbookSaveFailed = false;
+        // The written book is checked in a file of its own, so that a book that cannot be
+        // read back never takes the place of the dossier's last good file.
+        const QString check = folder + QStringLiteral("/~") + node.NAME.trimmed();
+        bool written = false;
+        try {
+            CurrentWorkbookFileType = 12;
+            pnlExcel->WriteWorkbook(check, vts);
+            written = true;
+            CurrentWorkbookFileType = 12;
+            short type = vts;
+            const int sheet = pnlExcel->Sheet();
+            ++m_paneEventsQuiet;
+            struct Release { int& n; ~Release() { --n; } } release{m_paneEventsQuiet};
+            pnlExcel->ReadWorkbook(check, type);
+            pnlExcel->SetSheet(sheet);
+        } catch (const std::exception& e) {
+            WorkbookSaveFailed = true;
+            readBackFailed = written;
+            failure = QString::fromUtf8(e.what());
+        }
+        QFile::remove(check);
+    }
+    if (readBackFailed) {
+        // The pane no longer holds a book known to be whole: nothing more is written from
+        // it, and the node opens from the dossier again at the next click.
+        FailedWorkbookSaves.insert(path);
+        forgetPaneDocument();
+        LoadedNodeId.clear();
+        LoadedNodeType = QStringLiteral("0");
+        m_loadedFolder.clear();
+        Dialogs::warning(
+            QStringLiteral("A(z) \"%1\" munkafüzet mentése nem sikerült:\r\n\r\n%2\r\n\r\nA "
+                           "dossziéban a munkafüzet utoljára hibátlanul mentett változata "
+                           "maradt meg.")
+                .arg(node.NAME.trimmed(), failure),
+            this);
+        return;
+    }
+    try {
+        if (edited && !WorkbookSaveFailed) {
+            CurrentWorkbookFileType = 12;
+            pnlExcel->WriteWorkbook(path, vts);
+        }
+        CurrentWorkbookFileType = 12;
+        pnlExcel->WriteWorkbook(path, vts);
+    } catch (...) {
+        FailedWorkbookSaves.insert(path);
+        throw;
+    }
+    FailedWorkbookSaves.remove(path);
+}
+
+void TfrmMain::stampTreeRow(QTreeWidgetItem* item, const QString& folder, bool paneDocument,
+                            bool edited)
+{
+    DossierTreeNode* rec = NodeRecord(item);
+    if (!rec)
+        return;
+    const int zoom = paneDocument ? trkZoom->value() : rec->ZOOM;
+    DbfTable* t = dm->tblTree;
+    Tdm::OpenTable(t, folder + QStringLiteral("/tree.dbf"));
+    try {
+        for (t->first(); !t->eof(); t->next()) {
+            if (t->fieldByName(QStringLiteral("ID")).asString().trimmed() != rec->ID.trimmed())
+                continue;
+            t->edit();
+            if (edited) {
+                DbfField& status = t->fieldByName(QStringLiteral("STATUS"));
+                if (status.asString().trimmed().isEmpty())
+                    status.setAsString(QStringLiteral("1"));
+                const QString mem = rec->STATUS.trimmed();
+                if (mem.isEmpty() || mem == QLatin1String("8"))
+                    rec->STATUS = QStringLiteral("1");
+            }
+            t->fieldByName(QStringLiteral("USER")).setAsString(rec->USER);
+            t->fieldByName(QStringLiteral("DATETIME"))
+                .setAsString(Formats::RecordStamp(Formats::now()));
+            t->fieldByName(QStringLiteral("ZOOM")).setAsInteger(zoom);
+            rec->ZOOM = zoom;
+            t->post();
+            break;
+        }
+    } catch (...) {
+        if (t->state() != Dataset::State::Browse)
+            t->cancel();
+        t->close();
+        throw;
+    }
+    t->close();
+    RefreshNode(item);
 }
