@@ -1,0 +1,695 @@
+// Opening and saving working papers in the main window, on a dossier made from the
+// installed templates of method "02" in a temporary program folder.
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "core/AppPaths.h"
+#include "core/DossierRegister.h"
+#include "core/Formats.h"
+#include "core/uDM.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/sheet/SheetView.h"
+#include "platform/shell/DesktopApps.h"
+#include "platform/text/TextControl.h"
+#include "workspace/uMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime kWorkingDate(QDate(2027, 3, 15), QTime(9, 0));
+const QDateTime kNow(QDate(2027, 4, 2), QTime(14, 5, 6));
+
+void setRow(const QString& file, const QHash<QString, QString>& values, bool append = false)
+{
+    DbfTable t;
+    t.setTableName(file);
+    t.open();
+    if (append) {
+        t.append();
+    } else {
+        t.first();
+        t.edit();
+    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        t.fieldByName(it.key()).setAsString(it.value());
+    t.post();
+    t.close();
+}
+
+QString treeValue(const QString& folder, const QString& id, const QString& field)
+{
+    DbfTable t;
+    t.setTableName(folder + "/tree.dbf");
+    t.open();
+    QString v;
+    for (t.first(); !t.eof(); t.next())
+        if (t.fieldByName("ID").asString().trimmed() == id) {
+            v = t.fieldByName(field).asString().trimmed();
+            break;
+        }
+    t.close();
+    return v;
+}
+
+void setTreeValue(const QString& folder, const QString& id, const QString& field,
+                  const QString& value)
+{
+    DbfTable t;
+    t.setTableName(folder + "/tree.dbf");
+    t.open();
+    for (t.first(); !t.eof(); t.next())
+        if (t.fieldByName("ID").asString().trimmed() == id) {
+            t.edit();
+            t.fieldByName(field).setAsString(value);
+            t.post();
+            break;
+        }
+    t.close();
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// Keeps a file from being replaced: the immutable attribute for root, a read-only folder
+// for an ordinary user.
+bool freeze(const QString& file, bool on)
+{
+    if (geteuid() == 0)
+        return QProcess::execute("chattr", {on ? "+i" : "-i", file}) == 0;
+    const auto perms = on ? QFile::ReadOwner | QFile::ExeOwner
+                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QFile::setPermissions(QFileInfo(file).absolutePath(), perms);
+}
+
+// Every "~Marker~" left in a text.
+QStringList markers(const QString& text)
+{
+    QStringList out;
+    static const QRegularExpression re(QStringLiteral("~[A-Za-z_áéíóöőúüűÁÉÍÓÖŐÚÜŰ]+~"));
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        out << it.next().captured();
+    return out;
+}
+
+struct WorkingPapers : ::testing::Test
+{
+    ProgramFolder program;
+    Tdm store;
+    ScriptedDialogs dialogs;
+    QString folder;
+    QString templates;
+
+    WorkingPapers()
+    {
+        dm = &store;
+        ResetDossierState();
+        Formats::setNowForTesting(kNow);
+        frmMain = new TfrmMain;
+
+        setRow(program.file("Data\\partner.dbf"),
+               {{"PA_AZON", "AB"}, {"PA_HNEV1", "Alfa Kft."}, {"PA_RNEV", "Alfa"},
+                {"PA_IRSZAM", "6720"}, {"PA_HELYSEG", "Szeged"}, {"PA_UTCA", "Kárász utca"},
+                {"PA_HAZSZAM", "5."}, {"CEGBEJSZAM", "06-09-000111"}},
+               true);
+        setRow(program.file("Data\\ceg.dbf"),
+               {{"KV_IRSZAM", "1011"}, {"KV_TELEP", "Budapest"}, {"KV_UTCA", "Fő utca"},
+                {"KV_HAZSZAM", "1."}, {"KV_KAMARA", "001234"}, {"IRSZAM", "1012"},
+                {"TELEPULES", "Budapest"}, {"UTCA", "Mész utca"}, {"HAZSZAM", "2."},
+                {"CEGBIRO", "01-06-111111"}, {"KAMARA", "K-555"}, {"ADOSZAM", "11111111-2-41"}});
+        DossierRegister::WriteSettingsKey("AB", "2026.01", "2026.12", "2026.12.31", "02");
+
+        // A dossier as the new-dossier dialog makes it: the template's tables and workbooks.
+        templates = program.file("Data\\Orig\\K");
+        folder = program.file("Data\\Save\\AB_2026.01_2026.12_02");
+        QDir().mkpath(folder);
+        for (const QFileInfo& fi : QDir(templates).entryInfoList(
+                 {"*.dbf", "*.dbt", "*.vts"}, QDir::Files))
+            EXPECT_TRUE(QFile::copy(fi.filePath(), folder + '/' + fi.fileName()));
+
+        CurrentDossierFolder = folder;
+        OpenedMethodCode = "02";
+        CurrentMethod = "02";
+        CurrentBalanceDate = "2026.12.31";
+        CurrentClientName = "Alfa Kft.";
+        AuditorTaxId = "11111111-2-41";
+        MiscFolder = program.file("Data\\Misc") + '/';
+        CurrentUserKind = "0";
+        CurrentDate = kWorkingDate;
+    }
+    ~WorkingPapers() override
+    {
+        delete frmMain;
+        frmMain = nullptr;
+        dm = nullptr;
+        Formats::setNowForTesting(QDateTime());
+    }
+
+    void openTree()
+    {
+        frmMain->LoadDossierTree();
+        frmMain->ShowWorkArea();
+    }
+    QTreeWidgetItem* node(const QString& id) { return frmMain->FindNode(id); }
+    // A click as the user makes it: the focus moves (which saves the node left), then
+    // the click loads.
+    void click(const QString& id)
+    {
+        QTreeWidgetItem* item = node(id);
+        ASSERT_NE(item, nullptr) << id.toStdString();
+        frmMain->FocusNode(item);
+        frmMain->vstTreeClick();
+    }
+    // A keyboard move: the focus only.
+    void moveTo(const QString& id) { frmMain->FocusNode(node(id)); }
+    QString text() const { return frmMain->pnlWord->document()->toPlainText(); }
+    void type(const QString& s) { frmMain->pnlWord->InsertText(s); }
+    // A cell the user types into: the book recalculates.
+    void enter(int row, int col, double v) { frmMain->pnlExcel->SetCellNumberAt(row, col, v); }
+    QString stamp() const { return Formats::RecordStamp(kNow); }
+};
+
+// Ids of the installed method "02" template used below.
+const QString kTextA1 = "10200";      // I.A1.doc
+const QString kTextA2 = "10300";      // I.A2.doc
+const QString kWorkbook = "10600";    // I.C.vts, sheet 1
+const QString kWorkbook2 = "12300";   // II.A1.vts
+const QString kTextRef = "10900";     // Data\Misc\PMT_utmutato.doc
+const QString kSheetRef = "30900";    // Data\Misc\Mintavetel.vts
+const QString kB51 = "15700";         // II/B5.1, II.B5_kieg.vts
+const QString kChapter = "10000";
+
+} // namespace
+
+TEST_F(WorkingPapers, TemplateTreeLoadsNestedWithoutItsHiddenRows)
+{
+    openTree();
+    ASSERT_NE(node(kTextA1), nullptr);
+    EXPECT_EQ(NodeRecord(node(kTextA1)->parent())->ID, "10100");
+    EXPECT_EQ(NodeRecord(node("10100")->parent())->ID, kChapter);
+    EXPECT_EQ(node(kChapter)->parent(), nullptr);
+    // "II/B5." is kept for old dossiers but hidden; its sibling stands under II/B.
+    EXPECT_EQ(node("15800"), nullptr);
+    ASSERT_NE(node(kB51), nullptr);
+    EXPECT_EQ(NodeRecord(node(kB51))->LEVEL, 3);
+    EXPECT_EQ(NodeRecord(node(kB51)->parent())->LEVEL, 2);
+}
+
+TEST_F(WorkingPapers, PlaceholderValuesFollowTheDossierAndTheSigner)
+{
+    PlaceholderSource src = PlaceholderSource::read();
+    EXPECT_EQ(src.MEGNEVEZES.trimmed(), "Alfa Kft.");
+    auto value = [](const QList<Placeholder>& list, const QString& marker) {
+        for (const Placeholder& p : list)
+            if (p.marker == marker)
+                return p.replace ? p.replacement : QString("<kept>");
+        return QString("<missing>");
+    };
+    const QList<Placeholder> text = TextDocumentPlaceholders(src);
+    ASSERT_EQ(text.size(), 20);
+    const struct { const char* marker; const char* expected; } rows[] = {
+        {"~FejUgyfel~", "Ügyfél neve: Alfa Kft."},
+        {"~FejDatum~", "Dátum: 2027.03.15"},
+        {"~FejForduloNap~", "Fordulónap: 2026.12.31"},
+        {"~Kv_AdóazonosítóJel~", "11111111-2-41"},
+        {"~FejKeszitette~", "Készítette: Könyvvizsgáló"},
+        {"~Kv_Nev~", "Könyvvizsgáló"},
+        {"~Kv_Cim~", "1011 Budapest Fő utca 1."},
+        {"~Kv_KamaraiBej~", "001234"},
+        {"~Ugyfel_Nev~", "Alfa Kft."},
+        {"~Ugyfel_Cim~", "6720 Szeged Kárász utca 5."},
+        {"~Ugyfel_CegBejSzam~", "06-09-000111"},
+        {"~KvCeg_Nev~", "Könyvvizsgáló Betéti Társaság"},
+        {"~KvCeg_Cim~", "1012 Budapest Mész utca 2."},
+        {"~KvCeg_CegBej~", "01-06-111111"},
+        {"~KvCeg_Kamaraibej~", "K-555"},
+        {"~Fordulonap_Datum~", "2026.12.31"},
+        {"~Fordulonap_Ev~", "2026"},
+        {"~Fordulonap_ElozoEv~", "2025"},
+        {"~Fordulonap_KovetoEv~", "2027"},
+        {"~Fordulonap_KovEv~", "2027"},
+    };
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(text[i].marker, QString::fromUtf8(rows[i].marker)) << i;
+        EXPECT_EQ(value(text, rows[i].marker), QString::fromUtf8(rows[i].expected))
+            << rows[i].marker;
+    }
+    QList<Placeholder> sheet = WorksheetPlaceholders(src);
+    ASSERT_EQ(sheet.size(), 5);
+    EXPECT_EQ(value(sheet, "~FORDULONAP~"), "2026.12.31");
+    EXPECT_EQ(value(sheet, "~FORDDATUM~"), "2026.12.31");
+    EXPECT_EQ(value(sheet, "~DATUM~"), "2027.03.15");
+    EXPECT_EQ(value(sheet, "~UGYFELNEV~"), "Alfa Kft.");
+    EXPECT_EQ(value(sheet, "~KESZITETTE~").trimmed(), "Könyvvizsgáló");
+
+    CurrentUserKind = "1";
+    EXPECT_EQ(value(TextDocumentPlaceholders(src), "~FejKeszitette~"),
+              "Készítette: Közreműködő (közreműködő)");
+    EXPECT_EQ(value(WorksheetPlaceholders(src), "~KESZITETTE~"), "Közreműködő (közreműködő)");
+    CurrentUserKind = "2";
+    EXPECT_EQ(value(TextDocumentPlaceholders(src), "~FejKeszitette~"), "<kept>");
+    EXPECT_EQ(value(WorksheetPlaceholders(src), "~KESZITETTE~"), "<kept>");
+
+    CurrentBalanceDate = "20x6.12.31";
+    EXPECT_THROW(TextDocumentPlaceholders(src), std::exception);
+}
+
+// Every installed text of the method and a workbook, opened for the first time, come with
+// every marker filled, for the auditor and for the co-worker.
+TEST_F(WorkingPapers, FirstVisitFillsEveryPlaceholderForBothSigners)
+{
+    openTree();
+    for (const char* kind : {"0", "1"}) {
+        SCOPED_TRACE(kind);
+        CurrentUserKind = kind;
+        const QString signer = QString(kind) == "0"
+                                   ? QString("Készítette: Könyvvizsgáló")
+                                   : QString("Készítette: Közreműködő (közreműködő)");
+        int texts = 0;
+        for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it) {
+            const DossierTreeNode rec = *NodeRecord(*it);
+            if (rec.TYPE != "1")
+                continue;
+            click(rec.ID);
+            ++texts;
+            EXPECT_EQ(LoadedNodeId, rec.ID);
+            EXPECT_TRUE(frmMain->pnlWord->isVisibleTo(frmMain));
+            EXPECT_EQ(markers(text()), QStringList()) << rec.NAME.toStdString();
+            if (rec.ID == kTextA2) {
+                EXPECT_TRUE(text().contains("Ügyfél neve: Alfa Kft.")) << text().toStdString();
+                EXPECT_TRUE(text().contains("Dátum: 2027.03.15"));
+                EXPECT_TRUE(text().contains(signer));
+                EXPECT_TRUE(text().contains("6720 Szeged Kárász utca 5."));
+            }
+        }
+        EXPECT_GT(texts, 10);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        // Nothing was edited: the texts were not written into the dossier.
+        EXPECT_FALSE(QFileInfo::exists(folder + "/I.A2.doc"));
+
+        // Each round a workbook not opened before: once left, a workbook keeps its filled
+        // header in the dossier.
+        click(QString(kind) == "0" ? kWorkbook : kWorkbook2);
+        EXPECT_TRUE(frmMain->pnlExcel->isVisibleTo(frmMain));
+        EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "Ügyfél neve: Alfa Kft.");
+        EXPECT_EQ(frmMain->pnlExcel->CellText(1, 4), "Dátum: 2027.03.15");
+        EXPECT_EQ(frmMain->pnlExcel->CellText(2, 1), "Fordulónap: 2026.12.31");
+        EXPECT_EQ(frmMain->pnlExcel->CellText(2, 4),
+                  QString(kind) == "0" ? "Készítette: Könyvvizsgáló"
+                                       : "Készítette: Közreműködő (közreműködő)");
+        EXPECT_FALSE(frmMain->pnlExcel->EnableProtection());
+        EXPECT_EQ(frmMain->trkZoom->maximum(), 400);
+        click(kChapter);   // leaves the workbook; the next round loads it again
+    }
+}
+
+TEST_F(WorkingPapers, EditedDocumentsAreWrittenAndStampedAndReopenFromTheDossier)
+{
+    openTree();
+    click(kTextA2);
+    EXPECT_EQ(frmMain->trkZoom->maximum(), 1000);
+    type("Saját megjegyzés. ");
+    frmMain->trkZoom->setValue(150);
+    click(kWorkbook);
+
+    // The text went into the dossier with the working date on its date line.
+    ASSERT_TRUE(QFileInfo::exists(folder + "/I.A2.doc"));
+    EXPECT_EQ(treeValue(folder, kTextA2, "STATUS"), "1");
+    EXPECT_EQ(treeValue(folder, kTextA2, "DATETIME"), stamp());
+    EXPECT_EQ(treeValue(folder, kTextA2, "ZOOM"), "150");
+    EXPECT_EQ(NodeRecord(node(kTextA2))->STATUS, "1");
+    EXPECT_EQ(NodeRecord(node(kTextA2))->ZOOM, 150);
+
+    // A workbook edit, with another working date and the co-worker signing.
+    CurrentDate = QDateTime(QDate(2027, 5, 20), QTime(8, 0));
+    CurrentUserKind = "1";
+    enter(20, 2, 4321);
+    frmMain->trkZoom->setValue(90);
+    click(kTextA1);
+    EXPECT_EQ(treeValue(folder, kWorkbook, "STATUS"), "1");
+    EXPECT_EQ(treeValue(folder, kWorkbook, "DATETIME"), stamp());
+    EXPECT_EQ(treeValue(folder, kWorkbook, "ZOOM"), "90");
+    SheetBook saved;
+    short t = 12;
+    saved.ReadWorkbook(folder + "/I.C.vts", t);
+    EXPECT_EQ(saved.CellNumber(1, 20, 2), 4321);
+    EXPECT_EQ(saved.CellText(1, 4), "Dátum: 2027.05.20");
+    EXPECT_EQ(saved.CellText(2, 4), "Készítette: Közreműködő (közreműködő)");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/~I.C.vts"));
+
+    // The unedited text A1 is left: no file, no status, but time and zoom.
+    click(kTextA2);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/I.A1.doc"));
+    EXPECT_EQ(treeValue(folder, kTextA1, "STATUS"), "");
+    EXPECT_EQ(treeValue(folder, kTextA1, "DATETIME"), stamp());
+
+    // Back on A2: the dossier's text, not the template, and no question.
+    EXPECT_TRUE(text().contains("Saját megjegyzés."));
+    EXPECT_TRUE(text().contains("Dátum: 2027.03.15"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(frmMain->trkZoom->value(), 150);
+
+    // And the workbook opens from the dossier with the figure typed.
+    click(kWorkbook);
+    EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 4321);
+}
+
+TEST_F(WorkingPapers, StatusesSetByTheUserAreKept)
+{
+    setTreeValue(folder, kTextA2, "STATUS", "2");
+    setTreeValue(folder, kWorkbook, "STATUS", "3");
+    setTreeValue(folder, kTextA1, "STATUS", "8");
+    setTreeValue(folder, kTextA2, "USER", "x");
+    openTree();
+    click(kTextA2);
+    type("a");
+    click(kWorkbook);
+    enter(20, 2, 1);
+    click(kTextA1);
+    type("b");
+    click(kChapter);
+    EXPECT_EQ(treeValue(folder, kTextA2, "STATUS"), "2");
+    EXPECT_EQ(treeValue(folder, kTextA2, "USER"), "x");
+    EXPECT_EQ(treeValue(folder, kWorkbook, "STATUS"), "3");
+    // An in-memory "8" shows as edited while the row keeps it.
+    EXPECT_EQ(treeValue(folder, kTextA1, "STATUS"), "8");
+    EXPECT_EQ(NodeRecord(node(kTextA1))->STATUS, "1");
+}
+
+TEST_F(WorkingPapers, NewerTemplateIsOfferedAndCancelKeepsTheDossierText)
+{
+    openTree();
+    click(kTextA2);
+    type("Régi szöveg. ");
+    click(kChapter);
+    const QString dossierText = folder + "/I.A2.doc";
+    ASSERT_TRUE(QFileInfo::exists(dossierText));
+    setModified(dossierText, QDateTime::currentDateTime().addDays(-30));
+    const QByteArray saved = bytes(dossierText);
+
+    dialogs.answerButton(QMessageBox::Cancel);
+    click(kTextA2);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(dialogs.last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(dialogs.last().text,
+              "Ennek, a dokumentumnak újabb változata létezik! Az [ Ok ] gomb után, a jelenlegi "
+              "dokumentum helyett, az új dokumentumot alkalmazhatja.\r\n\r\nAz eddigi "
+              "módosítások, szerkesztések \"elvesznek\".");
+    EXPECT_TRUE(text().contains("Régi szöveg."));
+
+    // OK: the template, filled; the dossier file stays until the text is edited.
+    click(kChapter);
+    dialogs.answerButton(QMessageBox::Ok);
+    click(kTextA2);
+    EXPECT_FALSE(text().contains("Régi szöveg."));
+    EXPECT_EQ(markers(text()), QStringList());
+    click(kChapter);
+    EXPECT_EQ(bytes(dossierText), saved);
+}
+
+TEST_F(WorkingPapers, DossierTextWithoutItsTemplateOpensWithoutAQuestion)
+{
+    openTree();
+    click(kTextA2);
+    type("Megmaradó szöveg. ");
+    click(kChapter);
+    ASSERT_TRUE(QFile::remove(templates + "/I.A2.doc"));
+    click(kTextA2);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join("|").toStdString();
+    EXPECT_TRUE(text().contains("Megmaradó szöveg."));
+    EXPECT_EQ(LoadedNodeId, kTextA2);
+}
+
+// Only a "Dátum: " that a date follows is the date line.
+TEST_F(WorkingPapers, DateLineIsTheFirstDatumFollowedByADate)
+{
+    openTree();
+    click(kTextA2);
+    frmMain->pnlWord->document()->setPlainText(
+        "Dátum: a megbízás kelte szerint\nDátum: 2020.01.01\nDátum: 2021.02.02");
+    type("x");
+    click(kChapter);
+    click(kTextA2);
+    const QString saved = text();
+    EXPECT_TRUE(saved.contains("Dátum: a megbízás kelte szerint")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Dátum: 2027.03.15\nDátum: 2021.02.02")) << saved.toStdString();
+}
+
+TEST_F(WorkingPapers, AFailedSaveKeepsTheDossierFileAndWarnsAtTheNextOpen)
+{
+    openTree();
+    click(kWorkbook);
+    enter(20, 2, 111);
+    click(kChapter);
+    const QString file = folder + "/I.C.vts";
+    const QByteArray good = bytes(file);
+
+    click(kWorkbook);
+    enter(20, 2, 222);
+    frmMain->trkZoom->setValue(120);
+    ASSERT_TRUE(freeze(file, true));
+    click(kChapter);
+    ASSERT_TRUE(freeze(file, false));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_EQ(bytes(file), good);
+    // The failed leave stamps nothing.
+    EXPECT_EQ(treeValue(folder, kWorkbook, "ZOOM"), "100");
+
+    // Reopened: the dossier's last good file, not the template, with a warning.
+    dialogs.clear();
+    click(kWorkbook);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_TRUE(dialogs.last().text.contains("legutóbbi mentése nem sikerült"));
+    EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 111);
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "Ügyfél neve: Alfa Kft.");
+
+    // Saved whole again, the failure is forgotten.
+    click(kChapter);
+    dialogs.clear();
+    click(kWorkbook);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A pane's document is written only under the node it was loaded for.
+TEST_F(WorkingPapers, KeyboardMovesNeverWriteThePaneUnderAnotherName)
+{
+    openTree();
+    click(kWorkbook);
+    enter(20, 2, 5);
+    const QString other = folder + "/II.A1.vts";
+    const QByteArray otherBefore = bytes(other);
+    moveTo(kWorkbook2);   // saves I.C.vts
+    moveTo(kChapter);     // leaves II.A1 without its document in the pane
+    EXPECT_EQ(bytes(other), otherBefore);
+    EXPECT_EQ(treeValue(folder, kWorkbook2, "DATETIME"), stamp());
+    EXPECT_EQ(treeValue(folder, kWorkbook2, "STATUS"), "");
+    EXPECT_EQ(treeValue(folder, kWorkbook2, "ZOOM"), "100");
+
+    // A text whose file is nowhere: the load fails with the error message, and neither
+    // that node nor the one before writes the pane afterwards.
+    click(kTextA1);
+    type("y");
+    ASSERT_TRUE(QFile::remove(templates + "/I.A2.doc"));
+    click(kTextA2);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(LoadedNodeId.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(folder + "/I.A1.doc"));   // saved when it was left
+    const QByteArray a1 = bytes(folder + "/I.A1.doc");
+    type("z");
+    click(kChapter);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/I.A2.doc"));
+    EXPECT_EQ(bytes(folder + "/I.A1.doc"), a1);
+}
+
+TEST_F(WorkingPapers, ReferenceDocumentsAreNeverWritten)
+{
+    openTree();
+    const QString textRef = program.file("Data\\Misc\\PMT_utmutato.doc");
+    const QString sheetRef = program.file("Data\\Misc\\Mintavetel.vts");
+    const QByteArray textBefore = bytes(textRef), sheetBefore = bytes(sheetRef);
+    click(kTextRef);
+    EXPECT_FALSE(text().isEmpty());
+    type("módosítás");
+    click(kSheetRef);
+    EXPECT_TRUE(frmMain->pnlExcel->isVisibleTo(frmMain));
+    enter(3, 3, 99);
+    click(kChapter);
+    EXPECT_EQ(bytes(textRef), textBefore);
+    EXPECT_EQ(bytes(sheetRef), sheetBefore);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/PMT_utmutato.doc"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Mintavetel.vts"));
+    // Their rows are stamped all the same.
+    EXPECT_EQ(treeValue(folder, kTextRef, "DATETIME"), stamp());
+    EXPECT_EQ(treeValue(folder, kSheetRef, "DATETIME"), stamp());
+    EXPECT_EQ(treeValue(folder, kTextRef, "STATUS"), "");
+}
+
+TEST_F(WorkingPapers, AttachmentNodeLoadsNothingAndItsLeavingStampsNothing)
+{
+    // An attachment node under I/A.2, as the attach command adds it.
+    DbfTable t;
+    t.setTableName(folder + "/tree.dbf");
+    t.open();
+    t.append();
+    t.fieldByName("ID").setAsString("99901");
+    t.fieldByName("LEVEL").setAsInteger(1);
+    t.fieldByName("TYPE").setAsString("7");
+    t.fieldByName("TEXT").setAsString("level.pdf");
+    t.fieldByName("NAME").setAsString("cs_level.pdf");
+    t.post();
+    t.close();
+    openTree();
+    click(kTextA2);
+    type("c");
+    click("99901");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/I.A2.doc"));   // the text was left and saved
+    EXPECT_EQ(LoadedNodeId, kTextA2);
+    EXPECT_TRUE(TreeBatchMode);
+    click(kTextA1);
+    EXPECT_EQ(treeValue(folder, "99901", "DATETIME"), "");
+    EXPECT_FALSE(TreeBatchMode);
+    EXPECT_EQ(LoadedNodeId, kTextA1);
+}
+
+TEST_F(WorkingPapers, SummaryFiguresFillTheHeadersOfTheSecondKindOfWorkbook)
+{
+    // Figures of the summary workbook the header values come from.
+    SheetBook sum;
+    short type = 12;
+    sum.ReadWorkbook(folder + "/osszes.vts", type);
+    sum.SetEnableProtection(false);
+    for (int row = 7; row <= 39; ++row) {
+        sum.SetCellNumber(66, row, 2, row * 10);
+        sum.SetCellNumber(66, row, 3, row * 100);
+    }
+    sum.SetCellNumber(62, 18, 5, 1800);
+    sum.SetCellNumber(62, 19, 6, 1900);
+    sum.SetCellNumber(62, 23, 5, 2300);
+    sum.WriteWorkbook(folder + "/osszes.vts", 12);
+    openTree();
+
+    const struct { const char* id; double e6, e7; } programmes[] = {
+        {"26900", 70, 700},      // III.A1: row 7
+        {"27900", 430, 4300},    // III.F1-2: rows 21 + 22
+        {"28400", -10, -100},    // III.H12: row 38 - row 39
+    };
+    for (const auto& p : programmes) {
+        SCOPED_TRACE(p.id);
+        click(p.id);
+        SheetView* s = frmMain->pnlExcel;
+        EXPECT_EQ(s->CellNumber(1, 4, 5), 1800);
+        EXPECT_EQ(s->CellNumber(1, 5, 5), 2300);
+        EXPECT_EQ(s->CellNumber(1, 6, 5), p.e6);
+        EXPECT_EQ(s->CellNumber(1, 7, 5), p.e7);
+        EXPECT_TRUE(s->EnableProtection());
+    }
+
+    click(kB51);
+    SheetView* s = frmMain->pnlExcel;
+    EXPECT_EQ(s->CellNumber(1, 4, 5), 1600);
+    EXPECT_EQ(s->CellNumber(1, 5, 5), 1800);
+    EXPECT_EQ(s->CellNumber(1, 6, 5), 1900);
+    EXPECT_EQ(s->CellNumber(1, 7, 5), 2300);
+    const int sources[] = {7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20, 24};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(s->CellNumber(1, 12 + i, 2), sources[i] * 100) << 12 + i;
+    EXPECT_EQ(s->CellNumber(1, 25, 2), 2700);
+    EXPECT_EQ(s->CellNumber(1, 26, 2), 2900);
+    EXPECT_EQ(s->CellNumber(1, 27, 2), 3300);
+    EXPECT_EQ(s->CellNumber(1, 28, 2), 3000 + 3100 + 3200);
+    EXPECT_EQ(s->CellNumber(1, 29, 2), 3700);
+    EXPECT_TRUE(s->EnableProtection());
+    EXPECT_TRUE(frmMain->btnTableToXLS->isEnabled());
+    EXPECT_TRUE(frmMain->btnWordRefresh->isEnabled());
+}
+
+TEST_F(WorkingPapers, ChaptersAndTheHiddenPlanningNodesHideTheWorkArea)
+{
+    openTree();
+    click(kTextA2);
+    EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
+    click("12000");
+    EXPECT_FALSE(frmMain->pnlWork->isVisibleTo(frmMain));
+    EXPECT_FALSE(frmMain->tbCommon->isVisibleTo(frmMain));
+    EXPECT_EQ(LoadedNodeId, "12000");
+    click(kWorkbook2);
+    EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
+    EXPECT_EQ(frmMain->sbMainPanels.at(3)->text(), "1");
+    // Clicking the loaded node again reloads nothing.
+    enter(20, 2, 77);
+    frmMain->vstTreeClick();
+    EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 77);
+}
+
+TEST_F(WorkingPapers, OnlyWebAndMailLinksAreOpened)
+{
+    QList<QUrl> opened;
+    DesktopApps::setOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    openTree();
+    click(kTextA2);
+    const struct { const char* link; bool opens; } cases[] = {
+        {" https://www.example.hu/a ", true},
+        {"http://example.hu", true},
+        {"mailto:iroda@example.hu", true},
+        {"file:///etc/passwd", false},
+        {"C:\\Windows\\system32\\cmd.exe", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        frmMain->pnlWordViewClicked(0, c.link);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.link;
+    }
+    frmMain->pnlWord->setEnableHyperlinks(false);
+    opened.clear();
+    frmMain->pnlWordViewClicked(0, "https://www.example.hu");
+    EXPECT_TRUE(opened.isEmpty());
+    DesktopApps::setOpener(nullptr);
+}
+
+TEST_F(WorkingPapers, ZoomPlusTenStopsAtTheMaximumOfTheDocumentKind)
+{
+    openTree();
+    click(kWorkbook);
+    frmMain->trkZoom->setValue(395);
+    frmMain->btnZoomPlus10Click();
+    EXPECT_EQ(frmMain->trkZoom->value(), 400);
+    frmMain->btnZoomPlus10Click();
+    EXPECT_EQ(frmMain->trkZoom->value(), 400);
+    click(kTextA2);
+    EXPECT_EQ(frmMain->trkZoom->maximum(), 1000);
+    frmMain->trkZoom->setValue(985);
+    frmMain->btnZoomPlus10Click();
+    EXPECT_EQ(frmMain->trkZoom->value(), 995);
+    frmMain->btnZoomPlus10Click();
+    EXPECT_EQ(frmMain->trkZoom->value(), 1000);
+}
