@@ -8,6 +8,7 @@
 #include "platform/shell/Printers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -67,19 +68,24 @@ void SheetBook::afterEdit()
 void SheetBook::ReadWorkbook(const QString& path, short& fileType)
 {
     EndCellEditing(); // nothing typed may land in the book that comes next
-    QFile f(path);
+    // A book written as "x.xls" went to "x.xlsx": the same name reads it back.
+    QString file = path;
+    if (!QFile::exists(file) && QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0
+        && QFile::exists(ExcelFiles::xlsxName(path)))
+        file = ExcelFiles::xlsxName(path);
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, f.errorString()));
     const QByteArray head = f.peek(4);
     f.close();
     // The file's own first bytes decide, whatever type the caller expected.
     if (head == "KVTS") {
-        Workbook book = VtsFile::read(path);
+        Workbook book = VtsFile::read(file);
         fileType = kTypeVts;
         replaceBook(std::move(book));
         return;
     }
-    Workbook book = ExcelFiles::readExcel(path);
+    Workbook book = ExcelFiles::readExcel(file);
     book.recalc(); // files from other programs may carry no results
     fileType = head.startsWith("PK") ? kTypeExcel97 : kTypeExcel5;
     replaceBook(std::move(book));
@@ -113,6 +119,7 @@ void SheetBook::SetSheet(int sheet)
 
 void SheetBook::SetNumSheets(int count)
 {
+    EndCellEditing(); // the sheet of an open entry may go
     beforeEdit();
     m_book.setSheetCount(count);
     m_sheet = qMin(m_sheet, m_book.sheetCount());
@@ -340,6 +347,7 @@ int SheetBook::ReplaceInRange(const QString& find, const QString& replacement, i
 
 void SheetBook::InsertRange(int row1, int /*col1*/, int row2, int /*col2*/, int kind)
 {
+    EndCellEditing(); // the cell of an open entry may move
     beforeEdit();
     if ((kind & 3) != kInsertRows)
         throw SheetError(QStringLiteral("Csak teljes sorok szúrhatók be (típus: %1).").arg(kind));
@@ -362,6 +370,7 @@ void SheetBook::EditInsert(int kind)
 
 void SheetBook::DeleteRange(int row1, int col1, int row2, int col2, int kind)
 {
+    EndCellEditing();
     beforeEdit();
     bool done = false;
     if (kind == kDeleteShiftUp)
@@ -377,6 +386,7 @@ void SheetBook::DeleteRange(int row1, int col1, int row2, int col2, int kind)
 void SheetBook::CopyCells(int sheet, int row1, int col1, int row2, int col2, int sourceHandle,
                           int sourceSheet, int srow1, int scol1, int srow2, int scol2)
 {
+    EndCellEditing(); // the copy, not a later commit of the entry, decides the cell
     beforeEdit();
     const SheetBook* source = fromHandle(sourceHandle);
     if (!source)
@@ -421,6 +431,7 @@ void SheetBook::beforeEdit()
 
 bool SheetBook::TransactRollback()
 {
+    EndCellEditing(); // an entry typed after the point is rolled back with the rest
     if (m_undoPending) { // nothing changed since the point
         m_undoPending = false;
         return true;

@@ -42,7 +42,8 @@ public:
     const Workbook& book() const { return m_book; }
 
     // ---- files
-    // Replaces the whole book; fileType is set to the type actually read.
+    // Replaces the whole book; fileType is set to the type actually read. An ".xls"
+    // name that does not exist reads the ".xlsx" that WriteWorkbook made of it.
     void ReadWorkbook(const QString& path, short& fileType);
     void WriteWorkbook(const QString& path, short fileType);
     void LoadBookFile(const QString& path, short& fileType) { ReadWorkbook(path, fileType); }

@@ -173,6 +173,11 @@ TEST(SheetBook, FilesByTypeAndADamagedFileLeavesTheBookAlone)
     other.LoadBookFile(dir.file("proba.xlsx"), type);
     EXPECT_EQ(type, SheetBook::kTypeExcel97);
     EXPECT_EQ(other.SheetCellNumberAt(2, 38, 3), 77);
+    // The name it was written under reads it back, as the exports do.
+    SheetBook again;
+    type = SheetBook::kTypeExcel97;
+    again.LoadBookFile(dir.file("proba.xls"), type);
+    EXPECT_EQ(again.SheetCellNumberAt(2, 38, 3), 77);
 
     other.SetCellNumber(1, 1, 1, 5);
     const QString bad = dir.write("rossz.vts", VtsFile::encode(other.book()).left(30));

@@ -146,6 +146,36 @@ TEST_F(View, AnOpenEntryStaysInItsCellWhenTheProgramMovesOn)
     EXPECT_EQ(dialogs.shown().size(), 1);
 }
 
+TEST_F(View, AnOpenEntryMovesWithItsCellWhenRowsGoInOrOut)
+{
+    // Typed into row 6, then rows are inserted above it: the entry lands in the cell
+    // the user typed into, now row 7, and the new row stays empty.
+    view.SetActiveCell(6, 1);
+    QTest::keyClicks(view.grid(), "5");
+    ASSERT_TRUE(view.isEditing());
+    view.InsertRange(6, 1, 6, 1, SheetBook::kInsertRows);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.CellType(6, 1), 0);
+    EXPECT_EQ(view.CellNumberAt(7, 1), 5);
+
+    // The same with a delete of the rows above.
+    view.SetActiveCell(9, 2);
+    QTest::keyClicks(view.grid(), "9");
+    view.DeleteRange(3, 1, 4, 16384, SheetBook::kDeleteRows);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.CellNumberAt(7, 2), 9);
+    EXPECT_EQ(view.CellNumberAt(5, 1), 5);
+    EXPECT_EQ(view.CellType(9, 2), 0);
+
+    // A copy onto the cell being edited decides its contents.
+    view.SetCellNumber(1, 1, 5, 42);
+    view.SetActiveCell(2, 5);
+    QTest::keyClicks(view.grid(), "7");
+    view.CopyCells(1, 2, 5, 2, 5, view.BookHandle(), 1, 1, 5, 1, 5);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.CellNumberAt(2, 5), 42);
+}
+
 TEST_F(View, ClicksAndKeysRaiseEventsWithTheCell)
 {
     QSignalSpy clicks(&view, &SheetView::Click), rclicks(&view, &SheetView::RClick),
