@@ -90,6 +90,14 @@ double decimalRound(double x, int digits, int mode /*0 nearest, 1 up, -1 down*/)
     return r / f;
 }
 
+// A count or a digit position from a number: cut to whole units and kept in range, so
+// that ROUND(1,1E10) or LEFT(A1,1E10) is an ordinary case and no undefined conversion.
+int wholeArg(double d, int lo, int hi)
+{
+    const double t = std::trunc(d);
+    return t <= lo ? lo : (t >= hi ? hi : int(t));
+}
+
 Value numberResult(double d)
 {
     if (!std::isfinite(d))
@@ -404,7 +412,7 @@ Value Evaluator::call(const FormulaNode& n)
         if (argc == 2)
             TRY(num(1, d));
         const int mode = f == QLatin1String("ROUND") ? 0 : (f == QLatin1String("ROUNDUP") ? 1 : -1);
-        return numberResult(decimalRound(x, int(std::trunc(d)), mode));
+        return numberResult(decimalRound(x, wholeArg(d, -300, 300), mode));
     }
     if (f == QLatin1String("ABS") || f == QLatin1String("INT") || f == QLatin1String("SQRT")
         || f == QLatin1String("TRUNC")) {
@@ -486,7 +494,8 @@ Value Evaluator::call(const FormulaNode& n)
             TRY(num(1, k));
         if (k < 0)
             return Value::err(ErrorCode::Value);
-        return Value::str(f == QLatin1String("LEFT") ? t.left(int(k)) : t.right(int(k)));
+        const int count = wholeArg(k, 0, int(t.size()));
+        return Value::str(f == QLatin1String("LEFT") ? t.left(count) : t.right(count));
     }
     if (f == QLatin1String("MID")) {
         if (!arity(3, 3))
@@ -498,7 +507,8 @@ Value Evaluator::call(const FormulaNode& n)
         TRY(num(2, k));
         if (start < 1 || k < 0)
             return Value::err(ErrorCode::Value);
-        return Value::str(t.mid(int(start) - 1, int(k)));
+        const int from = wholeArg(start, 1, int(t.size()) + 1) - 1;
+        return Value::str(t.mid(from, wholeArg(k, 0, int(t.size()) - from)));
     }
 #undef TRY
     return Value::err(ErrorCode::Name);

@@ -81,6 +81,10 @@ TEST_F(Formulas, TableOfCases)
         {"#REF!+1", Value::err(ErrorCode::Ref)},
         {"AVERAGE(B1:B3)", Value::err(ErrorCode::Div0)},
         {"IFERROR(1/0,5)", Value::num(5)},
+        // Counts and digit positions far out of range are cut, not converted blindly.
+        {"ROUND(1.5,1E10)", Value::num(1.5)},
+        {"LEFT(\"abc\",1E10)&RIGHT(\"xy\",3E9)", Value::str("abcxy")},
+        {"MID(\"abc\",2,1E10)&MID(\"abc\",1E10,1)", Value::str("bc")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
