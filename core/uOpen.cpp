@@ -9,13 +9,13 @@
 #include "uDM.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/sheet/SheetView.h"
+#include "platform/shell/DesktopApps.h"
 #include "platform/shell/Dialogs.h"
 #include "workspace/uMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +30,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 TfrmOpen* frmOpen = nullptr;
@@ -220,8 +219,7 @@ void ApplyRoleToTreeButtons()
 
 void OpenHelpFile()
 {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(AppPaths::path(QStringLiteral("Data\\Kestro26.chm"))));
+    DesktopApps::openFile(AppPaths::path(QStringLiteral("Data\\Kestro26.chm")));
 }
 
 // ---------------------------------------------------------------- the dialog

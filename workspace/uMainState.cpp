@@ -1,6 +1,7 @@
 #include "uMainState.h"
 
 #include "core/AppPaths.h"
+#include "core/DossierRegister.h"
 #include "core/Formats.h"
 
 QString CurrentDossierFolder;
@@ -110,9 +111,8 @@ QString MethodTemplateFolder(const QString& methodCode)
 QString DocumentsFolder(const QString& clientId, const QString& clientName,
                         const QString& tol, const QString& ig)
 {
-    return AppPaths::documentsFolder() + QStringLiteral("/Kestro26 dokumentumok/") +
-           clientId + QStringLiteral(". ") + clientName + QStringLiteral(" - (") + tol + '-' +
-           ig + ')';
+    // One rule for every place that makes or finds the folder.
+    return DossierRegister::DocumentsFolderFor(clientId, clientName, tol, ig);
 }
 
 QString MainCaptionClosed()

@@ -53,7 +53,8 @@ QString DossierFolder(const QString& id, const QString& tol, const QString& ig,
 // Program folder + Data\Orig\<letter>\ with a trailing separator; empty for an unknown code.
 QString MethodTemplateFolder(const QString& methodCode);
 // The client's documents folder for a dossier: documents folder + "Kestro26 dokumentumok"
-// + "<client text> - (<TOL>-<IG>)", where the client text is "<ID>. <full name>".
+// + "<ID>. <full name> - (<TOL>-<IG>)", made a valid folder name
+// (DossierRegister::DocumentsFolderFor).
 QString DocumentsFolder(const QString& clientId, const QString& clientName,
                         const QString& tol, const QString& ig);
 

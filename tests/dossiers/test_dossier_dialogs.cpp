@@ -9,6 +9,7 @@
 #include "core/uOpen.h"
 #include "core/uSave.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/shell/DesktopApps.h"
 #include "workspace/uMain.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -127,59 +129,77 @@ struct DossierDialogs : ::testing::Test
 
 } // namespace
 
-TEST_F(DossierDialogs, NewDossierForEveryMethodFromItsTemplate)
+// One dossier per method, from the templates the program installs.
+struct NewDossierPerMethod : DossierDialogs,
+                             ::testing::WithParamInterface<std::pair<const char*, const char*>>
 {
-    int n = 0;
-    for (const auto& m : kMethods) {
-        SCOPED_TRACE(m.code);
-        const QString client = QString("C%1").arg(++n);
-        addClient(client, "Ügyfél " + client + " Kft.");
-        const bool controlled = QString(m.code) == "05" || QString(m.code) == "06";
-        if (controlled)
-            dialogs.answerButton(QMessageBox::Ok);
-        dialogs.clear();
-        createDossier(client, "2026.01", m.code);
-        if (controlled)
-            EXPECT_TRUE(dialogs.shown().first().text.startsWith("Figyelem! Ezzel a módszerrel"));
+};
 
-        const QString folder = program.file("Data\\Save\\" + client + "_2026.01_2026.12_" + m.code);
-        const QString tmpl = program.file(QString("Data\\Orig\\") + m.letter);
-        // Tables, memo files and workbooks of the template are copied; texts and "~" files not.
-        for (const QString& f : QDir(tmpl).entryList(QDir::Files)) {
-            const QString suffix = QFileInfo(f).suffix().toLower();
-            const bool copied = !f.startsWith('~') &&
-                                (suffix == "dbf" || suffix == "dbt" || suffix == "vts");
-            EXPECT_EQ(QFileInfo::exists(folder + "/" + f), copied) << f.toStdString();
-        }
-        EXPECT_EQ(CurrentDossierFolder, folder);
-        EXPECT_TRUE(HasRow(client, "2026.01", "2026.12", m.code));
-        EXPECT_EQ(settingsKey(), client + "|2026.01|2026.12|2026.12.31|" + m.code);
-        EXPECT_EQ(CurrentClientId, client);
-        EXPECT_EQ(CurrentMethod, m.code);
-        EXPECT_EQ(OpenedMethodCode, m.code);
-        EXPECT_EQ(OpenedClientText, client + ". Ügyfél " + client + " Kft.");
-        EXPECT_EQ(CurrentClientName, "Ügyfél " + client + " Kft.");
-        EXPECT_EQ(CurrentBalanceDate, "2026.12.31");
-        EXPECT_EQ(LoadedNodeType, "0");
-        EXPECT_TRUE(frmMain->DossierOpen());
-        EXPECT_EQ(frmMain->windowTitle(),
-                  MainCaptionOpen(OpenedClientText, "2026.01", "2026.12", m.code));
-        // The tree is the new dossier's, with its first node focused.
-        ASSERT_GT(frmMain->vstTree->topLevelItemCount(), 0);
-        EXPECT_EQ(frmMain->vstTree->currentItem(), frmMain->vstTree->topLevelItem(0));
-        DbfTable tree;
-        tree.setTableName(folder + "/tree.dbf");
-        tree.open();
-        EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID,
-                  tree.fieldByName("ID").asString());
-        tree.close();
-        // The documents folder and the notice that names it.
-        EXPECT_TRUE(QFileInfo(CurrentDocumentsFolder).isDir());
-        EXPECT_EQ(CurrentDocumentsFolder,
-                  DocumentsFolderFor(client, "Ügyfél " + client + " Kft.", "2026.01", "2026.12"));
-        EXPECT_TRUE(dialogs.messages().last().contains(QDir::toNativeSeparators(CurrentDocumentsFolder)));
+TEST_P(NewDossierPerMethod, FromTheShippedTemplate)
+{
+    const QString code = GetParam().first;
+    const QString letter = GetParam().second;
+    const QString tmpl = program.file("Data\\Orig\\" + letter);
+    // The installed template, not a test's own: its table of contents and summary workbook.
+    ASSERT_FALSE(TreeTableOf(tmpl).isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(tmpl + "/osszes.vts"));
+    ASSERT_GT(QDir(tmpl).entryList({"*.vts"}, QDir::Files).size(), 5);
+
+    const QString client = "C" + code.right(1);
+    addClient(client, "Ügyfél " + client + " Kft.");
+    const bool controlled = code == "05" || code == "06";
+    if (controlled)
+        dialogs.answerButton(QMessageBox::Ok);
+    createDossier(client, "2026.01", code);
+    // Only the two controlled methods ask first.
+    EXPECT_EQ(dialogs.messages().join('\n').contains("Figyelem! Ezzel a módszerrel"), controlled);
+
+    const QString folder = program.file("Data\\Save\\" + client + "_2026.01_2026.12_" + code);
+    // Tables, memo files and workbooks of the template are copied; texts and "~" files not.
+    int copiedCount = 0;
+    for (const QString& f : QDir(tmpl).entryList(QDir::Files)) {
+        const QString suffix = QFileInfo(f).suffix().toLower();
+        const bool copied = !f.startsWith('~') &&
+                            (suffix == "dbf" || suffix == "dbt" || suffix == "vts");
+        EXPECT_EQ(QFileInfo::exists(folder + "/" + f), copied) << f.toStdString();
+        copiedCount += copied;
     }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), copiedCount);
+    EXPECT_EQ(CurrentDossierFolder, folder);
+    EXPECT_TRUE(HasRow(client, "2026.01", "2026.12", code));
+    EXPECT_EQ(registerRowCount(), 1);
+    EXPECT_EQ(settingsKey(), client + "|2026.01|2026.12|2026.12.31|" + code);
+    EXPECT_EQ(CurrentClientId, client);
+    EXPECT_EQ(CurrentMethod, code);
+    EXPECT_EQ(OpenedMethodCode, code);
+    EXPECT_EQ(OpenedClientText, client + ". Ügyfél " + client + " Kft.");
+    EXPECT_EQ(CurrentClientName, "Ügyfél " + client + " Kft.");
+    EXPECT_EQ(CurrentBalanceDate, "2026.12.31");
+    EXPECT_EQ(LoadedNodeType, "0");
+    EXPECT_TRUE(frmMain->DossierOpen());
+    EXPECT_EQ(frmMain->windowTitle(),
+              MainCaptionOpen(OpenedClientText, "2026.01", "2026.12", code));
+    // The tree is the new dossier's, with its first node focused.
+    ASSERT_GT(frmMain->vstTree->topLevelItemCount(), 0);
+    EXPECT_EQ(frmMain->vstTree->currentItem(), frmMain->vstTree->topLevelItem(0));
+    DbfTable tree;
+    tree.setTableName(folder + "/tree.dbf");
+    tree.open();
+    EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID,
+              tree.fieldByName("ID").asString());
+    tree.close();
+    // The documents folder and the notice that names it.
+    EXPECT_TRUE(QFileInfo(CurrentDocumentsFolder).isDir());
+    EXPECT_EQ(CurrentDocumentsFolder,
+              DocumentsFolderFor(client, "Ügyfél " + client + " Kft.", "2026.01", "2026.12"));
+    EXPECT_TRUE(dialogs.messages().last().contains(QDir::toNativeSeparators(CurrentDocumentsFolder)));
 }
+
+INSTANTIATE_TEST_SUITE_P(SixMethods, NewDossierPerMethod,
+                         ::testing::Values(std::pair{"01", "M"}, std::pair{"02", "K"},
+                                           std::pair{"03", "P"}, std::pair{"04", "T"},
+                                           std::pair{"05", "O"}, std::pair{"06", "F"}),
+                         [](const auto& info) { return std::string(info.param.second); });
 
 TEST_F(DossierDialogs, NewDialogPeriodsAndMethodChoice)
 {
@@ -593,4 +613,87 @@ TEST_F(DossierDialogs, InternalSaveFillsTheBarAndWritesNothing)
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.last().title, "Információ");
     EXPECT_TRUE(dialogs.last().text.startsWith("A dosszié mentése sikeresen befejezödött..."));
+}
+
+TEST_F(DossierDialogs, ShippedDossierOpenedBinnedRestoredAndDeleted)
+{
+    addClient("AB", "Alfa Kft.");
+    createDossier("AB", "2026.01", "02");
+    const QString first = CurrentDossierFolder;
+    const int files = QDir(first).entryList(QDir::Files).size();
+    ASSERT_GT(files, 10);
+    createDossier("AB", "2027.01", "01");
+    const QString second = CurrentDossierFolder;
+
+    // Open the first: it becomes current and leaves a summary copy.
+    dialogs.clear();
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->btnRendbenClick();
+    EXPECT_EQ(CurrentDossierFolder, first);
+    EXPECT_EQ(settingsKey(), "AB|2026.01|2026.12|2026.12.31|02");
+    EXPECT_EQ(QDir(first).entryList({"Osszes_*.vts"}, QDir::Files).size(), 1);
+    // The current dossier cannot go into the bin.
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_FALSE(frmOpen->rgDosszieHelye->isEnabled());
+
+    // Another dossier opened, the first goes into the bin and comes back.
+    selectInOpenDialog("AB", "2027.01");
+    frmOpen->btnRendbenClick();
+    EXPECT_EQ(CurrentDossierFolder, second);
+    selectInOpenDialog("AB", "2026.01");
+    ASSERT_TRUE(frmOpen->rgDosszieHelye->isEnabled());
+    frmOpen->rgDosszieHelyeBin->click();
+    frmOpen->dbnvgr1Post->click();
+    EXPECT_EQ(AllRows()[0].location, "L");
+    selectInOpenDialog("AB", "2026.01");
+    EXPECT_FALSE(frmOpen->btnRendben->isEnabled());
+    frmOpen->rgDosszieHelyeSaved->click();
+    frmOpen->SelectRow(frmOpen->SelectedRow() == 0 ? 1 : 0);   // moving on stores it
+    EXPECT_EQ(AllRows()[0].location, "N");
+
+    // Into the bin once more and deleted: every file of the folder, the folder and the row.
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->rgDosszieHelyeBin->click();
+    dialogs.clear();
+    dialogs.answerButton(QMessageBox::Yes);
+    frmOpen->btnDosszieTorlesClick();
+    EXPECT_EQ(dialogs.shown().first().title, "Figyelem");
+    EXPECT_EQ(dialogs.last().text, "A dosszié törlése sikeresen befejezödött...");
+    EXPECT_FALSE(QFileInfo::exists(first));
+    ASSERT_EQ(AllRows().size(), 1);
+    EXPECT_EQ(AllRows()[0].from, "2027.01");
+    // The open dossier is untouched.
+    EXPECT_EQ(CurrentDossierFolder, second);
+    EXPECT_FALSE(TreeTableOf(second).isEmpty());
+}
+
+TEST_F(DossierDialogs, DeletingABinRowWhoseFolderIsAlreadyGoneRemovesTheRow)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("AB", "2026.01", "2026.12", "02", "L");
+    selectInOpenDialog("AB", "2026.01");
+    dialogs.answerButton(QMessageBox::Yes);
+    frmOpen->btnDosszieTorlesClick();
+    EXPECT_EQ(registerRowCount(), 0);
+    EXPECT_EQ(dialogs.last().text, "A dosszié törlése sikeresen befejezödött...");
+}
+
+TEST_F(DossierDialogs, HelpKeyOpensTheHelpFileAndAltF4IsSwallowed)
+{
+    QStringList opened;
+    DesktopApps::setOpener([&](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    for (QDialog* dialog : {static_cast<QDialog*>(frmOpen), static_cast<QDialog*>(frmNew)}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        opened.clear();
+        dialog->show();
+        QTest::keyClick(dialog, Qt::Key_F1);
+        EXPECT_EQ(opened, QStringList{program.file("Data\\Kestro26.chm")});
+        QTest::keyClick(dialog, Qt::Key_F4, Qt::AltModifier);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->hide();
+    }
+    DesktopApps::setOpener(nullptr);
 }

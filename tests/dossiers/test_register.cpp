@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/DossierRegister.h"
 #include "core/uDM.h"
+#include "workspace/uMainState.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,10 @@ TEST_F(Register, DocumentsFolderIsOneValidNameBuiltTheSameWayEveryTime)
     const QString longName = QString(60, QChar('x'));
     EXPECT_EQ(DocumentsFolderFor("AB", longName, "2026.01", "2026.12"),
               DocumentsFolderFor("AB", longName.left(50), "2026.01", "2026.12"));
+    // The start-up's folder of the sample dossier follows the same rule.
+    EXPECT_EQ(DocumentsFolder("AB", "Alfa/Béta: \"Gamma\" <Kft.>?*|\\", "2026.01", "2026.12"), odd);
+    EXPECT_EQ(DocumentsFolder("AB", longName, "2026.01", "2026.12"),
+              DocumentsFolderFor("AB", longName, "2026.01", "2026.12"));
     EXPECT_EQ(SafeFolderName("Kft. . "), "Kft");
     EXPECT_EQ(SafeFolderName(QString("a") + QChar(9) + "b"), "a_b");
 }

@@ -5,6 +5,7 @@
 #include "core/DossierRegister.h"
 #include "core/uDM.h"
 #include "core/uOpen.h"
+#include "platform/dbf/DbfTable.h"
 #include "platform/sheet/ExcelFiles.h"
 #include "platform/shell/DesktopApps.h"
 #include "workspace/uMain.h"
@@ -298,4 +299,65 @@ TEST_F(TreeCommands, ADossierSwitchSavesEveryLoadedDocumentKindByLeavingItsNode)
         SaveLoadedDocumentBeforeSwitch();
         EXPECT_EQ(frmMain->vstTree->currentItem() == frmMain->vstTree->topLevelItem(0), c.left);
     }
+}
+
+TEST_F(TreeCommands, NarrowedContentsSavedWhileNarrowedLeaveTheRemovedNodesTemplateRows)
+{
+    const QString tmplTree = program.file("Data\\Orig\\K");
+    // Marks the template had before: one on a node the narrowing removes, one on a
+    // node it keeps, one on a chapter it removes.
+    auto setTemplate = [&](const char* id, const char* value) {
+        DbfTable t;
+        t.setTableName(tmplTree + "/tree.dbf");
+        t.open();
+        ASSERT_TRUE(t.locate("ID", id));
+        t.edit();
+        t.fieldByName("READONLY").setAsString(value);
+        t.post();
+        t.close();
+    };
+    setTemplate("00020", "1");
+    setTemplate("00060", "1");
+    setTemplate("00050", "1");
+
+    frmMain->btnTreeCheckEmptyClick();
+    TfrmMain::SetNodeCheck(node("00010"), csMixedNormal);
+    TfrmMain::SetNodeCheck(node("00030"), csCheckedNormal);
+    TfrmMain::SetNodeCheck(node("00060"), csCheckedNormal);
+    frmMain->btnFilterTreeClick();
+    ASSERT_EQ(ids(), QStringList({"00010", "00030"}));
+    dialogs.answerButton(QMessageBox::Yes);
+    frmMain->btnTreeSelectedSaveClick();
+    EXPECT_EQ(treeField(tmplTree, "00010", "READONLY"), "1");
+    EXPECT_EQ(treeField(tmplTree, "00030", "READONLY"), "1");
+    // Removed by the narrowing: as they were.
+    EXPECT_EQ(treeField(tmplTree, "00020", "READONLY"), "1");
+    EXPECT_EQ(treeField(tmplTree, "00050", "READONLY"), "1");
+    EXPECT_EQ(treeField(tmplTree, "00060", "READONLY"), "1");
+    EXPECT_EQ(treeField(tmplTree, "00040", "READONLY"), "0");
+    // The dossier's own marks are not touched by it.
+    EXPECT_EQ(treeField(folder, "00030", "CHECKED"), "");
+}
+
+TEST_F(TreeCommands, HiddenStatusSelectionTicksWorkedOnDocumentsAndAttachments)
+{
+    const struct { const char* id; const char* status; const char* datetime; int state; } cases[] = {
+        {"00010", "", "", csUncheckedNormal},
+        {"00020", "1", "", csCheckedNormal},                       // base state
+        {"00030", "2", "2026.03.01 10:00:00", csCheckedNormal},    // worked on and left
+        {"00031", "", "", csCheckedNormal},                        // attachment
+        {"00050", "3", "", csUncheckedNormal},                     // never left
+        {"00060", "", "2026.03.01 10:00:00", csUncheckedNormal},   // only looked at
+    };
+    frmMain->btnTreeCheckClick();
+    for (const auto& c : cases) {
+        NodeRecord(node(c.id))->STATUS = c.status;
+        NodeRecord(node(c.id))->DATETIME = c.datetime;
+    }
+    frmMain->FocusNode(node("00030"));
+    frmMain->btnMarkedClick();
+    for (const auto& c : cases)
+        EXPECT_EQ(state(c.id), c.state) << c.id;
+    EXPECT_EQ(frmMain->vstTree->currentItem(), frmMain->vstTree->topLevelItem(0));
+    EXPECT_FALSE(TreeBatchMode);
 }
