@@ -5,6 +5,7 @@
 #include "platform/shell/Dialogs.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -61,6 +62,7 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent)
             m_grid->setFocus();
         }
     });
+    m_editBar->installEventFilter(this);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_refreshing && index >= 0)
             SetSheet(index + 1);
@@ -69,6 +71,23 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent)
 }
 
 SheetView::~SheetView() = default;
+
+// Escape in the edit bar drops what was typed there, as it does in the cell.
+bool SheetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editBar && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (m_grid->isEditing()) {
+            m_grid->cancelEditing();
+        } else if (m_barEdited) {
+            m_barEdited = false;
+            syncEditBar();
+            m_grid->setFocus();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool SheetView::mayEdit()
 {

@@ -58,6 +58,7 @@ signals:
     void SelChange();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onEndRecalc() override;
     void refreshView() override;
 

@@ -134,6 +134,16 @@ TEST_F(View, AnOpenEntryStaysInItsCellWhenTheProgramMovesOn)
     EXPECT_EQ(view.CellNumber(2, 2, 2), 77);
     EXPECT_EQ(view.CellType(4, 4), 0);
 
+    // Escape in the edit bar drops the entry: moving on afterwards writes nothing.
+    view.editBar()->setFocus();
+    view.editBar()->selectAll();
+    QTest::keyClicks(view.editBar(), "88");
+    QTest::keyClick(view.editBar(), Qt::Key_Escape);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.editBar()->text(), "");
+    click(5, 5);
+    EXPECT_EQ(view.CellType(4, 4), 0);
+
     // An entry that cannot be taken is dropped, with the error told once.
     click(3, 3);
     QTest::keyClicks(view.grid(), "=SUM(");
