@@ -276,8 +276,11 @@ private:
     void saveText(const DossierTreeNode& node, const QString& folder);
     void saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited);
     void updateWorkbookHeaderLines();
-    void stampTreeRow(QTreeWidgetItem* item, const QString& folder, bool paneDocument,
-                      bool edited);
+    void stampTreeRow(QTreeWidgetItem* item, const QString& id, const QString& folder,
+                      bool paneDocument, bool edited);
+    // Writes the pane's document under its own node when it was edited after its node
+    // had lost the focus (keyboard moves), before anything else takes the pane.
+    void flushPendingPane();
 
     int m_treeUpdating = 0;
     bool m_rebuildingTree = false;
@@ -291,6 +294,7 @@ private:
         DossierTreeNode node;
         QString folder;
         bool writable = false;   // loaded from the dossier or a template, intact
+        bool unsaved = false;    // edited since the focus last left its node
     };
     PaneDocument m_pane;
     QString m_loadedFolder;      // the dossier folder LoadedNodeId belongs to

@@ -252,6 +252,7 @@ void TfrmMain::pnlWordChange()
         btnUndo->setEnabled(false);
     } else {
         TextModified = true;
+        m_pane.unsaved = m_pane.writable;
     }
 }
 
@@ -264,6 +265,7 @@ void TfrmMain::pnlExcelEndRecalc()
         SheetModified = false;
     } else {
         SheetModified = true;
+        m_pane.unsaved = m_pane.writable;
     }
 }
 
@@ -418,6 +420,7 @@ void TfrmMain::vstTreeClick()
         pnlExcel->SetAllowResize(false);
 
         if (type == QLatin1String("0")) {
+            flushPendingPane();
             pnlWork->setVisible(false);
             tbCommon->setVisible(false);
             LoadedNodeId = node.ID;
@@ -429,6 +432,7 @@ void TfrmMain::vstTreeClick()
         setToolbarStates(node);
 
         if (node.SHORT.trimmed() == QLatin1String("I/F.")) {
+            flushPendingPane();
             openClientEvaluation(node);
             return;
         }
@@ -457,6 +461,7 @@ void TfrmMain::vstTreeClick()
 
         // From here on the panes change: until the new document stands, nothing in them
         // may be written under any node.
+        flushPendingPane();
         forgetPaneDocument();
         LoadedNodeId.clear();
         LoadedNodeType = QStringLiteral("0");
@@ -738,6 +743,7 @@ void TfrmMain::loadWorkbookReference(const DossierTreeNode& node)
     QuietPanes quiet(m_paneEventsQuiet);
     short fileType = short(CurrentWorkbookFileType);
     pnlExcel->ReadWorkbook(MiscFolder + node.NAME.trimmed(), fileType);
+    CurrentWorkbookFileType = fileType;
     if (node.SHEET >= 1)
         pnlExcel->SetSheet(node.SHEET);
     pnlExcel->SetShowEditBar(true);

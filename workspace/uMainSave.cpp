@@ -109,6 +109,10 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
         }
         if (isWorkbook(type))
             pnlExcel->EndCellEditing();
+        // This is the save of the pane's document; a failure is reported here and the
+        // document is not tried again when the next one is loaded.
+        if (paneDocument)
+            m_pane.unsaved = false;
 
         bool edited = false;
         if (type == QLatin1String("1")) {
@@ -126,7 +130,7 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
                 saveWorkbook(m_pane.node, folder, edited);
             }
         }
-        stampTreeRow(oldNode, folder, paneDocument, edited);
+        stampTreeRow(oldNode, node.ID, folder, paneDocument, edited);
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
     }
@@ -229,33 +233,56 @@ void TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, 
     FailedWorkbookSaves.remove(path);
 }
 
-void TfrmMain::stampTreeRow(QTreeWidgetItem* item, const QString& folder, bool paneDocument,
-                            bool edited)
+void TfrmMain::flushPendingPane()
+{
+    if (!m_pane.writable || !m_pane.unsaved || LoadedNodeId != m_pane.node.ID)
+        return;
+    m_pane.unsaved = false;
+    const DossierTreeNode node = m_pane.node;
+    const QString folder = m_pane.folder;
+    const QString type = node.TYPE.trimmed();
+    if (type == QLatin1String("1")) {
+        saveText(node, folder);
+    } else if (isWorkbook(type)) {
+        pnlExcel->EndCellEditing();
+        saveWorkbook(node, folder, true);
+    } else {
+        return;
+    }
+    // The node may belong to a tree that was rebuilt or replaced meanwhile: its row is
+    // found by ID, its record only while the tree still shows that dossier.
+    QTreeWidgetItem* item = folder == CurrentDossierFolder ? FindNode(node.ID) : nullptr;
+    stampTreeRow(item, node.ID, folder, true, true);
+}
+
+void TfrmMain::stampTreeRow(QTreeWidgetItem* item, const QString& id, const QString& folder,
+                            bool paneDocument, bool edited)
 {
     DossierTreeNode* rec = NodeRecord(item);
-    if (!rec)
-        return;
-    const int zoom = paneDocument ? trkZoom->value() : rec->ZOOM;
+    const int zoom = paneDocument || !rec ? trkZoom->value() : rec->ZOOM;
     DbfTable* t = dm->tblTree;
     Tdm::OpenTable(t, folder + QStringLiteral("/tree.dbf"));
     try {
         for (t->first(); !t->eof(); t->next()) {
-            if (t->fieldByName(QStringLiteral("ID")).asString().trimmed() != rec->ID.trimmed())
+            if (t->fieldByName(QStringLiteral("ID")).asString().trimmed() != id.trimmed())
                 continue;
             t->edit();
             if (edited) {
                 DbfField& status = t->fieldByName(QStringLiteral("STATUS"));
                 if (status.asString().trimmed().isEmpty())
                     status.setAsString(QStringLiteral("1"));
-                const QString mem = rec->STATUS.trimmed();
-                if (mem.isEmpty() || mem == QLatin1String("8"))
+                const QString mem = rec ? rec->STATUS.trimmed() : QString();
+                if (rec && (mem.isEmpty() || mem == QLatin1String("8")))
                     rec->STATUS = QStringLiteral("1");
             }
-            t->fieldByName(QStringLiteral("USER")).setAsString(rec->USER);
+            // USER goes back as it was read.
+            if (rec)
+                t->fieldByName(QStringLiteral("USER")).setAsString(rec->USER);
             t->fieldByName(QStringLiteral("DATETIME"))
                 .setAsString(Formats::RecordStamp(Formats::now()));
             t->fieldByName(QStringLiteral("ZOOM")).setAsInteger(zoom);
-            rec->ZOOM = zoom;
+            if (rec)
+                rec->ZOOM = zoom;
             t->post();
             break;
         }
@@ -266,5 +293,6 @@ void TfrmMain::stampTreeRow(QTreeWidgetItem* item, const QString& folder, bool p
         throw;
     }
     t->close();
-    RefreshNode(item);
+    if (item)
+        RefreshNode(item);
 }

@@ -5,6 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/DossierRegister.h"
 #include "core/Formats.h"
+#include "core/SharedRoutines.h"
 #include "core/uDM.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/sheet/SheetView.h"
@@ -509,9 +510,21 @@ TEST_F(WorkingPapers, KeyboardMovesNeverWriteThePaneUnderAnotherName)
     EXPECT_EQ(treeValue(folder, kWorkbook2, "STATUS"), "");
     EXPECT_EQ(treeValue(folder, kWorkbook2, "ZOOM"), "100");
 
+    // The pane still shows I.C.vts while II.A1 has the focus: what is typed there goes
+    // into I.C.vts when another document is loaded, not into the node that had the focus.
+    click(kWorkbook);
+    moveTo(kWorkbook2);
+    enter(21, 2, 6);
+    click(kTextA1);
+    EXPECT_EQ(bytes(other), otherBefore);
+    SheetBook saved;
+    short t = 12;
+    saved.ReadWorkbook(folder + "/I.C.vts", t);
+    EXPECT_EQ(saved.CellNumber(1, 20, 2), 5);
+    EXPECT_EQ(saved.CellNumber(1, 21, 2), 6);
+
     // A text whose file is nowhere: the load fails with the error message, and neither
     // that node nor the one before writes the pane afterwards.
-    click(kTextA1);
     type("y");
     ASSERT_TRUE(QFile::remove(templates + "/I.A2.doc"));
     click(kTextA2);
@@ -692,4 +705,85 @@ TEST_F(WorkingPapers, ZoomPlusTenStopsAtTheMaximumOfTheDocumentKind)
     EXPECT_EQ(frmMain->trkZoom->value(), 995);
     frmMain->btnZoomPlus10Click();
     EXPECT_EQ(frmMain->trkZoom->value(), 1000);
+}
+
+TEST_F(WorkingPapers, RebuildingTheTreeKeepsTheEditsOfTheOpenDocument)
+{
+    openTree();
+    click(kTextA2);
+    type("Újratöltés előtt. ");
+    // The reload moves the focus without saving; the document is written before the
+    // first node takes the pane.
+    frmMain->btnFullTreeClick();
+    ASSERT_TRUE(QFileInfo::exists(folder + "/I.A2.doc"));
+    EXPECT_EQ(treeValue(folder, kTextA2, "STATUS"), "1");
+    click(kTextA2);
+    EXPECT_TRUE(text().contains("Újratöltés előtt."));
+}
+
+TEST_F(WorkingPapers, ClientEvaluationNodeCopiesItsWorkbookAndMovesOn)
+{
+    QList<QUrl> opened;
+    DesktopApps::setOpener([&](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    openTree();
+    click(kWorkbook);
+    enter(20, 2, 9);
+    click("10800");
+    // The workbook left was saved; the evaluation sheet is copied and, with Excel, opened.
+    SheetBook saved;
+    short t = 12;
+    saved.ReadWorkbook(folder + "/I.C.vts", t);
+    EXPECT_EQ(saved.CellNumber(1, 20, 2), 9);
+    const QString copy = folder + "/PMT Ügyfél- értékelő lap.xlsx";
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(opened.size(), IsExcelInstalled() ? 1 : 0);
+    EXPECT_EQ(frmMain->vstTree->currentItem(), node(kChapter));
+    EXPECT_EQ(LoadedNodeId, "10800");
+    EXPECT_FALSE(frmMain->pnlWork->isVisibleTo(frmMain));
+    EXPECT_EQ(treeValue(folder, "10800", "DATETIME"), stamp());
+    // Nothing of the pane went into the dossier under the evaluation node's name.
+    EXPECT_EQ(bytes(copy), bytes(templates + "/PMT Ügyfél- értékelő lap.xlsx"));
+    DesktopApps::setOpener(nullptr);
+}
+
+TEST_F(WorkingPapers, SheetRulesOfTheMaterialityAndExpenseSheets)
+{
+    // An older summary workbook with the expense sheet's E14 locked and filled.
+    SheetBook sum;
+    short type = 12;
+    sum.ReadWorkbook(folder + "/osszes.vts", type);
+    sum.SetEnableProtection(false);
+    sum.SetSheet(14);
+    sum.SetCellNumber(14, 14, 5, 55);
+    sum.SetActiveCell(14, 5);
+    sum.SetCellProtection(true, false);
+    sum.WriteWorkbook(folder + "/osszes.vts", 12);
+    openTree();
+
+    click("20300");   // H.I-VII.A., sheet 14
+    SheetView* s = frmMain->pnlExcel;
+    EXPECT_EQ(s->Sheet(), 14);
+    s->SetActiveCell(14, 5);
+    bool locked = true, hidden = true;
+    s->GetCellProtection(locked, hidden);
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(s->CellNumber(14, 14, 5), 0);
+    EXPECT_FALSE(s->EnableProtection());
+    EXPECT_TRUE(frmMain->btn10->isVisibleTo(frmMain));
+
+    click("12800");   // II/B1.2, sheet 62
+    EXPECT_FALSE(frmMain->btn10->isVisibleTo(frmMain));
+    EXPECT_FALSE(frmMain->btn10->isChecked());
+    EXPECT_TRUE(frmMain->btnVisszaAllitas->isVisibleTo(frmMain));
+    // A click on the loaded node opens the sheet's two input cells under protection.
+    frmMain->vstTreeClick();
+    EXPECT_TRUE(s->EnableProtection());
+    for (int row : {5, 25}) {
+        s->SetActiveCell(row, 2);
+        s->GetCellProtection(locked, hidden);
+        EXPECT_FALSE(locked) << row;
+    }
 }
