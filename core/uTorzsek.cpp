@@ -497,18 +497,17 @@ bool TfrmTorzsek::resolvePendingChanges()
 
 void TfrmTorzsek::BitBtn1Click()
 {
-    if (!resolvePendingChanges())
-        return;
-    m_closing = true;
     accept();
 }
 
-void TfrmTorzsek::reject()
+// Every way out of the modal run (the exit button, Escape, the title bar, a close by code)
+// comes through here, so pending changes are settled the same way whichever it was.
+void TfrmTorzsek::done(int result)
 {
     if (!m_closing && !resolvePendingChanges())
         return;
     m_closing = true;
-    QDialog::reject();
+    QDialog::done(result);
 }
 
 void TfrmTorzsek::closeEvent(QCloseEvent* event)

@@ -96,7 +96,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
-    void reject() override;
+    void done(int result) override;
 
 private:
     void buildClientsPage(QWidget* page);

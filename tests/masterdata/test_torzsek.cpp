@@ -182,7 +182,8 @@ TEST_F(Torzsek, LeavingSettlesPendingChangesOfBothPages)
     // Every way out asks; No keeps the window and the change.
     const auto ways = {std::function<void()>([&] { window->BitBtn1Click(); }),
                        std::function<void()>([&] { window->close(); }),
-                       std::function<void()>([&] { window->reject(); })};
+                       std::function<void()>([&] { window->reject(); }),
+                       std::function<void()>([&] { window->accept(); })};
     for (const auto& leave : ways) {
         dialogs.answerButton(QMessageBox::No);
         leave();
@@ -313,4 +314,130 @@ TEST_F(Torzsek, F1OpensTheHelpFileAndAltF4IsSwallowed)
     EXPECT_TRUE(opened.first().toLocalFile().endsWith("Data/Kestro26.chm"));
     QTest::keyClick(window, Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(window->isVisible());
+}
+
+namespace {
+// Types as a person does: the event loop runs between the keys, so anything the program
+// queued after a key (a synthesised Tab) arrives before the next one.
+void typeSlowly(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    }
+}
+} // namespace
+
+TEST_F(Torzsek, TypingIntoAClientFieldKeepsTheFocusAndEveryCharacter)
+{
+    openClients();
+    ASSERT_TRUE(addClient("01", "Régi"));
+    dm->tblPartner->close();
+    show();
+    ASSERT_EQ(currentCode(), "01");
+    window->eH_NEV->setFocus();
+    window->eH_NEV->end(false);
+    typeSlowly(window->eH_NEV, " és Társa");
+    EXPECT_EQ(QApplication::focusWidget(), window->eH_NEV);
+    EXPECT_EQ(window->eH_NEV->text(), "Régi és Társa");
+    EXPECT_EQ(window->eADOSZAM->text(), "");
+    ASSERT_EQ(dm->tblPartner->state(), Dataset::State::Edit);
+    window->DBNavigator1->BtnClick(DbNavigator::Post);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    DbfTable t;
+    t.setTableName(program.file("Data\\partner.dbf"));
+    t.open();
+    ASSERT_TRUE(t.locate("PA_AZON", "01"));
+    EXPECT_EQ(t.fieldByName("PA_HNEV1").asString(), "Régi és Társa");
+    EXPECT_EQ(t.fieldByName("PA_ADOSZAM").asString(), "");
+}
+
+TEST_F(Torzsek, EditStartedAwayFromTheFieldsOpensThemAtTheShortName)
+{
+    openClients();
+    ASSERT_TRUE(addClient("01"));
+    dm->tblPartner->close();
+    show();
+    window->setClientFieldEditsEnabled(false);
+    window->BitBtn1->setFocus();   // neither a data edit nor the grid
+    window->DBNavigator1->BtnClick(DbNavigator::Edit);
+    EXPECT_EQ(dm->tblPartner->state(), Dataset::State::Edit);
+    EXPECT_TRUE(fieldsEnabled());
+    EXPECT_FALSE(window->eID->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), window->eR_NEV);
+    // The Tab that follows moves on from the short name, still inside the window.
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), window->eR_NEV);
+    EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    window->DBNavigator1->BtnClick(DbNavigator::Cancel);
+}
+
+TEST_F(Torzsek, TheSampleClientStaysUnchangedWhateverTheWindowOffers)
+{
+    openClients();
+    ASSERT_TRUE(addClient("01"));
+    dm->tblPartner->close();
+    show();
+    const QString sampleName = [this] {
+        DbfTable t;
+        t.setTableName(program.file("Data\\partner.dbf"));
+        t.open();
+        t.locate("PA_AZON", "00");
+        return t.fieldByName("PA_HNEV1").asString();
+    }();
+    // Moving with the navigator (the focus is not in a data control) does not lock the
+    // controls, so the window still offers every button and field on "00".
+    window->BitBtn1->setFocus();
+    window->DBNavigator1->BtnClick(DbNavigator::First);
+    ASSERT_EQ(currentCode(), "00");
+    ASSERT_TRUE(fieldsEnabled());
+    ASSERT_EQ(window->DBNavigator1->visibleButtons(), kNavigatorFullSet);
+
+    window->eH_NEV->setFocus();
+    typeSlowly(window->eH_NEV, "X");
+    EXPECT_EQ(window->eH_NEV->text(), sampleName);   // the box shows the stored name again
+    EXPECT_EQ(dm->tblPartner->state(), Dataset::State::Browse);
+    window->BitBtn1->setFocus();
+    window->DBNavigator1->BtnClick(DbNavigator::Edit);
+    EXPECT_EQ(dm->tblPartner->state(), Dataset::State::Browse);
+    window->DBNavigator1->BtnClick(DbNavigator::Delete);
+    EXPECT_EQ(dialogs.messages(), QStringList(3, kSampleClientReadOnlyText));
+    EXPECT_EQ(codesInFile(), (QStringList{"00", "01"}));
+    EXPECT_EQ(currentCode(), "00");
+    EXPECT_EQ(dm->tblPartner->fieldByName("PA_HNEV1").asString(), sampleName);
+
+    // Moving with the keys of the focused grid sets the controls by the row.
+    window->grdUgyfel->setFocus();
+    QTest::keyClick(window->grdUgyfel, Qt::Key_Down);
+    EXPECT_EQ(currentCode(), "01");
+    EXPECT_EQ(window->DBNavigator1->visibleButtons(), kNavigatorFullSet);
+    EXPECT_TRUE(fieldsEnabled());
+    QTest::keyClick(window->grdUgyfel, Qt::Key_Up);
+    EXPECT_EQ(currentCode(), "00");
+    EXPECT_EQ(window->DBNavigator1->visibleButtons(), kNavigatorSampleSet);
+    EXPECT_TRUE(fieldsDisabled());
+}
+
+TEST_F(Torzsek, TheNavigatorsDeleteGoesThroughTheDossierGuard)
+{
+    openClients();
+    ASSERT_TRUE(addClient("01"));
+    ASSERT_TRUE(addClient("02"));
+    addDossier("01", "N");
+    dm->tblPartner->close();
+    show();
+    ASSERT_EQ(currentCode(), "01");
+    window->DBNavigator1->BtnClick(DbNavigator::Delete);
+    EXPECT_EQ(dialogs.messages(), QStringList{kClientHasDossiersText});
+    EXPECT_EQ(currentCode(), "01");
+    dialogs.clear();
+    dm->tblPartner->next();
+    dialogs.answerButton(QMessageBox::Yes);
+    window->DBNavigator1->BtnClick(DbNavigator::Delete);
+    EXPECT_EQ(dialogs.messages(), QStringList{kClientDeleteQuestion});
+    EXPECT_EQ(codesInFile(), (QStringList{"00", "01"}));
 }
