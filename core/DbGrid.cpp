@@ -151,7 +151,7 @@ void DbGrid::moveCursorTo(int row)
         src->setCurrentRow(row);
     } catch (const DbfAbort&) {
     } catch (const DbfError& e) {
-        Dialogs::error(e.message(), this);
+        Dialogs::error(QString::fromUtf8(e.what()), this);
     }
     followCursor(src->currentRow());
 }

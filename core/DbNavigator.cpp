@@ -113,7 +113,7 @@ void DbNavigator::BtnClick(Button b)
     } catch (const DbfAbort&) {
         // refused by a rule that has said why
     } catch (const DbfError& e) {
-        Dialogs::error(e.message(), this);
+        Dialogs::error(QString::fromUtf8(e.what()), this);
     }
     updateButtons();
 }

@@ -120,7 +120,7 @@ TfrmNevjegy::TfrmNevjegy(QWidget* parent) : QDialog(parent)
     try {
         FormCreate();
     } catch (const DbfError& e) {
-        Dialogs::error(e.message());
+        Dialogs::error(QString::fromUtf8(e.what()));
     }
 }
 
@@ -460,7 +460,7 @@ void TfrmNevjegy::Button1Click()
         try {
             Tdm::OpenTable(dm->tblCeg, QStringLiteral("Data\\ceg.dbf"));
         } catch (const DbfError& e) {
-            Dialogs::error(e.message(), this);
+            Dialogs::error(QString::fromUtf8(e.what()), this);
         }
     }
     if (e_jelszo->text().trimmed() != LoginPassword()) {
@@ -543,7 +543,7 @@ void TfrmNevjegy::showEvent(QShowEvent* event)
     try {
         FormShow();
     } catch (const DbfError& e) {
-        Dialogs::error(e.message(), this);
+        Dialogs::error(QString::fromUtf8(e.what()), this);
     }
 }
 
@@ -556,7 +556,7 @@ void TfrmNevjegy::changeEvent(QEvent* event)
         try {
             FormActivate();
         } catch (const DbfError& e) {
-            Dialogs::error(e.message(), this);
+            Dialogs::error(QString::fromUtf8(e.what()), this);
         }
     }
 }

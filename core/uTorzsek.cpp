@@ -464,7 +464,7 @@ void TfrmTorzsek::showEvent(QShowEvent* event)
     try {
         FormShow();
     } catch (const DbfError& e) {
-        Dialogs::error(e.message(), this);
+        Dialogs::error(QString::fromUtf8(e.what()), this);
     }
 }
 

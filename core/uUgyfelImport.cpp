@@ -253,7 +253,7 @@ bool TfrmPartnerImport::copyClients(const QString& source)
         Tdm::OpenTable(src, source);
         src->first();
     } catch (const DbfError& e) {
-        Dialogs::error(e.message(), this);
+        Dialogs::error(QString::fromUtf8(e.what()), this);
         return false;
     }
     while (!src->eof()) {
@@ -278,7 +278,7 @@ bool TfrmPartnerImport::copyClients(const QString& source)
             } catch (const DbfError& e) {
                 target->cancel();
                 ++RefusedCount;
-                Dialogs::error(e.message(), this);
+                Dialogs::error(QString::fromUtf8(e.what()), this);
             }
         }
         src->next();

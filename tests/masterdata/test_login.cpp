@@ -1,6 +1,7 @@
 #include "MasterDataFixture.h"
 
 #include "core/InstallSettings.h"
+#include "core/LnkLabel.h"
 #include "core/SystemInfo.h"
 #include "core/uAboutBox.h"
 #include "workspace/uMain.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -253,4 +255,51 @@ TEST(SystemInfoText, OperatingSystemProcessorAndMemoryLines)
               "ARM Cortex - 1500 MHz");
     EXPECT_EQ(SystemInfo::MemLine("MemTotal:       16307360 kB\nMemFree:  1000000 kB\nMemAvailable:   8153680 kB\n"),
               "15925 MB (felhasználható: 7962 MB)");
+}
+
+TEST_F(Login, AltF4KeepsTheStartScreenAndF1OpensTheHelp)
+{
+    window->show();
+    QTest::keyClick(window, Qt::Key_F4, Qt::AltModifier);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(window->e_jelszo, Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toLocalFile().endsWith("Data/Kestro26.chm"));
+    window->Button2Click();
+}
+
+TEST_F(Login, AClickedNewsFieldReachesTheLinkCheck)
+{
+    emit window->txNews->ViewClicked(TextFields::HyperlinkField, "file:///etc/passwd");
+    EXPECT_TRUE(opened.isEmpty());
+    emit window->txNews->ViewClicked(TextFields::HyperlinkField, "https://www.kestro.hu/hirek");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl("https://www.kestro.hu/hirek"));
+}
+
+TEST_F(Login, LinkLabelsOpenTheirAddressAndChangeColourUnderTheMouse)
+{
+    TLnkLabel* link = window->LnkLabel1;
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    int clicks = 0;
+    QObject::connect(link, &TLnkLabel::clicked, [&] { ++clicks; });
+    window->show();
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(link->URL));
+    link->EnableLink = false;
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(clicks, 2);
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(link, &enter);
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_FALSE(link->font().underline());
+    window->Button2Click();
 }

@@ -157,3 +157,22 @@ TEST_F(PartnerImport, DecliningTheSearchImportsNothing)
     EXPECT_FALSE(window->ledOn(window->ledKereses));
     EXPECT_TRUE(window->waitProgress->isHidden());
 }
+
+TEST_F(PartnerImport, AMarkerWithoutAReadableClientTableImportsNothing)
+{
+    makeInstallation(home.file("kestro25"), {{"F6", "Folyó Kft."}});
+    ASSERT_TRUE(QFile::remove(home.file("kestro25/data/partner.dbf")));
+    torzsek->show();
+    window->btnInditasClick();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(dialogs.last().text.contains("partner.dbf", Qt::CaseInsensitive))
+        << dialogs.last().text.toStdString();
+    EXPECT_EQ(codesInFile(), QStringList{"00"});
+    EXPECT_EQ(window->ImportedCount, 0);
+    EXPECT_TRUE(window->ledOn(window->ledKereses));
+    EXPECT_FALSE(window->ledOn(window->ledAtvetel));
+    // Nothing came over, so the import stays on offer.
+    EXPECT_TRUE(torzsek->btnPartnerImport->isEnabled());
+}

@@ -441,3 +441,16 @@ TEST_F(Torzsek, TheNavigatorsDeleteGoesThroughTheDossierGuard)
     EXPECT_EQ(dialogs.messages(), QStringList{kClientDeleteQuestion});
     EXPECT_EQ(codesInFile(), (QStringList{"00", "01"}));
 }
+
+TEST_F(Torzsek, AFirmTableThatCannotBeOpenedIsReportedWithTheEnginesText)
+{
+    ASSERT_TRUE(QFile::remove(program.file("Data\\ceg.dbf")));
+    show();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("ceg.dbf", Qt::CaseInsensitive))
+        << dialogs.last().text.toStdString();
+    // The client table was opened before the failure and can be worked on.
+    EXPECT_TRUE(dm->tblPartner->active());
+    EXPECT_EQ(currentCode(), "00");
+}
