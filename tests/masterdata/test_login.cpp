@@ -303,3 +303,19 @@ TEST_F(Login, LinkLabelsOpenTheirAddressAndChangeColourUnderTheMouse)
     EXPECT_FALSE(link->font().underline());
     window->Button2Click();
 }
+
+TEST_F(Login, TheNewsAreShownAndTheLoginWorksWithoutThem)
+{
+    window->FormShow();
+    window->FormActivate();
+    EXPECT_TRUE(window->txNews->document()->toPlainText().contains("Újdonságok"));
+
+    ASSERT_TRUE(QFile::remove(program.file("Data\\ujdonságok.doc")));
+    answerLogin(0, {"Titok 26"});
+    EXPECT_TRUE(TfrmNevjegy::ShowStartScreen());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(window->txNews->document()->toPlainText(), "Az újdonságok jelenleg nem érhetők el.");
+    EXPECT_EQ(window->lblVerzio->text(), "1.01");
+    EXPECT_FALSE(window->lblOS->text().isEmpty());
+    EXPECT_FALSE(window->lblMem->text().isEmpty());
+}
