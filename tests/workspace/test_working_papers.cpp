@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QTabBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
@@ -297,6 +299,18 @@ TEST_F(WorkingPapers, FirstVisitFillsEveryPlaceholderForBothSigners)
             EXPECT_TRUE(frmMain->pnlWord->isVisibleTo(frmMain));
             EXPECT_EQ(markers(text()), QStringList()) << rec.NAME.toStdString();
             if (rec.ID == kTextA2) {
+                // Its fill-in fields are marked blue and underlined, the caret back at the
+                // start with nothing selected.
+                TextControl* w = frmMain->pnlWord;
+                EXPECT_EQ(w->SelStart(), 0);
+                EXPECT_EQ(w->SelLength(), 0);
+                const int field = w->NextTextField(0);
+                ASSERT_NE(field, 0);
+                w->setFieldCurrent(field);
+                w->setSelStart(w->FieldStart() + 1);
+                EXPECT_EQ(w->ForeColor(), QColor(0, 0, 255));
+                EXPECT_TRUE(w->FontUnderline());
+                w->setSelStart(0);
                 EXPECT_TRUE(text().contains("Ügyfél neve: Alfa Kft.")) << text().toStdString();
                 EXPECT_TRUE(text().contains("Dátum: 2027.03.15"));
                 EXPECT_TRUE(text().contains(signer));
@@ -576,8 +590,27 @@ TEST_F(WorkingPapers, AttachmentNodeLoadsNothingAndItsLeavingStampsNothing)
     t.fieldByName("NAME").setAsString("cs_level.pdf");
     t.post();
     t.close();
+    // The older form of attachments, rows of "kapcsol.dbf", shows as tabs under the document.
+    DbfTable k;
+    k.setTableName(folder + "/kapcsol.dbf");
+    k.open();
+    for (const auto& [kind, name] : {std::pair{"0", "cs_level.pdf"}, std::pair{"1", "cs_kep.png"},
+                                     std::pair{"2", "cs_mas.txt"}}) {
+        k.append();
+        k.fieldByName("ID").setAsString(kTextA2);
+        k.fieldByName("TYPE").setAsString(kind);
+        k.fieldByName("NAME").setAsString(name);
+        k.post();
+    }
+    k.close();
     openTree();
     click(kTextA2);
+    ASSERT_EQ(frmMain->tsLinks->count(), 3);
+    EXPECT_EQ(frmMain->tsLinks->tabText(0), " I/A.2 ");
+    EXPECT_EQ(frmMain->tsLinks->tabText(1), " level.pdf ");
+    EXPECT_EQ(frmMain->tsLinks->tabText(2), " kep.png ");
+    EXPECT_TRUE(frmMain->mnuCsatolTorles->isEnabled());
+    EXPECT_FALSE(store.tblKapcsol->active());
     type("c");
     click("99901");
     EXPECT_TRUE(QFileInfo::exists(folder + "/I.A2.doc"));   // the text was left and saved
