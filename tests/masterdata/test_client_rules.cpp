@@ -142,3 +142,25 @@ TEST_F(ClientRules, DeleteGuardKeepsClientsWithDossiersAndAsksForTheOthers)
     dm->tblPartner->deleteRecord();
     EXPECT_EQ(codesInFile(), (QStringList{"00", "E1", "E2"}));
 }
+
+TEST_F(ClientRules, UniquenessIsJudgedByTheRowsInTheFile)
+{
+    openClients();
+    ASSERT_TRUE(addClient("G1"));
+    ASSERT_TRUE(addClient("G2"));
+    // A row the cursor does not show is still in the file, and its code is taken.
+    dm->tblPartner->setFilter("PA_AZON <> 'G1'");
+    dm->tblPartner->setFiltered(true);
+    EXPECT_FALSE(addClient("G1"));
+    EXPECT_EQ(dialogs.last().text, kClientCodeExistsText);
+    dm->tblPartner->cancel();
+    dm->tblPartner->setFiltered(false);
+    // A deleted client's code is free again.
+    ASSERT_TRUE(dm->tblPartner->findKey({"G2"}));
+    dialogs.answerButton(QMessageBox::Yes);
+    dm->tblPartner->deleteRecord();
+    dialogs.clear();
+    EXPECT_TRUE(addClient("G2", "Új G2"));
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(codesInFile(), (QStringList{"00", "G1", "G2"}));
+}
