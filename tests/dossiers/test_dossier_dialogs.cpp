@@ -9,6 +9,9 @@
 #include "core/uOpen.h"
 #include "core/uSave.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sheet/SheetBook.h"
+#include "platform/sheet/SheetView.h"
+#include "platform/text/TextControl.h"
 #include "platform/shell/DesktopApps.h"
 #include "workspace/uMain.h"
 
@@ -533,6 +536,14 @@ TEST_F(DossierDialogs, WorkstationCannotBinOrFilterAndLosesTreeButtons)
 
     frmOpen->btnRendbenClick();
     EXPECT_TRUE(frmMain->DossierOpen());
+    EXPECT_FALSE(frmMain->btnFullTree->isEnabled());
+    EXPECT_FALSE(frmMain->btnSavedSelect->isEnabled());
+    EXPECT_FALSE(frmMain->btnTreeSelectedSave->isEnabled());
+    // The new dialog applies the same rule when it is shown.
+    for (QToolButton* b : {frmMain->btnFullTree, frmMain->btnSavedSelect, frmMain->btnTreeSelectedSave})
+        b->setEnabled(true);
+    addClient("CD", "Cédé Kft.");
+    frmNew->FormShow();
     EXPECT_FALSE(frmMain->btnFullTree->isEnabled());
     EXPECT_FALSE(frmMain->btnSavedSelect->isEnabled());
     EXPECT_FALSE(frmMain->btnTreeSelectedSave->isEnabled());
