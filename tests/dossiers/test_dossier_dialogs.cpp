@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -191,6 +192,23 @@ TEST_P(NewDossierPerMethod, FromTheShippedTemplate)
     EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID,
               tree.fieldByName("ID").asString());
     tree.close();
+    // The first node, a chapter, was opened: the document panel stays closed and, after a
+    // creation, no document counts as loaded.
+    EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->TYPE, "0");
+    EXPECT_FALSE(frmMain->pnlWork->isVisibleTo(frmMain));
+    EXPECT_TRUE(LoadedNodeId.isEmpty());
+    // The dossier's first text then comes from the method's template, filled with the new
+    // dossier's client and balance-sheet date.
+    QTreeWidgetItem* text = frmMain->FindNode("10200");
+    ASSERT_NE(text, nullptr);
+    frmMain->FocusNode(text);
+    frmMain->vstTreeClick();
+    EXPECT_EQ(LoadedNodeId, "10200");
+    EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
+    const QString shown = frmMain->pnlWord->document()->toPlainText();
+    EXPECT_TRUE(shown.contains("Ügyfél " + client + " Kft."));
+    EXPECT_TRUE(shown.contains("2026.12.31"));
+    EXPECT_FALSE(shown.contains("~Ugyfel_Nev~"));
     // The documents folder and the notice that names it.
     EXPECT_TRUE(QFileInfo(CurrentDocumentsFolder).isDir());
     EXPECT_EQ(CurrentDocumentsFolder,
@@ -707,4 +725,105 @@ TEST_F(DossierDialogs, HelpKeyOpensTheHelpFileAndAltF4IsSwallowed)
         dialog->hide();
     }
     DesktopApps::setOpener(nullptr);
+}
+
+TEST_F(DossierDialogs, NewAndOpenedDossiersShowTheirFirstNode)
+{
+    // A template whose first node is a workbook, so that the first node has something
+    // to show.
+    makeTemplate(program, "K", {{"00010", 1, "5", "A.", "Első munkalap", "I_B.vts", "", "0", "", ""},
+                                {"00020", 1, "0", "B.", "Fejezet"},
+                                {"00030", 2, "1", "B/1.", "Szöveg", "I_A.doc"}});
+    addClient("AB", "Alfa Kft.");
+    addClient("CD", "Cédé Kft.");
+    createDossier("AB", "2026.01", "02");
+    const QString ab = CurrentDossierFolder;
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "workbook") << "from the copied template";
+    EXPECT_EQ(frmMain->lblWorkCaption->text(), "Első munkalap");
+    EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
+    EXPECT_EQ(LoadedNodeType, "0") << "after a creation no document counts as loaded";
+
+    // The dossier's own copy of the workbook, changed outside.
+    {
+        SheetBook own;
+        short type = 12;
+        own.ReadWorkbook(ab + "/I_B.vts", type);
+        own.SetCellText(1, 1, "AB saját");
+        own.WriteWorkbook(ab + "/I_B.vts", 12);
+    }
+    createDossier("CD", "2026.01", "02");
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "workbook");
+
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->btnRendbenClick();
+    EXPECT_EQ(frmMain->vstTree->currentItem(), frmMain->vstTree->topLevelItem(0));
+    EXPECT_EQ(LoadedNodeId, "00010");
+    EXPECT_EQ(LoadedNodeType, "5");
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "AB saját") << "the opened dossier's file";
+    EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
+}
+
+TEST_F(DossierDialogs, ADossierSwitchWritesTheLoadedDocumentBack)
+{
+    // Nodes of the installed method "02" template.
+    enum class Route { Open, New };
+    const struct { const char* id; const char* file; bool workbook; Route route; } cases[] = {
+        {"15700", "II.B5_kieg.vts", true, Route::Open},   // header values from the summary
+        {"10600", "I.C.vts", true, Route::Open},
+        {"10300", "I.A2.doc", false, Route::Open},
+        {"15700", "II.B5_kieg.vts", true, Route::New},
+    };
+    addClient("AB", "Alfa Kft.");
+    addClient("CD", "Cédé Kft.");
+    createDossier("CD", "2026.01", "02");
+    createDossier("AB", "2026.01", "02");
+    const QString ab = CurrentDossierFolder;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.route == Route::New ? " new" : " open"));
+        ++n;
+        selectInOpenDialog("AB", "2026.01");
+        frmOpen->btnRendbenClick();
+        ASSERT_EQ(CurrentDossierFolder, ab);
+        frmMain->btnTreeFullExpandClick();
+        QTreeWidgetItem* item = frmMain->FindNode(c.id);
+        ASSERT_NE(item, nullptr);
+        frmMain->FocusNode(item);
+        frmMain->vstTreeClick();
+        ASSERT_EQ(LoadedNodeId, c.id);
+        if (c.workbook)
+            frmMain->pnlExcel->SetCellNumberAt(40, 8, 1000 + n);
+        else
+            frmMain->pnlWord->InsertText(QString("Megjegyzes %1. ").arg(n));
+
+        dialogs.clear();
+        if (c.route == Route::Open) {
+            selectInOpenDialog("CD", "2026.01");
+            frmOpen->btnRendbenClick();
+        } else {
+            addClient(QString("N%1").arg(n), "Új Kft.");
+            createDossier(QString("N%1").arg(n), "2026.01", "02");
+        }
+        ASSERT_NE(CurrentDossierFolder, ab);
+
+        // Written into the dossier it belongs to, and its row stamped; never into the
+        // dossier switched to.
+        auto carriesEdit = [&](const QString& folder) {
+            const QString path = folder + "/" + c.file;
+            if (!QFileInfo::exists(path))
+                return false;
+            if (c.workbook) {
+                SheetBook saved;
+                short type = 12;
+                saved.ReadWorkbook(path, type);
+                return saved.CellNumber(1, 40, 8) == 1000 + n;
+            }
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) &&
+                   f.readAll().contains(QString("Megjegyzes %1.").arg(n).toUtf8());
+        };
+        EXPECT_TRUE(carriesEdit(ab));
+        EXPECT_FALSE(carriesEdit(CurrentDossierFolder));
+        EXPECT_EQ(treeField(ab, c.id, "STATUS").trimmed(), "1");
+    }
 }
