@@ -80,27 +80,6 @@ QPixmap drawPicture(int w, int h, const QColor& colour, const QString& text)
     return pm;
 }
 
-// Text fields of the news are marked like those of the working papers: blue, underlined.
-void markFields(TextControl* tx)
-{
-    const int caret = tx->SelStart();
-    const bool wasFormatSelection = tx->FormatSelection();
-    tx->setFormatSelection(true);
-    for (int id = tx->NextTextField(0); id != 0; id = tx->NextTextField(id)) {
-        tx->setFieldCurrent(id);
-        const int start = tx->FieldStart();
-        const int end = tx->FieldEnd();
-        if (start < 0 || end <= start)
-            continue;
-        tx->setSelStart(start);
-        tx->setSelLength(end - start);
-        tx->setForeColor(QColor(0, 0, 255));
-        tx->setFontUnderline(true);
-    }
-    tx->setFormatSelection(wasFormatSelection);
-    tx->setSelStart(caret);
-}
-
 bool isShownLink(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -320,7 +299,7 @@ void TfrmNevjegy::FormCreate()
     QApplication::restoreOverrideCursor();
     cmRefresh();
     txNews->setEnableHyperlinks(true);
-    markFields(txNews);
+    HighlightTextFields(txNews, true);
 }
 
 void TfrmNevjegy::cmRefresh()
@@ -383,7 +362,7 @@ void TfrmNevjegy::LoadNews()
         // The rest of the screen and the login work without the news.
         txNews->document()->setPlainText(QStringLiteral("Az újdonságok jelenleg nem érhetők el."));
     }
-    markFields(txNews);
+    HighlightTextFields(txNews, true);
 }
 
 void TfrmNevjegy::FormActivate()
