@@ -99,10 +99,11 @@ TEST_F(DataStore, AFilterStaysOnTheComponentForItsNextUser)
     store.tblSave->setFilter("HOL_VAN = 'N'");
     store.tblSave->setFiltered(true);
     store.tblSave->close();
-    // Another operation opens the register later: the bin rows stay hidden.
+    // Another operation opens the register later: the bin rows stay hidden. The installed
+    // sample dossier's row is one of those listed.
     Tdm::OpenTable(store.tblSave, "Data\\save.dbf", "Data\\save.mdx", "SAVE_1");
-    EXPECT_EQ(store.tblSave->recordCount(), 2);
-    store.tblSave->setFilter("HOL_VAN = 'N' or HOL_VAN = 'L'");
     EXPECT_EQ(store.tblSave->recordCount(), 3);
+    store.tblSave->setFilter("HOL_VAN = 'N' or HOL_VAN = 'L'");
+    EXPECT_EQ(store.tblSave->recordCount(), 4);
     store.CloseAll();
 }

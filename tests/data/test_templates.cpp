@@ -373,11 +373,24 @@ TEST(InstalledData, TextDocumentsCarryThePlaceholders)
     }
 }
 
-// The sample dossier: a full copy of the small-enterprise template's tables
+// The sample dossier: registered, a full copy of the small-enterprise template's tables
 // and workbooks, with filled texts, an attachment node whose file is there, and figures
 // that balance through the formulas across the summary workbook's sheets.
 TEST(InstalledData, SampleDossierIsAWorkedSmallEnterpriseDossier)
 {
+    int registered = 0;
+    DbfTable save;
+    save.setTableName(kData + "/save.dbf");
+    save.open();
+    for (save.first(); !save.eof(); save.next())
+        registered += save.fieldByName("ID").asString() == "00"
+                      && save.fieldByName("TOL").asString() == "2026.01"
+                      && save.fieldByName("IG").asString() == "2026.12"
+                      && save.fieldByName("MODSZER").asString() == "02"
+                      && save.fieldByName("HOL_VAN").asString() == "N";
+    save.close();
+    EXPECT_EQ(registered, 1);
+
     for (const QString& mask : {QStringLiteral("*.dbf"), QStringLiteral("*.dbt"), QStringLiteral("*.vts")})
         for (const QString& f : filesUnder(folderOf('K'), mask))
             EXPECT_TRUE(QFileInfo::exists(kSample + '/' + QFileInfo(f).fileName())) << f.toStdString();

@@ -86,6 +86,14 @@ void addClient(const QString& id, const QString& name)
     t.close();
 }
 
+void clearRegister()
+{
+    DbfTable t;
+    t.setTableName(AppPaths::path(QStringLiteral("Data\\save.dbf")));
+    t.addIndexFile(AppPaths::path(QStringLiteral("Data\\save.mdx")));
+    t.emptyTable();
+}
+
 void addRegisterRow(const QString& id, const QString& from, const QString& to,
                     const QString& methodCode, const QString& location, const QString& status)
 {

@@ -30,6 +30,9 @@ void writeTree(const QString& folder, const QList<TreeRowFixture>& rows);
 QString makeTemplate(const ProgramFolder& program, const QString& letter,
                      const QList<TreeRowFixture>& rows = smallTree());
 void addClient(const QString& id, const QString& name);
+// Empties the register, which is installed with the sample dossier's row, for tests that
+// build a register of their own.
+void clearRegister();
 void addRegisterRow(const QString& id, const QString& from, const QString& to,
                     const QString& methodCode, const QString& location = QStringLiteral("N"),
                     const QString& status = QStringLiteral("1"));

@@ -73,6 +73,7 @@ struct DossierDialogs : ::testing::Test
         dm = &store;
         // The dossier values are program-wide: start each test as after start-up.
         ResetDossierState();
+        clearRegister();
         frmMain = new TfrmMain;
         frmOpen = new TfrmOpen(frmMain);
         frmNew = new TfrmNew(frmMain);

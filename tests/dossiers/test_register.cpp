@@ -18,7 +18,11 @@ struct Register : ::testing::Test
 {
     ProgramFolder program;
     Tdm store;
-    Register() { dm = &store; }
+    Register()
+    {
+        dm = &store;
+        clearRegister();
+    }
     ~Register() override { dm = nullptr; }
 };
 } // namespace

@@ -49,6 +49,7 @@ struct TreeCommands : ::testing::Test
         frmMain = new TfrmMain;
         frmOpen = new TfrmOpen(frmMain);
         addClient("AB", "Alfa Kft.");
+        clearRegister();
         addRegisterRow("AB", "2026.01", "2026.12", "02");
         // The method template lacks the attachment node, as templates do.
         QList<TreeRowFixture> tmpl = dossierTree();
