@@ -52,16 +52,13 @@ const QStringList kProgrammes = {
     "III.B4.vts", "III.C.vts",  "III.D.vts",  "III.E.vts",  "III.F1-2.vts", "III.F3.vts",
     "III.G.vts",  "III.H1-7.vts", "III.H8-9.vts", "III.H12.vts"};
 
-// The rows as the tree loader shows them: a USER "1" row is left out and the next row
-// shown in its place.
+// The rows as the tree loader shows them: every USER "1" row is left out.
 QList<Row> shownRows(const QList<Row>& rows)
 {
     QList<Row> out;
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i]["USER"] == "1" && i + 1 < rows.size())
-            ++i;
-        out << rows[i];
-    }
+    for (const Row& r : rows)
+        if (r["USER"] != "1")
+            out << r;
     return out;
 }
 
@@ -116,6 +113,12 @@ void checkTree(const QString& folder, const QList<Row>& rows, bool isSample)
         EXPECT_TRUE(types.contains(QString::fromLatin1(t))) << "no TYPE " << t;
     EXPECT_EQ(types.contains("7"), isSample) << "an empty template has no attachment";
     EXPECT_EQ(levels, (QSet<QString>{"1", "2", "3", "4"})) << "four levels";
+    // Hidden rows, two of them in a row, the second deeper than the shown row before them.
+    bool hiddenRun = false;
+    for (int i = 1; i + 1 < rows.size(); ++i)
+        hiddenRun |= rows[i]["USER"] == "1" && rows[i + 1]["USER"] == "1"
+                     && rows[i + 1]["LEVEL"].toInt() > rows[i - 1]["LEVEL"].toInt();
+    EXPECT_TRUE(hiddenRun);
 
     // Nesting as the loader builds it: a shown row goes at most one level deeper.
     int previous = 0;
