@@ -125,7 +125,29 @@ int Workbook::addSheet(const QString& name)
 
 void Workbook::renameSheet(int index, const QString& name)
 {
-    sheet(index).name = name;
+    Sheet& renamed = sheet(index);
+    if (renamed.name == name)
+        return;
+    // Formulas that name the sheet follow it to its new name instead of turning #REF!.
+    for (int s = 1; s <= sheetCount(); ++s) {
+        for (auto& [key, cell] : m_sheets[size_t(s - 1)].cells) {
+            if (!cell.isFormula())
+                continue;
+            bool names = false;
+            Formula::forEachReference(*cell.formula, [&](const FormulaNode& ref) {
+                names = names || (ref.hasSheet() && sheetIndex(ref.sheet) == index);
+            });
+            if (!names)
+                continue;
+            FormulaNode copy = *cell.formula;
+            Formula::forEachReference(copy, [&](FormulaNode& ref) {
+                if (ref.hasSheet() && sheetIndex(ref.sheet) == index)
+                    ref.sheet = name;
+            });
+            cell.formula = std::make_shared<const FormulaNode>(std::move(copy));
+        }
+    }
+    renamed.name = name;
     m_lookupValid = false;
     noteFormulasChanged();
 }

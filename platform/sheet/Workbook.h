@@ -73,7 +73,7 @@ public:
     int sheetIndex(const QString& name) const; // 0 when no sheet has that name (any case)
     void setSheetCount(int count);         // new sheets are named "Munka<n>"
     int addSheet(const QString& name);
-    void renameSheet(int index, const QString& name);
+    void renameSheet(int index, const QString& name); // formulas naming the sheet follow it
 
     bool protection = false;
     bool showGridLines = true;

@@ -187,6 +187,19 @@ TEST_F(Formulas, RecalculationFollowsDependenciesNotCellOrder)
     EXPECT_EQ(book.value(1, 1, 2), Value::num(2 * ((2 + 20 + 22) + 1)));
 }
 
+TEST_F(Formulas, ReferencesFollowARenamedSheet)
+{
+    book.setFormula(1, 1, 7, "II.B1.1!C38+ii.b1.1!C38");
+    book.setFormula(2, 1, 1, "C38*2"); // on the renamed sheet itself
+    book.setFormula(1, 2, 7, "'Munka 2'!A1");
+    book.renameSheet(2, "Mérleg");
+    book.recalc();
+    EXPECT_EQ(book.formulaText(1, 1, 7), "Mérleg!C38+Mérleg!C38");
+    EXPECT_EQ(book.value(1, 1, 7), Value::num(3001));
+    EXPECT_EQ(book.value(2, 1, 1), Value::num(3001));
+    EXPECT_EQ(book.formulaText(1, 2, 7), "'Munka 2'!A1"); // other sheets untouched
+}
+
 TEST_F(Formulas, LongChainDoesNotExhaustTheStack)
 {
     const int n = 100000;
