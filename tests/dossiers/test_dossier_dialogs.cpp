@@ -828,3 +828,57 @@ TEST_F(DossierDialogs, ADossierSwitchWritesTheLoadedDocumentBack)
         EXPECT_EQ(treeField(ab, c.id, "STATUS").trimmed(), "1");
     }
 }
+
+TEST_F(DossierDialogs, ShippedNarrowedContentsAppliedStoredAndBackAfterAReopen)
+{
+    addClient("AB", "Alfa Kft.");
+    createDossier("AB", "2026.01", "02");
+    const QString folder = CurrentDossierFolder;
+    const QString tmpl = program.file("Data\\Orig\\K");
+    auto inNarrowed = [&](QTreeWidgetItem* item) {
+        return treeField(tmpl, NodeRecord(item)->ID, "READONLY").trimmed() == "1";
+    };
+    int all = 0, narrowed = 0;
+    for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it, ++all)
+        narrowed += inNarrowed(*it);
+    ASSERT_GT(narrowed, 0);
+    ASSERT_LT(narrowed, all);
+
+    dialogs.answerButton(QMessageBox::Yes);
+    frmMain->btnSavedSelectClick();
+    for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it)
+        EXPECT_EQ(TfrmMain::NodeCheck(*it), inNarrowed(*it) ? csCheckedNormal : csUncheckedNormal)
+            << NodeRecord(*it)->ID.toStdString();
+    frmMain->btnTreeSaveClick();
+
+    // The narrowed view keeps only marked nodes.
+    frmMain->btnFilterTreeClick();
+    int shown = 0;
+    for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it, ++shown)
+        EXPECT_TRUE(inNarrowed(*it)) << NodeRecord(*it)->ID.toStdString();
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(shown, narrowed);
+
+    // Stored, the marks come back with the dossier.
+    frmMain->btnFullTreeClick();
+    int full = 0;
+    for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it)
+        ++full;
+    EXPECT_EQ(full, all) << "the whole tree is back";
+    addClient("CD", "Cédé Kft.");
+    createDossier("CD", "2026.01", "02");
+    EXPECT_EQ(CountCheckedNodes(), 0) << "another dossier of the method has its own marks";
+    selectInOpenDialog("AB", "2026.01");
+    frmOpen->btnRendbenClick();
+    ASSERT_EQ(CurrentDossierFolder, folder);
+    int count = 0;
+    for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it, ++count)
+        EXPECT_EQ(TfrmMain::NodeCheck(*it) != csUncheckedNormal, inNarrowed(*it))
+            << NodeRecord(*it)->ID.toStdString();
+    EXPECT_EQ(count, all);
+    frmMain->btnFilterTreeClick();
+    int again = 0;
+    for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it)
+        ++again;
+    EXPECT_EQ(again, shown);
+}
