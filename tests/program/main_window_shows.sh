@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts a copy of the built program folder under a virtual display, as the README's run
+# command does without a display, and checks that the main window comes up with no
+# dossier open: its caption is the title alone and no other window (an error box) shows.
+# Usage: main_window_shows.sh <program folder>
+set -euo pipefail
+
+if [[ "${1:-}" == "--inside" ]]; then
+    exe=$2
+    "$exe" &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 1 60); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "the program ended before its window came up" >&2
+            exit 1
+        fi
+        shown=()
+        while read -r id; do
+            if xwininfo -id "$id" | grep -q "Map State: IsViewable"; then
+                shown+=("$(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')")
+            fi
+        done < <(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
+        if ((${#shown[@]})); then
+            sleep 1   # let an error box that follows the window come up as well
+            shown=()
+            while read -r id; do
+                if xwininfo -id "$id" | grep -q "Map State: IsViewable"; then
+                    shown+=("$(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')")
+                fi
+            done < <(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
+            printf 'shown: %s\n' "${shown[@]}"
+            [[ ${#shown[@]} -eq 1 && "${shown[0]}" == "Kestro26 v1.01" ]]
+            exit
+        fi
+        sleep 0.5
+    done
+    echo "no window came up within 30 seconds" >&2
+    exit 1
+fi
+
+program=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A copy of the program folder and a home of its own, so the run changes neither the
+# build's Data nor the user's documents, and meets no running copy of the program.
+cp -r "$program" "$work/program"
+mkdir -p "$work/home" "$work/tmp"
+export HOME="$work/home" TMPDIR="$work/tmp" USER="kestro-check-$$"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR
+xvfb-run -a bash "$0" --inside "$work/program/kestro26"
