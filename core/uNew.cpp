@@ -367,6 +367,9 @@ void TfrmNew::btnRendbenClick()
         CopyFilesByMask(templateFolder, CurrentDossierFolder, QString::fromLatin1(mask),
                         folderExisted);
 
+    // Set before the tree opens its first document, whose placeholders are filled from them.
+    CurrentBalanceDate = balanceText.left(10);
+    CurrentClientName = OpenedClientText.mid(4);
     if (frmMain) {
         frmMain->LoadDossierTree();
         FocusFirstNodeAndOpen();
@@ -375,8 +378,6 @@ void TfrmNew::btnRendbenClick()
     }
     accept();
 
-    CurrentBalanceDate = balanceText.left(10);
-    CurrentClientName = OpenedClientText.mid(4);
     const SettingsKey now = ReadSettingsKey();
     CurrentClientId = now.id;
     CurrentPeriodFrom = now.from;

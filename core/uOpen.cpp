@@ -688,12 +688,8 @@ void TfrmOpen::btnRendbenClick()
     if (!MiscFolder.endsWith('/'))
         MiscFolder += '/';
 
-    ApplyRoleToTreeButtons();
-    frmMain->btnFullTreeClick();
-
-    frmMain->setWindowTitle(MainCaptionOpen(id + QStringLiteral(". ") + clientName, from, to,
-                                            methodCode));
-
+    // The opened dossier's client and dates are in place before its tree opens a first
+    // document, whose placeholders are filled from them.
     const SettingsKey now = ReadSettingsKey(true);
     CurrentClientId = now.id;
     CurrentPeriodFrom = now.from;
@@ -701,6 +697,12 @@ void TfrmOpen::btnRendbenClick()
     CurrentBalanceDate = now.balanceDate;
     CurrentClientName = now.clientName;
     CurrentMethod = now.methodName;
+
+    ApplyRoleToTreeButtons();
+    frmMain->btnFullTreeClick();
+
+    frmMain->setWindowTitle(MainCaptionOpen(id + QStringLiteral(". ") + clientName, from, to,
+                                            methodCode));
 
     frmMain->vstTree->setEnabled(true);
     dm->tblSave->close();

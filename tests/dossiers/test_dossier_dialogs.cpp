@@ -11,6 +11,8 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/sheet/SheetBook.h"
 #include "platform/sheet/SheetView.h"
+#include "platform/sheet/VtsFile.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/text/TextControl.h"
 #include "platform/shell/DesktopApps.h"
 #include "workspace/uMain.h"
@@ -735,11 +737,19 @@ TEST_F(DossierDialogs, NewAndOpenedDossiersShowTheirFirstNode)
     makeTemplate(program, "K", {{"00010", 1, "5", "A.", "Első munkalap", "I_B.vts", "", "0", "", ""},
                                 {"00020", 1, "0", "B.", "Fejezet"},
                                 {"00030", 2, "1", "B/1.", "Szöveg", "I_A.doc"}});
+    // Its client marker shows whose dossier the first document was filled for.
+    {
+        Workbook book;
+        book.setText(1, 1, 1, "workbook");
+        book.setText(1, 1, 2, "~UGYFELNEV~");
+        VtsFile::write(book, program.file("Data\\Orig\\K\\I_B.vts"));
+    }
     addClient("AB", "Alfa Kft.");
     addClient("CD", "Cédé Kft.");
     createDossier("AB", "2026.01", "02");
     const QString ab = CurrentDossierFolder;
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "workbook") << "from the copied template";
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 2), "Alfa Kft.");
     EXPECT_EQ(frmMain->lblWorkCaption->text(), "Első munkalap");
     EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
     EXPECT_EQ(LoadedNodeType, "0") << "after a creation no document counts as loaded";
@@ -750,10 +760,12 @@ TEST_F(DossierDialogs, NewAndOpenedDossiersShowTheirFirstNode)
         short type = 12;
         own.ReadWorkbook(ab + "/I_B.vts", type);
         own.SetCellText(1, 1, "AB saját");
+        own.SetCellText(1, 2, "~UGYFELNEV~");
         own.WriteWorkbook(ab + "/I_B.vts", 12);
     }
     createDossier("CD", "2026.01", "02");
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "workbook");
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 2), "Cédé Kft.") << "the new dossier's client, not the last one's";
 
     selectInOpenDialog("AB", "2026.01");
     frmOpen->btnRendbenClick();
@@ -761,6 +773,7 @@ TEST_F(DossierDialogs, NewAndOpenedDossiersShowTheirFirstNode)
     EXPECT_EQ(LoadedNodeId, "00010");
     EXPECT_EQ(LoadedNodeType, "5");
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "AB saját") << "the opened dossier's file";
+    EXPECT_EQ(frmMain->pnlExcel->CellText(1, 2), "Alfa Kft.") << "the opened dossier's client";
     EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
 }
 
