@@ -11,6 +11,7 @@
 #include "platform/text/TextStreamFormat.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -334,6 +335,44 @@ TEST(InstalledData, SummaryWorkbookHasTheFixedSheetsAndCells)
                 EXPECT_TRUE(unlockedA(book, sheet, frow)) << r["ID"].toStdString();
                 EXPECT_FALSE(unlockedA(book, sheet, frow - 1)) << r["ID"].toStdString();
             }
+        }
+    }
+}
+
+// The worksheet a workbook node shows carries the header block: the labels that the save
+// step rewrites in rows 1 and 2 and the worksheet placeholders that the opening fills, so
+// both have something to work on. Only the indicator sheet, whose names start in A1 for
+// the stamp menu, has none.
+TEST(InstalledData, ShownWorksheetsCarryTheHeaderBlock)
+{
+    for (const QChar letter : kLetters) {
+        SCOPED_TRACE(QString(letter).toStdString());
+        const QString folder = folderOf(letter);
+        QMap<QString, Workbook> books;
+        for (const Row& r : readTable(folder + "/tree.dbf")) {
+            if ((r["TYPE"] != "5" && r["TYPE"] != "6") || r["SHORT"] == "I/F.")
+                continue;
+            const int sheet = r["SHEET"].toInt();
+            if (r["NAME"] == "osszes.vts" && sheet == 55)
+                continue;
+            SCOPED_TRACE((r["ID"] + " " + r["NAME"]).toStdString());
+            if (!books.contains(r["NAME"]))
+                books.insert(r["NAME"], VtsFile::read(folder + '/' + r["NAME"]));
+            const Workbook& book = books[r["NAME"]];
+            ASSERT_LE(sheet, book.sheetCount());
+            QStringList row1, row2;
+            for (int col = 1; col <= 6; ++col) {
+                row1 << book.plainText(sheet, 1, col).trimmed();
+                row2 << book.plainText(sheet, 2, col).trimmed();
+            }
+            const auto has = [](const QStringList& cells, const QString& text) {
+                return std::any_of(cells.begin(), cells.end(),
+                                   [&](const QString& c) { return c.startsWith(text); });
+            };
+            EXPECT_TRUE(has(row1, "Ügyfél neve: ~UGYFELNEV~"));
+            EXPECT_TRUE(has(row1, "Dátum: ~DATUM~"));
+            EXPECT_TRUE(has(row2, "Fordulónap: ~FORDULONAP~"));
+            EXPECT_TRUE(has(row2, "Készítette: ~KESZITETTE~"));
         }
     }
 }
