@@ -105,13 +105,15 @@ void TfrmMain::buildTree()
     auto* caption = new QWidget(pnlTree);
     auto* h = new QHBoxLayout(caption);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(captionLabel(QStringLiteral("Tartalomjegyzék"), caption), 1);
-    auto* fold = new QToolButton(caption);
-    fold->setObjectName(QStringLiteral("pnlTreeButton"));
-    fold->setText(QStringLiteral("«"));
-    fold->setAutoRaise(true);
-    connect(fold, &QToolButton::clicked, this, &TfrmMain::pnlTreeButtonClick);
-    h->addWidget(fold);
+    m_treeCaption = captionLabel(QStringLiteral("Tartalomjegyzék"), caption);
+    h->addWidget(m_treeCaption, 1);
+    m_treeFoldButton = new QToolButton(caption);
+    m_treeFoldButton->setObjectName(QStringLiteral("pnlTreeButton"));
+    m_treeFoldButton->setText(QStringLiteral("«"));
+    m_treeFoldButton->setAutoRaise(true);
+    connect(m_treeFoldButton, &QToolButton::clicked, this, &TfrmMain::pnlTreeButtonClick);
+    h->addWidget(m_treeFoldButton);
+    h->addStretch(0);
     v->addWidget(caption);
 
     tbTreeControls = new QToolBar(QStringLiteral("tbTreeControls"), pnlTree);
@@ -159,7 +161,21 @@ void TfrmMain::buildPanes()
     pal.setColor(QPalette::Window, palette().color(QPalette::Highlight));
     pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
     lblWorkCaption->setPalette(pal);
-    v->addWidget(lblWorkCaption);
+    auto* workCaption = new QWidget(pnlWork);
+    auto* wh = new QHBoxLayout(workCaption);
+    wh->setContentsMargins(0, 0, 0, 0);
+    wh->setSpacing(0);
+    lblWorkCaption->setParent(workCaption);
+    wh->addWidget(lblWorkCaption, 1);
+    // The work area's restore button acts on the tree pane as well, so a folded tree
+    // can be brought back from here.
+    auto* workFold = new QToolButton(workCaption);
+    workFold->setObjectName(QStringLiteral("pnlWorkButton"));
+    workFold->setText(QStringLiteral("↔"));
+    workFold->setAutoRaise(true);
+    connect(workFold, &QToolButton::clicked, this, &TfrmMain::pnlTreeButtonClick);
+    wh->addWidget(workFold);
+    v->addWidget(workCaption);
 
     tbExcelControls = new QToolBar(QStringLiteral("tbExcelControls"), pnlWork);
     tbExcelControls->setObjectName(QStringLiteral("tbExcelControls"));

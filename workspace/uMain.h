@@ -287,6 +287,9 @@ private:
     bool m_settingChecks = false;
     QList<QIcon> m_treeIcons;
     int m_treeSplitPos = 0;
+    bool m_treeFolded = false;
+    QLabel* m_treeCaption = nullptr;
+    QToolButton* m_treeFoldButton = nullptr;
     // The document the panes hold: a copy of its node and the dossier folder it
     // belongs to. Only a pane whose document is known is ever written.
     struct PaneDocument

@@ -11,7 +11,11 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QLabel>
+#include <QLayout>
 #include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -438,15 +442,25 @@ void TfrmMain::vstTreeChange()
 
 void TfrmMain::pnlTreeButtonClick()
 {
-    QList<int> sizes = panels->sizes();
+    const QList<int> sizes = panels->sizes();
     if (sizes.size() < 2)
         return;
-    if (sizes[0] > 0) {
+    const int total = sizes[0] + sizes[1];
+    m_treeFolded = !m_treeFolded;
+    // Folded, the tree pane keeps only its restore button, as a strip at the edge.
+    for (QWidget* w : {static_cast<QWidget*>(m_treeCaption), static_cast<QWidget*>(tbTreeControls),
+                       static_cast<QWidget*>(vstTree)})
+        w->setVisible(!m_treeFolded);
+    m_treeFoldButton->setText(m_treeFolded ? QStringLiteral("»") : QStringLiteral("«"));
+    // The splitter keeps a pane at its minimum: let the pane's minimum follow at once.
+    pnlTree->layout()->activate();
+    if (m_treeFolded) {
         m_treeSplitPos = sizes[0];
-        panels->setSizes({0, sizes[0] + sizes[1]});
+        const int strip = m_treeFoldButton->sizeHint().width();
+        panels->setSizes({strip, std::max(0, total - strip)});
     } else {
         const int pos = m_treeSplitPos > 0 ? m_treeSplitPos : 300;
-        panels->setSizes({pos, std::max(0, sizes[1] - pos)});
+        panels->setSizes({pos, std::max(0, total - pos)});
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
@@ -456,4 +457,30 @@ TEST_F(DossierTree, SampleDossierOpensFromTheInstalledRegister)
         EXPECT_FALSE(NodeRecord(p)->LINK.isEmpty()) << NodeRecord(p)->ID.toStdString();
     for (const Dialogs::Shown& s : dialogs.shown())
         EXPECT_EQ(s.title, "Információ") << s.text.toStdString();
+}
+
+// The restore button of either caption folds the tree pane to a strip at the edge and
+// brings it back at the width it had.
+TEST_F(DossierTree, EitherCaptionButtonFoldsTheTreePaneAndBringsItBack)
+{
+    frmMain->resize(1000, 700);
+    frmMain->ShowWorkArea();
+    frmMain->show();
+    frmMain->panels->setSizes({320, 680});
+    const int width = frmMain->panels->sizes()[0];
+    auto* treeButton = frmMain->findChild<QToolButton*>("pnlTreeButton");
+    auto* workButton = frmMain->findChild<QToolButton*>("pnlWorkButton");
+    ASSERT_NE(treeButton, nullptr);
+    ASSERT_NE(workButton, nullptr);
+    const struct { QToolButton* fold; QToolButton* restore; } ways[] = {
+        {treeButton, workButton}, {workButton, treeButton}, {treeButton, treeButton}};
+    for (const auto& w : ways) {
+        w.fold->click();
+        EXPECT_TRUE(frmMain->vstTree->isHidden());
+        EXPECT_FALSE(treeButton->isHidden()) << "the folded pane keeps its restore button";
+        EXPECT_LT(frmMain->panels->sizes()[0], 60);
+        w.restore->click();
+        EXPECT_FALSE(frmMain->vstTree->isHidden());
+        EXPECT_EQ(frmMain->panels->sizes()[0], width);
+    }
 }
