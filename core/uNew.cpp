@@ -1,6 +1,8 @@
 #include "uNew.h"
 
+
 #include "AppPaths.h"
+#include "DialogKeys.h"
 #include "DossierRegister.h"
 #include "Formats.h"
 #include "uDM.h"
@@ -425,12 +427,7 @@ void TfrmNew::chkInfoBandClick()
 
 void TfrmNew::FormKeyDown(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F1) {
-        OpenHelpFile();
+    if (DialogHelpKeys(event)) {
         event->accept();
         return;
     }

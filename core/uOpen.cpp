@@ -1,6 +1,8 @@
 #include "uOpen.h"
 
+
 #include "AppPaths.h"
+#include "DialogKeys.h"
 #include "DossierRegister.h"
 #include "Formats.h"
 #include "InstallSettings.h"
@@ -9,7 +11,6 @@
 #include "uDM.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/sheet/SheetView.h"
-#include "platform/shell/DesktopApps.h"
 #include "platform/shell/Dialogs.h"
 #include "workspace/uMain.h"
 
@@ -217,12 +218,14 @@ void ApplyRoleToTreeButtons()
     }
 }
 
-void OpenHelpFile()
+// ---------------------------------------------------------------- the dialog
+
+// A field of the register row the dialog stands on, trimmed.
+static QString registerText(const char* field)
 {
-    DesktopApps::openFile(AppPaths::path(QStringLiteral("Data\\Kestro26.chm")));
+    return dm->tblSave->fieldByName(QString::fromLatin1(field)).asString().trimmed();
 }
 
-// ---------------------------------------------------------------- the dialog
 
 TfrmOpen::TfrmOpen(QWidget* parent) : QDialog(parent)
 {
@@ -556,10 +559,7 @@ void TfrmOpen::grdOpenCellClick()
     rgDosszieHelye->setEnabled(true);
     if (dm->tblSave->isEmpty())
         return;
-    auto text = [](const char* f) {
-        return dm->tblSave->fieldByName(QString::fromLatin1(f)).asString().trimmed();
-    };
-    const QString id = text("ID"), from = text("TOL"), to = text("IG");
+    const QString id = registerText("ID"), from = registerText("TOL"), to = registerText("IG");
     if (id == CurrentClientId && from == CurrentPeriodFrom && to == CurrentPeriodTo)
         rgDosszieHelye->setEnabled(false);
     if (id == QLatin1String("00") && from == QLatin1String("2026.01") &&
@@ -607,10 +607,8 @@ void TfrmOpen::btnDosszieTorlesClick()
         return;
     if (dm->tblSave->state() != Dataset::State::Browse)
         dm->tblSave->post();
-    auto text = [](const char* f) {
-        return dm->tblSave->fieldByName(QString::fromLatin1(f)).asString().trimmed();
-    };
-    const QString folder = DossierFolder(text("ID"), text("TOL"), text("IG"), text("MODSZER"));
+    const QString folder = DossierFolder(registerText("ID"), registerText("TOL"),
+                                         registerText("IG"), registerText("MODSZER"));
     if (Dialogs::message(QStringLiteral("Figyelem"),
                          QStringLiteral("A dosszié törlésekor az adatok véglegesen "
                                         "megsemmisítésre kerülnek !!!\r\n\r\nBiztosan törölhető "
@@ -641,13 +639,10 @@ void TfrmOpen::btnRendbenClick()
         return;
     if (dm->tblSave->state() != Dataset::State::Browse)
         dm->tblSave->post();
-    auto text = [](const char* f) {
-        return dm->tblSave->fieldByName(QString::fromLatin1(f)).asString().trimmed();
-    };
-    const QString id = text("ID"), from = text("TOL"), to = text("IG");
-    const QString balanceDate = text("FORDNAP"), methodCode = text("MODSZER");
-    const QString clientName = text("MEGNEVEZES");
-    const QString savePath = text("UTVONAL");
+    const QString id = registerText("ID"), from = registerText("TOL"), to = registerText("IG");
+    const QString balanceDate = registerText("FORDNAP"), methodCode = registerText("MODSZER");
+    const QString clientName = registerText("MEGNEVEZES");
+    const QString savePath = registerText("UTVONAL");
     const QString folder = DossierFolder(id, from, to, methodCode);
 
     // A dossier that cannot be loaded is refused before anything changes: the settings
@@ -732,12 +727,7 @@ void TfrmOpen::chkInfoBandClick()
 
 void TfrmOpen::FormKeyDown(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F1) {
-        OpenHelpFile();
+    if (DialogHelpKeys(event)) {
         event->accept();
         return;
     }

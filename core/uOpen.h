@@ -120,5 +120,3 @@ void FocusFirstNodeAndOpen();
 // On the main machine enables the main window's full-tree button; on a workstation
 // disables the buttons that change the narrowed contents and the full tree.
 void ApplyRoleToTreeButtons();
-// Opens the help file through the desktop.
-void OpenHelpFile();

@@ -182,7 +182,7 @@ void dropIfBlank(Sheet& s, int row, int col)
 }
 } // namespace
 
-bool Workbook::setNumber(int sheetNo, int row, int col, double value)
+bool Workbook::setConstant(int sheetNo, int row, int col, Value value)
 {
     checkCell(row, col);
     Sheet& s = sheet(sheetNo);
@@ -191,35 +191,24 @@ bool Workbook::setNumber(int sheetNo, int row, int col, double value)
     Cell& c = s.at(row, col);
     noteValueChange(sheetNo, row, col, c.isFormula());
     c.formula.reset();
-    c.value = Value::num(value);
-    return true;
-}
-
-bool Workbook::setText(int sheetNo, int row, int col, const QString& text)
-{
-    checkCell(row, col);
-    Sheet& s = sheet(sheetNo);
-    if (protectedCell(s, row, col))
-        return false;
-    Cell& c = s.at(row, col);
-    noteValueChange(sheetNo, row, col, c.isFormula());
-    c.formula.reset();
-    c.value = text.isEmpty() ? Value::empty() : Value::str(text);
+    c.value = std::move(value);
     dropIfBlank(s, row, col);
     return true;
 }
 
+bool Workbook::setNumber(int sheetNo, int row, int col, double value)
+{
+    return setConstant(sheetNo, row, col, Value::num(value));
+}
+
+bool Workbook::setText(int sheetNo, int row, int col, const QString& text)
+{
+    return setConstant(sheetNo, row, col, text.isEmpty() ? Value::empty() : Value::str(text));
+}
+
 bool Workbook::setBool(int sheetNo, int row, int col, bool value)
 {
-    checkCell(row, col);
-    Sheet& s = sheet(sheetNo);
-    if (protectedCell(s, row, col))
-        return false;
-    Cell& c = s.at(row, col);
-    noteValueChange(sheetNo, row, col, c.isFormula());
-    c.formula.reset();
-    c.value = Value::boolean(value);
-    return true;
+    return setConstant(sheetNo, row, col, Value::boolean(value));
 }
 
 bool Workbook::setFormula(int sheetNo, int row, int col, const QString& formula)

@@ -168,6 +168,8 @@ private:
     void touch();
 
     void noteValueChange(int sheet, int row, int col, bool wasFormula);
+    // Puts a number, text or logical into a cell unless protection refuses it.
+    bool setConstant(int sheet, int row, int col, Value value);
     void noteFormulasChanged();
     std::shared_ptr<const DepIndex> buildIndex() const;
 
