@@ -336,21 +336,28 @@ void TfrmMain::mnuFuggobenClick()
 
 // ---------------------------------------------------------------- check marks
 
-void TfrmMain::btnTreeSaveClick()
+// Writes each node's check mark into a field of its first row in a tree table.
+static void WriteCheckMarks(QTreeWidget* tree, const QString& treeTable, const QString& field)
 {
     DbfTable* t = dm->tblTree;
-    Tdm::OpenTable(t, CurrentDossierFolder + QStringLiteral("/tree.dbf"));
+    Tdm::OpenTable(t, treeTable);
     const QHash<QString, Dataset::Bookmark> rows = FirstRowOfEachId(t);
-    for (QTreeWidgetItemIterator it(vstTree); *it; ++it) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         const DossierTreeNode* rec = NodeRecord(*it);
         if (!rec || !rows.contains(rec->ID))
             continue;
         t->gotoBookmark(rows.value(rec->ID));
         t->edit();
-        t->fieldByName(QStringLiteral("CHECKED")).setAsString(CheckedValue(NodeCheck(*it)));
+        t->fieldByName(field).setAsString(CheckedValue(TfrmMain::NodeCheck(*it)));
         t->post();
     }
     t->close();
+}
+
+void TfrmMain::btnTreeSaveClick()
+{
+    WriteCheckMarks(vstTree, CurrentDossierFolder + QStringLiteral("/tree.dbf"),
+                    QStringLiteral("CHECKED"));
 }
 
 void TfrmMain::btnSavedSelectClick()
@@ -399,20 +406,7 @@ void TfrmMain::btnTreeSelectedSaveClick()
             "megnyitott dossziéban történő alkalmazás céljára.\r\n\r\nIndulhat a folyamat ?"),
                           this))
         return;
-    const QString templateTree = TemplateTreeOfCurrentMethod();
-    DbfTable* t = dm->tblTree;
-    Tdm::OpenTable(t, templateTree);
-    const QHash<QString, Dataset::Bookmark> rows = FirstRowOfEachId(t);
-    for (QTreeWidgetItemIterator it(vstTree); *it; ++it) {
-        const DossierTreeNode* rec = NodeRecord(*it);
-        if (!rec || !rows.contains(rec->ID))
-            continue;
-        t->gotoBookmark(rows.value(rec->ID));
-        t->edit();
-        t->fieldByName(QStringLiteral("READONLY")).setAsString(CheckedValue(NodeCheck(*it)));
-        t->post();
-    }
-    t->close();
+    WriteCheckMarks(vstTree, TemplateTreeOfCurrentMethod(), QStringLiteral("READONLY"));
 }
 
 // ---------------------------------------------------------------- export
