@@ -1,5 +1,6 @@
 // Opening a working paper: the document of the focused node into its pane.
 #include "uMain.h"
+#include "QuietPanes.h"
 
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -107,18 +108,6 @@ bool detailTableSheet(const QString& method, int sheet)
         return sheet >= 55 && sheet <= 91 && sheet != 56 && sheet != 60;
     return false;
 }
-
-// Holds back the panes' change and recalculation handlers while the program itself
-// fills a document.
-class QuietPanes
-{
-public:
-    explicit QuietPanes(int& counter) : m_counter(counter) { ++m_counter; }
-    ~QuietPanes() { --m_counter; }
-
-private:
-    int& m_counter;
-};
 
 } // namespace
 

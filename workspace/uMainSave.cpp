@@ -1,5 +1,6 @@
 // Writing a working paper back into the dossier when its node is left.
 #include "uMain.h"
+#include "QuietPanes.h"
 
 #include "core/Formats.h"
 #include "core/uDM.h"
@@ -139,8 +140,7 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
 void TfrmMain::saveText(const DossierTreeNode& node, const QString& folder)
 {
     {
-        ++m_paneEventsQuiet;
-        struct Release { int& n; ~Release() { --n; } } release{m_paneEventsQuiet};
+        QuietPanes quiet(m_paneEventsQuiet);
         replaceDateLine(pnlWord);
     }
     pnlWord->SaveDocument(folder + QLatin1Char('/') + node.NAME.trimmed(), WordDocumentFormat);
@@ -176,8 +176,7 @@ void TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, 
     QString failure;
     if (edited) {
         {
-            ++m_paneEventsQuiet;
-            struct Release { int& n; ~Release() { --n; } } release{m_paneEventsQuiet};
+            QuietPanes quiet(m_paneEventsQuiet);
             updateWorkbookHeaderLines();
         }
         WorkbookSaveFailed = false;
@@ -192,8 +191,7 @@ void TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, 
             CurrentWorkbookFileType = 12;
             short type = vts;
             const int sheet = pnlExcel->Sheet();
-            ++m_paneEventsQuiet;
-            struct Release { int& n; ~Release() { --n; } } release{m_paneEventsQuiet};
+            QuietPanes quiet(m_paneEventsQuiet);
             pnlExcel->ReadWorkbook(check, type);
             pnlExcel->SetSheet(sheet);
         } catch (const std::exception& e) {
