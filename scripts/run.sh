@@ -11,7 +11,11 @@ cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target kestro26
 exe="$BUILD_DIR/program/kestro26"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     if ! command -v xvfb-run >/dev/null; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xvfb xauth >/dev/null
+        SUDO=""
+        if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+        export DEBIAN_FRONTEND=noninteractive
+        $SUDO apt-get update -qq
+        $SUDO apt-get install -y -qq --no-install-recommends xvfb xauth >/dev/null
     fi
     exec xvfb-run -a "$exe" "$@"
 fi

@@ -484,3 +484,29 @@ TEST_F(DossierTree, EitherCaptionButtonFoldsTheTreePaneAndBringsItBack)
         EXPECT_EQ(frmMain->panels->sizes()[0], width);
     }
 }
+
+// A check box the user clicks carries its state down to every node below and sets each
+// node above by its children: checked, unchecked or mixed.
+TEST_F(DossierTree, AUserClickKeepsTheCheckBoxesConsistent)
+{
+    load({{"00010", 1}, {"00020", 2}, {"00030", 3, "1"}, {"00040", 3, "5"}, {"00050", 2, "1"},
+          {"00060", 1}, {"00070", 2, "1"}});
+    auto click = [&](const char* id, Qt::CheckState to) { node(id)->setCheckState(0, to); };
+    auto states = [&] {
+        QString s;
+        for (const char* id : {"00010", "00020", "00030", "00040", "00050", "00060", "00070"})
+            s += QString::number(TfrmMain::NodeCheck(node(id)));
+        return s;
+    };
+    click("00020", Qt::Checked);
+    EXPECT_EQ(states(), "4222000") << "the chapter and its documents, the top chapter mixed";
+    click("00050", Qt::Checked);
+    EXPECT_EQ(states(), "2222200");
+    click("00030", Qt::Unchecked);
+    EXPECT_EQ(states(), "4402200");
+    click("00010", Qt::Unchecked);
+    EXPECT_EQ(states(), "0000000");
+    // The records keep what the file said: the check box alone changed.
+    EXPECT_TRUE(rec("00020").CHECKED.isEmpty());
+    EXPECT_EQ(CountCheckedNodes(), 0);
+}
