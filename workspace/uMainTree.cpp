@@ -545,6 +545,9 @@ void TfrmMain::LoadDossierTree()
     if (QTreeWidgetItem* first = vstTree->topLevelItem(0)) {
         vstTree->setCurrentItem(first);
         first->setSelected(true);
+        // Focusing the first node changes the selection, which ends a batch as any
+        // selection change does; the new tree has no node to save.
+        vstTreeChange();
     }
     m_rebuildingTree = false;
     EndTreeUpdate();

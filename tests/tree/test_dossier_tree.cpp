@@ -179,8 +179,11 @@ TEST_F(DossierTree, NestingByLevelLeavesOutEveryHiddenRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TreeBatchMode = true;
         load(c.rows);
         EXPECT_EQ(outline(frmMain->vstTree), c.tree);
+        // Focusing the first node is a selection change, which ends a batch.
+        EXPECT_EQ(TreeBatchMode, QString(c.tree).isEmpty());
         // The first node has the focus and is selected; no document work started.
         QTreeWidgetItem* first = frmMain->vstTree->topLevelItem(0);
         EXPECT_EQ(frmMain->FocusedNode(), first);
