@@ -67,6 +67,26 @@ void buildTable(const QString& jsonPath, const QString& target)
     t.close();
 }
 
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    return fa.readAll() == fb.readAll();
+}
+
+// A copy keeps the modification time of its source: opening a dossier's text compares it
+// with its template's, so a template that did not change must not look newer.
+void copyKeepingTime(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to))
+        fail(QStringLiteral("cannot copy ") + from + QStringLiteral(" to ") + to);
+    QFile f(to);
+    if (!f.open(QIODevice::ReadWrite)
+        || !f.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
+        fail(QStringLiteral("cannot set the time of ") + to);
+}
+
 void copyFiles(const QString& from, const QString& to, bool onlyMissing,
                const QStringList& alwaysReplace = {})
 {
@@ -81,11 +101,14 @@ void copyFiles(const QString& from, const QString& to, bool onlyMissing,
         if (QFileInfo::exists(dest)) {
             if (onlyMissing && !replace)
                 continue;
+            // An unchanged template is left alone, its time included: a rebuild that
+            // regenerates the same file must not make every dossier's text look older.
+            if (sameContent(path, dest))
+                continue;
             QFile::remove(dest);
         }
         QDir().mkpath(QFileInfo(dest).absolutePath());
-        if (!QFile::copy(path, dest))
-            fail(QStringLiteral("cannot copy ") + path + QStringLiteral(" to ") + dest);
+        copyKeepingTime(path, dest);
     }
 }
 

@@ -22,6 +22,17 @@ QString TempDir::write(const QString& relative, const QByteArray& bytes) const
     return p;
 }
 
+// A copy keeps its source's modification time: the program compares a dossier text's time
+// with its template's, and a copied Data folder must keep their order.
+static bool copyFileKeepingTime(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    QFile f(to);
+    return f.open(QIODevice::ReadWrite)
+           && f.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+}
+
 bool copyTree(const QString& from, const QString& to)
 {
     QDir src(from);
@@ -37,7 +48,7 @@ bool copyTree(const QString& from, const QString& to)
         if (it.fileInfo().isDir())
             ok = QDir().mkpath(target) && ok;
         else
-            ok = QFile::copy(it.filePath(), target) && ok;
+            ok = copyFileKeepingTime(it.filePath(), target) && ok;
     }
     return ok;
 }

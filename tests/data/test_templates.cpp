@@ -11,12 +11,15 @@
 #include "platform/text/TextStreamFormat.h"
 
 #include <QDir>
+#include <QProcess>
 #include <algorithm>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include "common/TempDir.h"
 
 namespace {
 
@@ -471,4 +474,73 @@ TEST(InstalledData, SampleDossierIsAWorkedSmallEnterpriseDossier)
         << "the profit for the year agrees with equity";
     EXPECT_GT(book.value(62, 18, 5).number, 0) << "materiality is computed";
     EXPECT_EQ(book.plainText(1, 1, 1), "Ügyfél neve: Kestro Demo");
+}
+
+namespace {
+
+void install(const QString& target)
+{
+    QProcess p;
+    p.start(QStringLiteral(KESTRO_DATAGEN), {"install", kData, target});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+QDateTime modified(const QString& path)
+{
+    return QFileInfo(path).lastModified();
+}
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+// Opening a text compares the dossier's copy with its template by time, so installing
+// the Data folder must not make an unchanged template look newer: not the sample
+// dossier's texts at the first install, nor a user's texts at every later one.
+TEST(InstalledData, InstallingKeepsTextsNoOlderThanUnchangedTemplates)
+{
+    TempDir dir;
+    const QString target = dir.file("Data");
+    const QString sample = target + "/Save/00_2026.01_2026.12_02";
+    const QStringList texts = filesUnder(kSample, "*.doc");
+    ASSERT_FALSE(texts.isEmpty());
+    install(target);
+    for (const QString& t : texts) {
+        const QString name = QFileInfo(t).fileName();
+        EXPECT_GE(modified(sample + '/' + name), modified(target + "/Orig/K/" + name))
+            << name.toStdString();
+    }
+
+    // At a later install an unchanged template is not touched, its time included; one
+    // whose content is old is replaced by the fresh one, with its time; a user's text stays.
+    const QString unchanged = target + "/Orig/K/I.A1.doc";
+    const QString old = target + "/Orig/K/I.A2.doc";
+    const QString users = sample + "/I.A1.doc";
+    const QDateTime earlier(QDate(2026, 1, 2), QTime(9, 0, 0));
+    setModified(unchanged, earlier);
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html>régi sablon</html>");
+    }
+    {
+        QFile f(users);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html>a felhasználó szövege</html>");
+    }
+    install(target);
+    EXPECT_EQ(modified(unchanged), earlier);
+    EXPECT_EQ(modified(old), modified(kData + "/Orig/K/I.A2.doc"));
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("régi sablon"));
+    QFile u(users);
+    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(u.readAll().contains("a felhasználó szövege"));
 }
