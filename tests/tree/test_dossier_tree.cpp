@@ -9,6 +9,7 @@
 #include "core/uOpen.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/text/TextControl.h"
 #include "workspace/uMain.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -460,6 +462,14 @@ TEST_F(DossierTree, SampleDossierOpensFromTheInstalledRegister)
         EXPECT_FALSE(NodeRecord(p)->LINK.isEmpty()) << NodeRecord(p)->ID.toStdString();
     for (const Dialogs::Shown& s : dialogs.shown())
         EXPECT_EQ(s.title, "Információ") << s.text.toStdString();
+
+    // A text the sample holds opens from the dossier, with no question about a newer
+    // template: the installed templates are not newer than the sample's texts.
+    dialogs.clear();
+    frmMain->FocusNode(frmMain->FindNode("10200"));
+    frmMain->vstTreeClick();
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_TRUE(frmMain->pnlWord->document()->toPlainText().contains("Ügyfél neve: Kestro Demo"));
 }
 
 // The restore button of either caption folds the tree pane to a strip at the edge and
