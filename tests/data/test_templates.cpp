@@ -89,8 +89,9 @@ void checkTree(const QString& folder, const QList<Row>& rows, bool isSample)
         // An attachment takes the first three digits of its document and a counter; a
         // second row with the same three digits would catch it.
         EXPECT_EQ(id % 100, 0) << "each row owns a hundred of IDs";
-        if (id >= 12000 && id <= 12100)
+        if (id >= 12000 && id <= 12100) {
             EXPECT_EQ(type, "0") << "the work area stays hidden on these IDs";
+        }
         if (type == "0")
             continue;
         EXPECT_FALSE(r["NAME"].isEmpty());
@@ -299,8 +300,9 @@ TEST(InstalledData, SummaryWorkbookHasTheFixedSheetsAndCells)
         // Lead sheets: the controlled methods post the ledger sums into column D, so
         // there every item row takes a number; the others link A.III to its detail table.
         for (int s = 1; s <= 18; ++s)
-            if (letter == 'O' || letter == 'F' || s != 3)
+            if (letter == 'O' || letter == 'F' || s != 3) {
                 EXPECT_FALSE(book.sheet(s).find(6, 4)->locked) << "sheet " << s;
+            }
         // The shareholding command counts the subtotal formulas in column B of A.III.20
         // and extends the grand total on the last row but one.
         const int last = book.sheet(21).lastRow();
@@ -320,8 +322,9 @@ TEST(InstalledData, SummaryWorkbookHasTheFixedSheetsAndCells)
         // Numbered detail tables: column A is ROW()-11 from the table's first row.
         const QList<int> numbered = financial ? QList<int>{56, 60} : QList<int>{23, 24, 26, 31, 38};
         if (letter != 'O' && letter != 'F')
-            for (int s : numbered)
+            for (int s : numbered) {
                 EXPECT_EQ(book.formulaText(s, 12, 1), "ROW()-11") << "sheet " << s;
+            }
 
         // Every node that opens the workbook names a sheet it has, and a detail table's
         // PAGE_FROW is the first row of its growable table.

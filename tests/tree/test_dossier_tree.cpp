@@ -189,8 +189,9 @@ TEST_F(DossierTree, NestingByLevelLeavesOutEveryHiddenRow)
         // The first node has the focus and is selected; no document work started.
         QTreeWidgetItem* first = frmMain->vstTree->topLevelItem(0);
         EXPECT_EQ(frmMain->FocusedNode(), first);
-        if (first)
+        if (first) {
             EXPECT_TRUE(first->isSelected());
+        }
         EXPECT_FALSE(store.tblTree->active());
         EXPECT_TRUE(store.tblKapcsol->active());
     }
