@@ -24,5 +24,8 @@ int main(int argc, char* argv[])
         frmMain->activateWindow();
     });
     frmMain->show();
+    // The first activation brings up the start screen with the login; the window asks for
+    // it rather than waiting for a window manager that may not give it.
+    frmMain->activateWindow();
     return app.exec();
 }

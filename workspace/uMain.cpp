@@ -53,6 +53,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     buildWindow();
     BuildTreeCommandControls();
+    BuildCommandControls();
     resize(1024, 720);
     FormCreate();
 }

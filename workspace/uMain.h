@@ -10,9 +10,12 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QCloseEvent;
+class QKeyEvent;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -157,6 +160,48 @@ public:
     void ShowWorkArea();
     void HideWorkArea();
 
+    // ---- main toolbar, main menu, keys, first activation, leaving (uMainCommands.cpp)
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnNew = nullptr;
+    QToolButton* btnOpen = nullptr;
+    QToolButton* btnArchive = nullptr;
+    QToolButton* ToolButton27 = nullptr;   // master data
+    QToolButton* ToolButton23 = nullptr;   // exit
+    QMenu* mnuDosszie = nullptr;
+    QAction* jdossziltrehozzsa1 = nullptr;
+    QAction* Dosszinyitsa1 = nullptr;
+    QAction* Dosszimentse1 = nullptr;
+    QAction* mnuNevjegy = nullptr;
+    QAction* mnuKilepes = nullptr;
+    // Creates the toolbar and the menu and connects them (called once, at creation).
+    void BuildCommandControls();
+
+    // Asks whether the open dossier may be closed for the function the text names and
+    // closes it on Yes: the open document is written back, the caption reset and, unless
+    // the command works on with the dossier, the work area hidden. True when the command
+    // goes on (Yes, or no dossier was open).
+    bool CloseDossierPrompt(const QString& functionText, bool keepWorkArea = false);
+
+    void btnNewClick();
+    void btnOpenClick();
+    void btnArchiveClick();
+    void ToolButton27Click();
+    void ToolButton23Click();
+    void jdossziltrehozzsa1Click();
+    void Dosszinyitsa1Click();
+    void Dosszimentse1Click();
+    void mnuNevjegyClick();
+    void mnuKilepesClick();
+    // The first activation: the start screen with the login, then the firm and settings
+    // records. Later activations do nothing.
+    void FormActivate();
+    // The closing of the window by any means other than the exit command.
+    void FormClose();
+    // The keys the window takes before its controls; true when the key was used.
+    bool FormKeyDown(QKeyEvent* event);
+    // Ends the program; tests put a recorder in its place.
+    std::function<void()> EndProgram;
+
     // ---- creation (uMainStartup.cpp)
     void FormCreate();
     void progKestroShow();
@@ -247,7 +292,17 @@ public:
     // replaced by their template nor written over from a pane in an unknown state.
     QSet<QString> FailedWorkbookSaves;
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Writes the open document back by moving the tree's focus to its first node and
+    // clicking it, then anything the pane still holds unsaved.
+    void leaveOpenDocument();
+    void endProgram();
+    bool m_ending = false;
     void buildWindow();
     void buildTree();
     void buildToolbars();

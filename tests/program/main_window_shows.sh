@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts a copy of the built program folder under a virtual display, as the README's run
 # command does without a display, and checks that the main window comes up with no
-# dossier open: its caption is the title alone and no other window (an error box) shows.
+# dossier open (its caption is the title alone) and that its first activation brings up
+# the start screen with the login on top of it; any other window (an error box) fails.
 # Usage: main_window_shows.sh <program folder>
 set -euo pipefail
 
@@ -29,8 +30,10 @@ if [[ "${1:-}" == "--inside" ]]; then
                     shown+=("$(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')")
                 fi
             done < <(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
+            # xwininfo lists the windows from the top of the stack down.
             printf 'shown: %s\n' "${shown[@]}"
-            [[ ${#shown[@]} -eq 1 && "${shown[0]}" == "Kestro26 v1.01" ]]
+            [[ ${#shown[@]} -eq 2 && "${shown[0]}" == "Audit Vandrel 2026 névjegy" &&
+               "${shown[1]}" == "Kestro26 v1.01" ]]
             exit
         fi
         sleep 0.5
