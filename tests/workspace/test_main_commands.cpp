@@ -543,3 +543,39 @@ TEST_F(MainCommands, AboutBoxFromTheMenu)
     EXPECT_EQ(modalsOf("frmNevjegy"), 1);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
+
+// The real end of the program: the running event loop ends, with the start screen that
+// was shown at the login still there (hidden) and refusing to be closed.
+TEST_F(MainCommands, ExitAndClosingEndTheRunningProgramAfterTheLogin)
+{
+    const struct
+    {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"exit button", [] { frmMain->ToolButton23->click(); }},
+        {"window closed", [] { frmMain->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        createMain();
+        frmMain->EndProgram = [] { QCoreApplication::quit(); };
+        dialogs.answerModal([&way](QDialog* d) {
+            d->show();
+            static_cast<TfrmNevjegy*>(d)->Button1Click();   // no password set
+            // The user leaves once the first activation is over.
+            QTimer::singleShot(0, frmMain, way.leave);
+            return d->result();
+        });
+        frmMain->show();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        guard.stop();
+        EXPECT_EQ(modalsOf("frmNevjegy"), 1);
+        EXPECT_FALSE(FirstActivationPending);
+        dialogs.clear();
+    }
+}
