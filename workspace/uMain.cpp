@@ -1,4 +1,5 @@
 #include "uMain.h"
+#include "ToolButtons.h"
 
 #include "platform/sheet/SheetView.h"
 #include "platform/text/TextControl.h"
@@ -22,18 +23,6 @@
 TfrmMain* frmMain = nullptr;
 
 namespace {
-
-QToolButton* toolButton(QToolBar* bar, const char* name, const QString& hint,
-                        const QString& text = QString())
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setText(text.isEmpty() ? QString::fromLatin1(name) : text);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
@@ -119,11 +108,14 @@ void TfrmMain::buildTree()
 
     tbTreeControls = new QToolBar(QStringLiteral("tbTreeControls"), pnlTree);
     tbTreeControls->setObjectName(QStringLiteral("tbTreeControls"));
-    btnFullTree = toolButton(tbTreeControls, "btnFullTree", QStringLiteral("Teljes tartalomjegyzék"));
-    btnTreeSelectedSave = toolButton(tbTreeControls, "btnTreeSelectedSave",
-                                     QStringLiteral("Szűkített tartalomjegyzék mentése"));
-    btnSavedSelect = toolButton(tbTreeControls, "btnSavedSelect",
-                                QStringLiteral("Szűkített tartalomjegyzék"));
+    btnFullTree = AddToolButton(tbTreeControls, "btnFullTree",
+                                QStringLiteral("Teljes tartalomjegyzék"), QStringLiteral("Teljes"));
+    btnTreeSelectedSave = AddToolButton(tbTreeControls, "btnTreeSelectedSave",
+                                        QStringLiteral("Szűkített tartalomjegyzék mentése"),
+                                        QStringLiteral("Minta mentése"));
+    btnSavedSelect = AddToolButton(tbTreeControls, "btnSavedSelect",
+                                   QStringLiteral("Szűkített tartalomjegyzék"),
+                                   QStringLiteral("Minta bemásolása"));
     connect(btnFullTree, &QToolButton::clicked, this, &TfrmMain::btnFullTreeClick);
     v->addWidget(tbTreeControls);
 
@@ -180,11 +172,13 @@ void TfrmMain::buildPanes()
 
     tbExcelControls = new QToolBar(QStringLiteral("tbExcelControls"), pnlWork);
     tbExcelControls->setObjectName(QStringLiteral("tbExcelControls"));
-    btn10 = toolButton(tbExcelControls, "btn10", QStringLiteral("Fejléc rögzítése"));
+    btn10 = AddToolButton(tbExcelControls, "btn10", QStringLiteral("Fejléc rögzítése"),
+                          QStringLiteral("Fejléc"));
     btn10->setCheckable(true);
     btn10->setChecked(true);
-    btnVisszaAllitas = toolButton(tbExcelControls, "btnVisszaAllitas",
-                                  QStringLiteral("Visszaállítás"));
+    btnVisszaAllitas = AddToolButton(tbExcelControls, "btnVisszaAllitas",
+                                     QStringLiteral("Visszaállítás"),
+                                     QStringLiteral("Visszaállítás"));
     btnVisszaAllitas->setVisible(false);
     v->addWidget(tbExcelControls);
 
@@ -235,25 +229,25 @@ void TfrmMain::buildPanes()
 
 void TfrmMain::buildToolbars()
 {
-    btnElozoEvbol = toolButton(tbCommon, "btnElozoEvbol", QString(), QStringLiteral("Előző év"));
-    btnWordRefresh = toolButton(tbCommon, "btnWordRefresh",
+    btnElozoEvbol = AddToolButton(tbCommon, "btnElozoEvbol", QString(), QStringLiteral("Előző év"));
+    btnWordRefresh = AddToolButton(tbCommon, "btnWordRefresh",
                                 QStringLiteral("Az aktuális dokumentum cseréje az üres sablonra"),
                                 QStringLiteral("Sablon"));
-    btnTableToXLS = toolButton(tbCommon, "btnTableToXLS",
+    btnTableToXLS = AddToolButton(tbCommon, "btnTableToXLS",
                                QStringLiteral("Részletező tábla kihelyezése Excelbe"),
                                QStringLiteral("Excelbe"));
-    btnExcel = toolButton(tbCommon, "btnExcel", QStringLiteral("Egyszerűsített beszámoló"),
+    btnExcel = AddToolButton(tbCommon, "btnExcel", QStringLiteral("Egyszerűsített beszámoló"),
                           QStringLiteral("Beszámoló"));
-    btnPenzmosas = toolButton(tbCommon, "btnPenzmosas", QStringLiteral("Ügyfél-értékelő lap"),
+    btnPenzmosas = AddToolButton(tbCommon, "btnPenzmosas", QStringLiteral("Ügyfél-értékelő lap"),
                               QStringLiteral("PMT"));
     sepAttachment = tbCommon->addSeparator();
-    btnAttachment = toolButton(tbCommon, "btnAttachment", QStringLiteral("Küldés e-mailben"),
+    btnAttachment = AddToolButton(tbCommon, "btnAttachment", QStringLiteral("Küldés e-mailben"),
                                QStringLiteral("E-mail"));
-    btnPrintPreview = toolButton(tbCommon, "btnPrintPreview", QStringLiteral("Nyomtatási kép"),
+    btnPrintPreview = AddToolButton(tbCommon, "btnPrintPreview", QStringLiteral("Nyomtatási kép"),
                                  QStringLiteral("Nyomtatási kép"));
-    btnUndo = toolButton(tbCommon, "btnUndo", QStringLiteral("Visszavonás"),
+    btnUndo = AddToolButton(tbCommon, "btnUndo", QStringLiteral("Visszavonás"),
                          QStringLiteral("Visszavonás"));
-    btnLinks = toolButton(tbCommon, "btnLinks", QStringLiteral("Csatolások"),
+    btnLinks = AddToolButton(tbCommon, "btnLinks", QStringLiteral("Csatolások"),
                           QStringLiteral("Csatolások"));
     btnLinks->setVisible(false);
     tbCommon->addSeparator();
@@ -270,7 +264,7 @@ void TfrmMain::buildToolbars()
         else
             pnlExcel->SetViewScale(v);
     });
-    btnZoomPlus10 = toolButton(tbCommon, "btnZoomPlus10", QStringLiteral("Nagyítás +10%"),
+    btnZoomPlus10 = AddToolButton(tbCommon, "btnZoomPlus10", QStringLiteral("Nagyítás +10%"),
                                QStringLiteral("+10"));
     connect(btnZoomPlus10, &QToolButton::clicked, this, &TfrmMain::btnZoomPlus10Click);
     tbCommon->addSeparator();

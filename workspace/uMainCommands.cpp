@@ -2,6 +2,7 @@
 // first activation with the login, and leaving the program without losing the open
 // document.
 #include "uMain.h"
+#include "ToolButtons.h"
 
 #include "core/uAboutBox.h"
 #include "core/uDM.h"
@@ -29,18 +30,6 @@ const QString kCloseQuestion = QStringLiteral(
 const QString kMasterDataFunction = QStringLiteral(
     "Az ügyféltörzs és a könyvvizsgáló adatainak karbantartása funkció elött, ");
 
-QToolButton* commandButton(QToolBar* bar, const char* name, const QString& hint,
-                           const QString& caption)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
 
 // An error of one step is shown and the command goes on: the steps after it still have
 // to run.
@@ -89,27 +78,27 @@ void TfrmMain::BuildCommandControls()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     insertToolBar(tbCommon, ToolBar1);
     insertToolBarBreak(tbCommon);
-    btnNew = commandButton(
+    btnNew = AddToolButton(
         ToolBar1, "btnNew",
         QStringLiteral("Új könyvvizsgálati dokumentáció dosszié létrehozása (Ctrl-N, F2)"),
         QStringLiteral("Új dosszié"));
-    btnOpen = commandButton(
+    btnOpen = AddToolButton(
         ToolBar1, "btnOpen",
         QStringLiteral("Könyvvizsgálati dokumentáció dosszié nyitása (Ctrl-O, F3)"),
         QStringLiteral("Dosszié nyitása"));
-    btnArchive = commandButton(
+    btnArchive = AddToolButton(
         ToolBar1, "btnArchive",
         QStringLiteral("Könyvvizsgálati dokumentáció dosszié belső mentése (Ctrl-S)\r\n\r\n"
                        "Figyelem !!! Nem pótolja a biztonsági mentést ! \r\n\r\n"
                        "\"képernyő ideiglenes tárolása\""),
         QStringLiteral("Belső mentés"));
     ToolBar1->addSeparator();
-    ToolButton27 = commandButton(
+    ToolButton27 = AddToolButton(
         ToolBar1, "ToolButton27",
         QStringLiteral("Ügyféltörzs és a könyvvizsgáló adatainak karbantartása"),
         QStringLiteral("Törzsadatok"));
     ToolBar1->addSeparator();
-    ToolButton23 = commandButton(ToolBar1, "ToolButton23",
+    ToolButton23 = AddToolButton(ToolBar1, "ToolButton23",
                                  QStringLiteral("Kilépés az alkalmazásból"),
                                  QStringLiteral("Kilépés"));
     connect(btnNew, &QToolButton::clicked, this, &TfrmMain::btnNewClick);

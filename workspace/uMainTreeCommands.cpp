@@ -2,6 +2,7 @@
 // statuses, storing the check marks, the method's narrowed contents and the export of
 // the table of contents.
 #include "uMain.h"
+#include "ToolButtons.h"
 
 #include "core/AppPaths.h"
 #include "core/uDM.h"
@@ -36,17 +37,6 @@ QString CheckedValue(int state)
     return state >= csCheckedNormal ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QToolButton* treeButton(QToolBar* bar, const char* name, const QString& hint)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setText(QString::fromLatin1(name));
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
-}
-
 // The first row of each ID, as bookmarks of an open table: every command that looks a
 // node's row up takes the first row with its ID.
 QHash<QString, Dataset::Bookmark> FirstRowOfEachId(DbfTable* t)
@@ -72,23 +62,24 @@ QString TemplateTreeOfCurrentMethod()
 
 void TfrmMain::BuildTreeCommandControls()
 {
-    btnFilterTree = treeButton(tbTreeControls, "btnFilterTree",
-                               QStringLiteral("Szűkített tartalomjegyzék"));
-    btnTreeCheck = treeButton(tbTreeControls, "btnTreeCheck", QStringLiteral("Minden ág kijelölése"));
-    btnTreeCheckEmpty = treeButton(tbTreeControls, "btnTreeCheckEmpty",
-                                   QStringLiteral("Minden ág kijelölésének megszűntetése"));
-    btnTreeCheckChange = treeButton(tbTreeControls, "btnTreeCheckChange",
-                                    QStringLiteral("Kijelölések cseréje"));
-    btnTreeFullExpand = treeButton(tbTreeControls, "btnTreeFullExpand",
-                                   QStringLiteral("A tartalomjegyzék teljes feltárása"));
-    btnTreeFullCollapse = treeButton(tbTreeControls, "btnTreeFullCollapse",
-                                     QStringLiteral("A tartalomjegyzék teljes összezárása"));
-    ToolButton37 = treeButton(tbTreeControls, "ToolButton37", QString());
-    btn11 = treeButton(tbTreeControls, "btn11",
-                       QStringLiteral("A teljes tartalomjegyzék exportálása MS Excel-be..."));
-    btnMarked = treeButton(tbTreeControls, "btnMarked", QString());
-    btnTreeSave = treeButton(tbTreeControls, "btnTreeSave",
-                             QStringLiteral("A \"szűkített\" tartalomjegyzék jelöléseinek mentése."));
+    btnFilterTree = AddToolButton(tbTreeControls, "btnFilterTree",
+        QStringLiteral("Szűkített tartalomjegyzék"), QStringLiteral("Szűkített"));
+    btnTreeCheck = AddToolButton(tbTreeControls, "btnTreeCheck",
+        QStringLiteral("Minden ág kijelölése"), QStringLiteral("Mind kijelöl"));
+    btnTreeCheckEmpty = AddToolButton(tbTreeControls, "btnTreeCheckEmpty",
+        QStringLiteral("Minden ág kijelölésének megszűntetése"), QStringLiteral("Kijelölés törlése"));
+    btnTreeCheckChange = AddToolButton(tbTreeControls, "btnTreeCheckChange",
+        QStringLiteral("Kijelölések cseréje"), QStringLiteral("Kijelölés cseréje"));
+    btnTreeFullExpand = AddToolButton(tbTreeControls, "btnTreeFullExpand",
+        QStringLiteral("A tartalomjegyzék teljes feltárása"), QStringLiteral("Feltárás"));
+    btnTreeFullCollapse = AddToolButton(tbTreeControls, "btnTreeFullCollapse",
+        QStringLiteral("A tartalomjegyzék teljes összezárása"), QStringLiteral("Összezárás"));
+    ToolButton37 = AddToolButton(tbTreeControls, "ToolButton37", QString(), QString());
+    btn11 = AddToolButton(tbTreeControls, "btn11",
+        QStringLiteral("A teljes tartalomjegyzék exportálása MS Excel-be..."), QStringLiteral("Excelbe"));
+    btnMarked = AddToolButton(tbTreeControls, "btnMarked", QString(), QString());
+    btnTreeSave = AddToolButton(tbTreeControls, "btnTreeSave",
+        QStringLiteral("A \"szűkített\" tartalomjegyzék jelöléseinek mentése."), QStringLiteral("Jelölések mentése"));
     // Built but hidden in this edition.
     for (QToolButton* hidden : {ToolButton37, btnMarked})
         for (QAction* a : tbTreeControls->actions())
