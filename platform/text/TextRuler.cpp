@@ -44,8 +44,9 @@ void TextRuler::paintEvent(QPaintEvent*)
     QTextEdit* editor = m_control->editor();
     const qreal zoom = m_control->ZoomFactor() / 100.0;
     const qreal pixelsPerCm = logicalDpiX() / 2.54 * zoom;
-    // Text starts where the editor's viewport and the document margin put it.
-    const QPoint origin = editor->viewport()->mapTo(this, QPoint(0, 0));
+    // Text starts where the editor's viewport and the document margin put it. The ruler
+    // sits beside the editor, not above it in the widget tree, so the two meet on screen.
+    const QPoint origin = mapFromGlobal(editor->viewport()->mapToGlobal(QPoint(0, 0)));
     const qreal left = origin.x() + m_control->document()->documentMargin() * zoom
         - editor->horizontalScrollBar()->value();
     const qreal right = origin.x() + editor->viewport()->width()

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -325,4 +326,22 @@ TEST(TextEditing, BarsFollowTheControl)
 
     t.setButtonBar(nullptr);
     EXPECT_FALSE(bar.isEnabled());
+}
+
+TEST(TextEditing, RulerBesideTheControlPaints)
+{
+    // As in the main window: the ruler above the editor, both children of one pane.
+    QWidget pane;
+    auto* layout = new QVBoxLayout(&pane);
+    auto* ruler = new TextRuler(&pane);
+    auto* t = new TextControl(&pane);
+    layout->addWidget(ruler);
+    layout->addWidget(t);
+    t->setRuler(ruler);
+    setText(*t, QStringLiteral("első sor"));
+    pane.resize(600, 400);
+    pane.show();
+    const QImage image = ruler->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), ruler->width());
 }
