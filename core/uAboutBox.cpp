@@ -127,7 +127,7 @@ void TfrmNevjegy::buildUi()
     auto makeMap = [this](const char* name, int place) {
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
-        l->setPixmap(drawPicture(28, 28, QColor(200, 60, 40), QStringLiteral("⌖")));
+        l->setPixmap(drawPicture(28, 28, QColor(200, 60, 40), QStringLiteral("◉")));
         l->setCursor(Qt::PointingHandCursor);
         l->setToolTip(QString::fromUtf8(kPlaces[place].address) +
                       QStringLiteral("\r\n\r\nMegtekintés a Google térképén..."));
