@@ -405,7 +405,9 @@ void TfrmMain::vstTreeClick()
         pnlWork->setVisible(true);
         pnlWork->setEnabled(true);
         tbCommon->setEnabled(true);
-        pnlExcel->setVisible(true);
+        // The two panes share the work area: a text node keeps the sheet pane out of
+        // sight, also when its document is loaded already and nothing below runs.
+        pnlExcel->setVisible(type != QLatin1String("1") && type != QLatin1String("8"));
         pnlExcel->SetAllowResize(false);
 
         if (type == QLatin1String("0")) {

@@ -690,6 +690,13 @@ TEST_F(WorkingPapers, ChaptersAndTheHiddenPlanningNodesHideTheWorkArea)
     enter(20, 2, 77);
     frmMain->vstTreeClick();
     EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 77);
+    EXPECT_TRUE(frmMain->pnlExcel->isVisibleTo(frmMain));
+    // A loaded text clicked again (the tree's popup menu does so) keeps the sheet pane
+    // out of the work area, which the two share.
+    click(kTextA2);
+    frmMain->vstTreeClick();
+    EXPECT_TRUE(frmMain->pnlWord->isVisibleTo(frmMain));
+    EXPECT_FALSE(frmMain->pnlExcel->isVisibleTo(frmMain));
 }
 
 TEST_F(WorkingPapers, OnlyWebAndMailLinksAreOpened)
