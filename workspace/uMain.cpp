@@ -179,7 +179,7 @@ void TfrmMain::buildPanes()
     btnVisszaAllitas = AddToolButton(tbExcelControls, "btnVisszaAllitas",
                                      QStringLiteral("Visszaállítás"),
                                      QStringLiteral("Visszaállítás"));
-    btnVisszaAllitas->setVisible(false);
+    SetToolButtonVisible(btnVisszaAllitas, false);
     v->addWidget(tbExcelControls);
 
     pnlExcel = new SheetView(pnlWork);
@@ -249,7 +249,7 @@ void TfrmMain::buildToolbars()
                          QStringLiteral("Visszavonás"));
     btnLinks = AddToolButton(tbCommon, "btnLinks", QStringLiteral("Csatolások"),
                           QStringLiteral("Csatolások"));
-    btnLinks->setVisible(false);
+    SetToolButtonVisible(btnLinks, false);
     tbCommon->addSeparator();
     trkZoom = new QSlider(Qt::Horizontal, tbCommon);
     trkZoom->setObjectName(QStringLiteral("trkZoom"));

@@ -1,6 +1,7 @@
 // Opening a working paper: the document of the focused node into its pane.
 #include "uMain.h"
 #include "QuietPanes.h"
+#include "ToolButtons.h"
 
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -308,7 +309,7 @@ void TfrmMain::setToolbarStates(const DossierTreeNode& node)
 {
     const QString type = node.TYPE.trimmed();
     const bool text = type == QLatin1String("1");
-    btnAttachment->setVisible(text);
+    SetToolButtonVisible(btnAttachment, text);
     sepAttachment->setVisible(text);
     if (text || type == QLatin1String("8")) {
         setZoomMaximum(1000);
@@ -339,11 +340,11 @@ void TfrmMain::setToolbarStates(const DossierTreeNode& node)
             pnlExcel->SetActiveCell(row, col);
             pnlExcel->SetEnableProtection(true);
             btn10->setChecked(false);
-            btn10->setVisible(false);
-            btnVisszaAllitas->setVisible(true);
+            SetToolButtonVisible(btn10, false);
+            SetToolButtonVisible(btnVisszaAllitas, true);
         } else {
-            btn10->setVisible(true);
-            btnVisszaAllitas->setVisible(false);
+            SetToolButtonVisible(btn10, true);
+            SetToolButtonVisible(btnVisszaAllitas, false);
         }
         btnExcel->setEnabled((node.SHEET == 52 || node.SHEET == 53) &&
                              OpenedMethodCode == QLatin1String("02"));

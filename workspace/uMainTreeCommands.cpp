@@ -82,9 +82,7 @@ void TfrmMain::BuildTreeCommandControls()
         QStringLiteral("A \"szűkített\" tartalomjegyzék jelöléseinek mentése."), QStringLiteral("Jelölések mentése"));
     // Built but hidden in this edition.
     for (QToolButton* hidden : {ToolButton37, btnMarked})
-        for (QAction* a : tbTreeControls->actions())
-            if (tbTreeControls->widgetForAction(a) == hidden)
-                a->setVisible(false);
+        SetToolButtonVisible(hidden, false);
     btnSavedSelect->setToolTip(QStringLiteral(
         "A módszerre vonatkozó szűkített tartalomjegyzék bemásolása / létrehozása, az "
         "aktuális dossziéban"));

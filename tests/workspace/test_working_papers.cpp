@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -672,6 +673,22 @@ TEST_F(WorkingPapers, SummaryFiguresFillTheHeadersOfTheSecondKindOfWorkbook)
     EXPECT_TRUE(s->EnableProtection());
     EXPECT_TRUE(frmMain->btnTableToXLS->isEnabled());
     EXPECT_TRUE(frmMain->btnWordRefresh->isEnabled());
+}
+
+TEST_F(WorkingPapers, HiddenToolbarButtonsStayHiddenInAShownWindow)
+{
+    // A toolbar lays its buttons out anew whenever it is shown or resized; a button it
+    // was told to hide must not come back then.
+    frmMain->show();
+    openTree();
+    click(kWorkbook);
+    frmMain->resize(frmMain->width() + 40, frmMain->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frmMain->btn10->isVisible());
+    EXPECT_FALSE(frmMain->btnVisszaAllitas->isVisible()) << "shown only on the sheet-62 workbook";
+    EXPECT_FALSE(frmMain->btnLinks->isVisible()) << "not shown in this edition";
+    EXPECT_FALSE(frmMain->btnAttachment->isVisible()) << "texts only";
+    frmMain->hide();
 }
 
 TEST_F(WorkingPapers, ChaptersAndTheHiddenPlanningNodesHideTheWorkArea)
