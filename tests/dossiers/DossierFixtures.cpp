@@ -126,18 +126,6 @@ QString makeDossierFolder(const ProgramFolder& program, const QString& id, const
     return folder;
 }
 
-QString treeField(const QString& folder, const QString& id, const QString& field)
-{
-    DbfTable t;
-    t.setTableName(folder + QStringLiteral("/tree.dbf"));
-    t.open();
-    QString v;
-    if (t.locate(QStringLiteral("ID"), id))
-        v = t.fieldByName(field).asString();
-    t.close();
-    return v;
-}
-
 int registerRowCount()
 {
     DbfTable t;

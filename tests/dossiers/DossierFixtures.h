@@ -1,4 +1,5 @@
 #pragma once
+#include "common/TreeRows.h"
 // Small fixtures for the dossier tests: clients, register rows and template folders
 // written into the temporary program folder.
 #include "common/ProgramFolder.h"
@@ -41,6 +42,4 @@ QString makeDossierFolder(const ProgramFolder& program, const QString& id, const
                           const QString& to, const QString& methodCode,
                           const QList<TreeRowFixture>& rows = smallTree());
 
-// One field of the row with the ID in a "tree.dbf".
-QString treeField(const QString& folder, const QString& id, const QString& field);
 int registerRowCount();

@@ -322,7 +322,7 @@ TEST_F(DossierDialogs, FolderWithoutRegisterRowIsKeptAndRegistered)
     QFile again(folder + "/I_B.vts");
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), "the auditor's work");
-    EXPECT_EQ(treeField(folder, "00110", "TEXT"), "Saját munkalap");
+    EXPECT_EQ(treeValue(folder, "00110", "TEXT"), "Saját munkalap");
     EXPECT_TRUE(QFileInfo::exists(folder + "/kapcsol.dbf"));
     EXPECT_TRUE(dialogs.messages().join("\n").contains("már létezett"));
     EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID, "00100");
@@ -838,7 +838,7 @@ TEST_F(DossierDialogs, ADossierSwitchWritesTheLoadedDocumentBack)
         };
         EXPECT_TRUE(carriesEdit(ab));
         EXPECT_FALSE(carriesEdit(CurrentDossierFolder));
-        EXPECT_EQ(treeField(ab, c.id, "STATUS").trimmed(), "1");
+        EXPECT_EQ(treeValue(ab, c.id, "STATUS").trimmed(), "1");
     }
 }
 
@@ -849,7 +849,7 @@ TEST_F(DossierDialogs, ShippedNarrowedContentsAppliedStoredAndBackAfterAReopen)
     const QString folder = CurrentDossierFolder;
     const QString tmpl = program.file("Data\\Orig\\K");
     auto inNarrowed = [&](QTreeWidgetItem* item) {
-        return treeField(tmpl, NodeRecord(item)->ID, "READONLY").trimmed() == "1";
+        return treeValue(tmpl, NodeRecord(item)->ID, "READONLY").trimmed() == "1";
     };
     int all = 0, narrowed = 0;
     for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it, ++all)

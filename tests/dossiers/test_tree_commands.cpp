@@ -104,10 +104,10 @@ TEST_F(TreeCommands, NarrowedViewAndStoredCheckMarksAcrossAReopen)
     // Storing while narrowed leaves the removed nodes' rows as they were.
     frmMain->btnTreeSaveClick();
     EXPECT_FALSE(store.tblTree->active());
-    EXPECT_EQ(treeField(folder, "00010", "CHECKED"), "1");   // mixed chapter
-    EXPECT_EQ(treeField(folder, "00030", "CHECKED"), "1");
-    EXPECT_EQ(treeField(folder, "00020", "CHECKED"), "");
-    EXPECT_EQ(treeField(folder, "00060", "CHECKED"), "1");
+    EXPECT_EQ(treeValue(folder, "00010", "CHECKED"), "1");   // mixed chapter
+    EXPECT_EQ(treeValue(folder, "00030", "CHECKED"), "1");
+    EXPECT_EQ(treeValue(folder, "00020", "CHECKED"), "");
+    EXPECT_EQ(treeValue(folder, "00060", "CHECKED"), "1");
 
     frmMain->btnFullTreeClick();
     EXPECT_EQ(ids(), QStringList({"00010", "00020", "00030", "00031", "00050", "00060"}));
@@ -169,12 +169,12 @@ TEST_F(TreeCommands, StatusesAreWrittenToTheDossierAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         (frmMain->*c.command)();
-        EXPECT_EQ(treeField(folder, "00030", "STATUS"), c.code);
+        EXPECT_EQ(treeValue(folder, "00030", "STATUS"), c.code);
         EXPECT_EQ(NodeRecord(node("00030"))->STATUS, c.code);
         EXPECT_EQ(frmMain->vstTreeGetImageIndex(node("00030")), c.icon);
         EXPECT_FALSE(store.tblTreeExport->active());
     }
-    EXPECT_EQ(treeField(folder, "00020", "STATUS"), "");
+    EXPECT_EQ(treeValue(folder, "00020", "STATUS"), "");
 }
 
 TEST_F(TreeCommands, PopupMenuOffersWhatTheNodeAllows)
@@ -210,14 +210,14 @@ TEST_F(TreeCommands, MethodNarrowedContentsTravelThroughTheTemplate)
     TfrmMain::SetNodeCheck(node("00030"), csCheckedNormal);
     dialogs.answerButton(QMessageBox::No);
     frmMain->btnTreeSelectedSaveClick();
-    EXPECT_EQ(treeField(tmplTree, "00030", "READONLY"), "0");
+    EXPECT_EQ(treeValue(tmplTree, "00030", "READONLY"), "0");
     dialogs.answerButton(QMessageBox::Yes);
     frmMain->btnTreeSelectedSaveClick();
     EXPECT_EQ(dialogs.last().title, "Figyelem");
-    EXPECT_EQ(treeField(tmplTree, "00010", "READONLY"), "1");
-    EXPECT_EQ(treeField(tmplTree, "00020", "READONLY"), "0");
-    EXPECT_EQ(treeField(tmplTree, "00030", "READONLY"), "1");
-    EXPECT_EQ(treeField(tmplTree, "00060", "READONLY"), "0");
+    EXPECT_EQ(treeValue(tmplTree, "00010", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00020", "READONLY"), "0");
+    EXPECT_EQ(treeValue(tmplTree, "00030", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00060", "READONLY"), "0");
     EXPECT_EQ(CurrentMethod, "02") << "the method name became its code";
 
     // Applying: every node takes the template's READONLY; the attachment node, which the
@@ -231,11 +231,11 @@ TEST_F(TreeCommands, MethodNarrowedContentsTravelThroughTheTemplate)
     EXPECT_EQ(state("00031"), csUncheckedNormal);
     EXPECT_EQ(state("00060"), csUncheckedNormal);
     EXPECT_EQ(NodeRecord(node("00030"))->CHECKED, "1");
-    EXPECT_EQ(treeField(folder, "00030", "CHECKED"), "");
-    EXPECT_EQ(treeField(folder, "00060", "CHECKED"), "1");
+    EXPECT_EQ(treeValue(folder, "00030", "CHECKED"), "");
+    EXPECT_EQ(treeValue(folder, "00060", "CHECKED"), "1");
     frmMain->btnTreeSaveClick();
-    EXPECT_EQ(treeField(folder, "00030", "CHECKED"), "1");
-    EXPECT_EQ(treeField(folder, "00060", "CHECKED"), "0");
+    EXPECT_EQ(treeValue(folder, "00030", "CHECKED"), "1");
+    EXPECT_EQ(treeValue(folder, "00060", "CHECKED"), "0");
 }
 
 TEST_F(TreeCommands, TableOfContentsExportIsTheOpenDossiersTreeAfterATemplateSave)
@@ -329,15 +329,15 @@ TEST_F(TreeCommands, NarrowedContentsSavedWhileNarrowedLeaveTheRemovedNodesTempl
     ASSERT_EQ(ids(), QStringList({"00010", "00030"}));
     dialogs.answerButton(QMessageBox::Yes);
     frmMain->btnTreeSelectedSaveClick();
-    EXPECT_EQ(treeField(tmplTree, "00010", "READONLY"), "1");
-    EXPECT_EQ(treeField(tmplTree, "00030", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00010", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00030", "READONLY"), "1");
     // Removed by the narrowing: as they were.
-    EXPECT_EQ(treeField(tmplTree, "00020", "READONLY"), "1");
-    EXPECT_EQ(treeField(tmplTree, "00050", "READONLY"), "1");
-    EXPECT_EQ(treeField(tmplTree, "00060", "READONLY"), "1");
-    EXPECT_EQ(treeField(tmplTree, "00040", "READONLY"), "0");
+    EXPECT_EQ(treeValue(tmplTree, "00020", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00050", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00060", "READONLY"), "1");
+    EXPECT_EQ(treeValue(tmplTree, "00040", "READONLY"), "0");
     // The dossier's own marks are not touched by it.
-    EXPECT_EQ(treeField(folder, "00030", "CHECKED"), "");
+    EXPECT_EQ(treeValue(folder, "00030", "CHECKED"), "");
 }
 
 TEST_F(TreeCommands, HiddenStatusSelectionTicksWorkedOnDocumentsAndAttachments)

@@ -3,6 +3,7 @@
 // and leaving the program without losing the open document. On a dossier made from the
 // installed templates of method "02" in a temporary program folder.
 #include "common/ProgramFolder.h"
+#include "common/TreeRows.h"
 #include "common/ScriptedDialogs.h"
 #include "core/DossierRegister.h"
 #include "core/Formats.h"
@@ -51,37 +52,6 @@ const QString kCloseQuestionEnd =
     "megtörténik.\r\n\r\nIndulhat a folyamat ?";
 const QString kMasterDataQuestion =
     "Az ügyféltörzs és a könyvvizsgáló adatainak karbantartása funkció elött, " + kCloseQuestionEnd;
-
-QString treeValue(const QString& folder, const QString& id, const QString& field)
-{
-    DbfTable t;
-    t.setTableName(folder + "/tree.dbf");
-    t.open();
-    QString v;
-    for (t.first(); !t.eof(); t.next())
-        if (t.fieldByName("ID").asString().trimmed() == id) {
-            v = t.fieldByName(field).asString().trimmed();
-            break;
-        }
-    t.close();
-    return v;
-}
-
-void setTreeValue(const QString& folder, const QString& id, const QString& field,
-                  const QString& value)
-{
-    DbfTable t;
-    t.setTableName(folder + "/tree.dbf");
-    t.open();
-    for (t.first(); !t.eof(); t.next())
-        if (t.fieldByName("ID").asString().trimmed() == id) {
-            t.edit();
-            t.fieldByName(field).setAsString(value);
-            t.post();
-            break;
-        }
-    t.close();
-}
 
 // The plain text of a text document as the dossier holds it.
 QString storedText(const QString& path)

@@ -1,6 +1,7 @@
 // Opening and saving working papers in the main window, on a dossier made from the
 // installed templates of method "02" in a temporary program folder.
 #include "common/ProgramFolder.h"
+#include "common/TreeRows.h"
 #include "common/ScriptedDialogs.h"
 #include "core/AppPaths.h"
 #include "core/DossierRegister.h"
@@ -48,37 +49,6 @@ void setRow(const QString& file, const QHash<QString, QString>& values, bool app
     for (auto it = values.begin(); it != values.end(); ++it)
         t.fieldByName(it.key()).setAsString(it.value());
     t.post();
-    t.close();
-}
-
-QString treeValue(const QString& folder, const QString& id, const QString& field)
-{
-    DbfTable t;
-    t.setTableName(folder + "/tree.dbf");
-    t.open();
-    QString v;
-    for (t.first(); !t.eof(); t.next())
-        if (t.fieldByName("ID").asString().trimmed() == id) {
-            v = t.fieldByName(field).asString().trimmed();
-            break;
-        }
-    t.close();
-    return v;
-}
-
-void setTreeValue(const QString& folder, const QString& id, const QString& field,
-                  const QString& value)
-{
-    DbfTable t;
-    t.setTableName(folder + "/tree.dbf");
-    t.open();
-    for (t.first(); !t.eof(); t.next())
-        if (t.fieldByName("ID").asString().trimmed() == id) {
-            t.edit();
-            t.fieldByName(field).setAsString(value);
-            t.post();
-            break;
-        }
     t.close();
 }
 
