@@ -3,6 +3,7 @@
 // one-cell edit under minimal and under full recalculation, and the grid's painting on
 // a 5,000 x 30 sheet. When LibreOffice is installed, the same book as .xlsx is converted
 // by it for an outside reference. Usage: bench_sheet [folder] [formulas per sheet]
+#include "bench/BenchClock.h"
 #include "platform/sheet/ExcelFiles.h"
 #include "platform/sheet/SheetView.h"
 #include "platform/sheet/VtsFile.h"
@@ -45,13 +46,6 @@ Workbook bigBook(int rows)
         book.setFormula(s, rows + 1, 2, QStringLiteral("SUM(B1:B%1)").arg(rows));
     }
     return book;
-}
-
-double ms(QElapsedTimer& t)
-{
-    const double v = t.nsecsElapsed() / 1e6;
-    t.restart();
-    return v;
 }
 
 } // namespace

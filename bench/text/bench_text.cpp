@@ -1,5 +1,6 @@
 // A long working paper: how long loading, paginating and saving take.
 // Run: bench_text [pages [folder]]   (default 300 pages, a temporary folder)
+#include "bench/BenchClock.h"
 #include "platform/text/TextControl.h"
 #include "platform/text/TextDocumentFile.h"
 
@@ -31,13 +32,6 @@ QString workingPaperHtml(int paragraphs)
                     .arg(i);
     }
     return html + QStringLiteral("</body></html>");
-}
-
-double ms(QElapsedTimer& timer)
-{
-    const double v = timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    return v;
 }
 
 } // namespace
