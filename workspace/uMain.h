@@ -12,6 +12,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCloseEvent;
@@ -85,6 +86,10 @@ struct PlaceholderSource
 // Throws when the balance-sheet date's year is not a number.
 QList<Placeholder> TextDocumentPlaceholders(const PlaceholderSource& src);
 QList<Placeholder> WorksheetPlaceholders(const PlaceholderSource& src);
+
+// The name the current user signs documents with: the auditor's, or the co-worker's
+// marked as such; none for a user kind that signs nothing.
+std::optional<QString> CurrentSignerName(const QString& auditorName, const QString& coworkerName);
 
 // Marks every text field of a text control: blue and underlined (on) or black and plain.
 void HighlightTextFields(TextControl* control, bool on);

@@ -154,17 +154,22 @@ PlaceholderSource PlaceholderSource::read()
     return s;
 }
 
+std::optional<QString> CurrentSignerName(const QString& auditorName, const QString& coworkerName)
+{
+    if (CurrentUserKind == QLatin1String("0"))
+        return auditorName;
+    if (CurrentUserKind == QLatin1String("1"))
+        return coworkerName.trimmed() + QStringLiteral(" (közreműködő)");
+    return std::nullopt;
+}
+
 QList<Placeholder> TextDocumentPlaceholders(const PlaceholderSource& src)
 {
     const int year = balanceYear();
-    Placeholder signer{QStringLiteral("~FejKeszitette~"), QString(), false};
-    if (CurrentUserKind == QLatin1String("0"))
-        signer = {signer.marker, QStringLiteral("Készítette: ") + src.KV_NEV.trimmed(), true};
-    else if (CurrentUserKind == QLatin1String("1"))
-        signer = {signer.marker,
-                  QStringLiteral("Készítette: ") + src.KO_NEV.trimmed() +
-                      QStringLiteral(" (közreműködő)"),
-                  true};
+    const std::optional<QString> name = CurrentSignerName(src.KV_NEV.trimmed(), src.KO_NEV);
+    const Placeholder signer{QStringLiteral("~FejKeszitette~"),
+                             name ? QStringLiteral("Készítette: ") + *name : QString(),
+                             name.has_value()};
     return {
         {QStringLiteral("~FejUgyfel~"), QStringLiteral("Ügyfél neve: ") + src.MEGNEVEZES.trimmed()},
         {QStringLiteral("~FejDatum~"), QStringLiteral("Dátum: ") + dayText(CurrentDate)},
@@ -193,11 +198,9 @@ QList<Placeholder> TextDocumentPlaceholders(const PlaceholderSource& src)
 
 QList<Placeholder> WorksheetPlaceholders(const PlaceholderSource& src)
 {
-    Placeholder signer{QStringLiteral("~KESZITETTE~"), QString(), false};
-    if (CurrentUserKind == QLatin1String("0"))
-        signer = {signer.marker, src.KV_NEV, true};
-    else if (CurrentUserKind == QLatin1String("1"))
-        signer = {signer.marker, src.KO_NEV.trimmed() + QStringLiteral(" (közreműködő)"), true};
+    const std::optional<QString> name = CurrentSignerName(src.KV_NEV, src.KO_NEV);
+    const Placeholder signer{QStringLiteral("~KESZITETTE~"), name.value_or(QString()),
+                             name.has_value()};
     return {
         {QStringLiteral("~FORDULONAP~"), CurrentBalanceDate},
         {QStringLiteral("~FORDDATUM~"), CurrentBalanceDate},

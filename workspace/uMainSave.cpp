@@ -44,11 +44,8 @@ Signers readSigners()
 // The "Készítette: " line of the current signer; empty for a user kind with no signer.
 QString signerLine(const Signers& s)
 {
-    if (CurrentUserKind == QLatin1String("0"))
-        return QStringLiteral("Készítette: ") + s.auditor;
-    if (CurrentUserKind == QLatin1String("1"))
-        return QStringLiteral("Készítette: ") + s.coworker + QStringLiteral(" (közreműködő)");
-    return {};
+    const std::optional<QString> name = CurrentSignerName(s.auditor, s.coworker);
+    return name ? QStringLiteral("Készítette: ") + *name : QString();
 }
 
 // The date line of a text: the first "Dátum: " that a "yyyy.mm.dd" date follows. A
