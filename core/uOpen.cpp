@@ -193,7 +193,7 @@ void SaveLoadedDocumentBeforeSwitch()
         return;
     if (workbook && frmMain->pnlExcel)
         frmMain->pnlExcel->EndCellEditing();
-    FocusFirstNodeAndOpen();
+    frmMain->leaveOpenDocument();
 }
 
 void FocusFirstNodeAndOpen()

@@ -297,15 +297,17 @@ public:
     // replaced by their template nor written over from a pane in an unknown state.
     QSet<QString> FailedWorkbookSaves;
 
+    // Writes the open document back by moving the tree's focus to its first node and
+    // clicking it, then anything the pane still holds unsaved (the document may be the
+    // first node's own, which no focus change leaves).
+    void leaveOpenDocument();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Writes the open document back by moving the tree's focus to its first node and
-    // clicking it, then anything the pane still holds unsaved.
-    void leaveOpenDocument();
     void endProgram();
     bool m_ending = false;
     void buildWindow();
