@@ -43,6 +43,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     buildWindow();
     BuildTreeCommandControls();
     BuildCommandControls();
+    BuildPrintControls();
     resize(1024, 720);
     FormCreate();
 }
