@@ -317,6 +317,19 @@ public:
     void btnTreePrintClick();
     // The PDF the last document or table-of-contents command wrote (empty when none).
     QString LastPdfFile;
+    // ---- attachments (uMainAttachments.cpp)
+    // Creates the hidden tab form's menu items and connects the attachment commands
+    // (called once, at creation).
+    void BuildAttachmentControls();
+    QAction* mnuCsatol = nullptr;       // popFulek, tag 1: copy
+    QAction* mnuCsatolLink = nullptr;   // popFulek, tag 2: link
+    // Both attach items of the tree popup: the sender's "tag" 3 copies, any other links.
+    void Klsdokumentumcsatolsalinkeskapcsolattal1Click(QAction* sender);
+    void vstTreeDblClick();
+    void cs_torlesClick();
+    void mnuCsatolClick(QAction* sender);
+    void tsLinksClick(int index);
+    void DeleteAttachmentMenuClick(QAction* sender);
 
 protected:
     void changeEvent(QEvent* event) override;
