@@ -438,6 +438,11 @@ void TfrmXMLStat::buildYearTab(int year)
                           {QStringLiteral("ADOSZAM"), QStringLiteral("adószám"), 97, Qt::AlignLeft},
                           {QStringLiteral("MEGNEVEZ"), QStringLiteral("megnevezés"), 720,
                            Qt::AlignLeft}});
+    // The tax number stays whole in the window's font, however wide its letters are.
+    const int taxWidth = std::max(97, tab.grid->fontMetrics().horizontalAdvance(
+                                          QStringLiteral("00000000-0-00")) + 14);
+    tab.grid->setColumnWidth(1, taxWidth);
+    tab.grid->setColumnWidth(2, 720 - (taxWidth - 97));
     tab.grid->setShowGrid(true);
     tab.grid->setTabKeyNavigation(true);
     // Only the older grids show the row indicator.
@@ -468,7 +473,7 @@ void TfrmXMLStat::buildYearTab(int year)
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("-?\\d{0,12}([.,]\\d{0,2})?")), e));
         e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(130);
+        e->setFixedWidth(100);
         return e;
     };
     auto list = [&](QString objectName, const char* field, DbfTable* codes) {
@@ -477,7 +482,7 @@ void TfrmXMLStat::buildYearTab(int year)
         if (tab.table)
             c->setRowField(tab.table, QLatin1String(field));
         c->setCodeTable(codes);
-        c->setMinimumWidth(250);
+        c->setMinimumWidth(150);
         c->view()->setMinimumWidth(300);
         tab.lists << c;
         return c;
@@ -541,50 +546,56 @@ void TfrmXMLStat::buildYearTab(int year)
                                        "UGYERTEK", codes[6]);
     CodeLookupCombo* balanceDate = list(name("dblkcbbFordnap"), "BFORDNAP", codes[7]);
 
+    // Left: the row's codes with their captions, which wrap when long; right: the firm id,
+    // the name and the amounts.
+    auto leftLabel = [&](const QString& text) {
+        QLabel* l = label(text);
+        l->setWordWrap(true);
+        l->setMinimumWidth(190);
+        l->setMaximumWidth(210);
+        return l;
+    };
     int r = 0;
-    g->addWidget(label(QStringLiteral("adószám:")), r, 0);
+    g->addWidget(leftLabel(QStringLiteral("adószám:")), r, 0);
     g->addWidget(tab.eAdoszam, r, 1, Qt::AlignLeft);
     g->addWidget(label(QStringLiteral("az ügyfél megnevezése:")), r, 2);
     g->addWidget(tab.eMegnevezes, r, 3, 1, 2);
     ++r;
-    g->addWidget(label(QStringLiteral("jelentés kiadása:")), r, 0);
+    g->addWidget(leftLabel(QStringLiteral("jelentés kiadása:")), r, 0);
     g->addWidget(tab.J_KIADAS, r, 1);
     g->addWidget(tab.lblTarsasagAzon, r, 2);
     g->addWidget(tab.eTarsAzon, r, 3, Qt::AlignLeft);
     ++r;
-    g->addWidget(label(QStringLiteral("ügyfél tipusa:")), r, 0);
+    g->addWidget(leftLabel(QStringLiteral("ügyfél tipusa:")), r, 0);
     g->addWidget(clientType, r, 1);
     if (tab.olderYear) {
         CodeLookupCombo* activity = list(name("dblkcbbTevTipus"), "TEVTIPUS", codes[8]);
         activity->view()->setMinimumWidth(300);
         g->addWidget(label(QStringLiteral("tevékenység tipusa:")), r, 2);
-        g->addWidget(activity, r, 3);
+        g->addWidget(activity, r, 3, 1, 2);
     }
     ++r;
-    g->addWidget(label(QStringLiteral("a vélemény fajtája:")), r, 0);
+    g->addWidget(leftLabel(QStringLiteral("a vélemény fajtája:")), r, 0);
     g->addWidget(opinion, r, 1);
     if (tab.olderYear) {
         CodeLookupCombo* issued = list(name("dblkcbbJ_KIIDO"), "J_KIIDO", codes[9]);
         g->addWidget(label(QStringLiteral("jelentés kibocsátási időszaka:")), r, 2);
-        g->addWidget(issued, r, 3);
+        g->addWidget(issued, r, 3, 1, 2);
     }
     ++r;
-    g->addWidget(label(tab.olderYear ? QStringLiteral("a beszámoló tipusa:")
-                                     : QStringLiteral("a megbízás tipusa:")),
+    g->addWidget(leftLabel(tab.olderYear ? QStringLiteral("a beszámoló tipusa:")
+                                         : QStringLiteral("a megbízás tipusa:")),
                  r, 0);
     g->addWidget(engagement, r, 1);
     ++r;
     auto amountRow = [&](const QString& caption, CodeLookupCombo* c, QLabel* l, QLineEdit* e,
                          bool withNote) {
-        g->addWidget(label(caption), r, 0);
+        g->addWidget(leftLabel(caption), r, 0);
         g->addWidget(c, r, 1);
         g->addWidget(l, r, 2);
-        auto* h = new QHBoxLayout;
-        h->addWidget(e);
+        g->addWidget(e, r, 3);
         if (withNote)
-            h->addWidget(note(panel));
-        h->addStretch(1);
-        g->addLayout(h, r, 3);
+            g->addWidget(note(panel), r, 4);
         ++r;
     };
     amountRow(QStringLiteral("közérdeklődésre számottartó gazdálkodó-e?"), publicInterest,
@@ -595,13 +606,22 @@ void TfrmXMLStat::buildYearTab(int year)
               label(QStringLiteral("megbizás díja:")), tab.eMegbizasDija, true);
     amountRow(QStringLiteral("a beszámoló fordulónapja:"), balanceDate,
               label(QStringLiteral("ráfordított óra:")), tab.eRaforditottOra, false);
-    g->setColumnStretch(3, 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(4, 1);
+    // Tab goes through the controls row by row, left before right.
+    QList<QWidget*> order = {tab.eAdoszam, tab.eMegnevezes, tab.J_KIADAS, tab.eTarsAzon,
+                             clientType, opinion, engagement, publicInterest, tab.eMerlegOsszeg,
+                             supervised, tab.eArbevetOsszeg, securities, tab.eMegbizasDija,
+                             balanceDate, tab.eRaforditottOra};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
     v->addWidget(panel);
 
     if (year == Y2019) {
         // Room for the window's buttons, which lie over this spot.
         m_buttonSlot = new QWidget(page);
         m_buttonSlot->setFixedHeight(36);
+        m_buttonSlot->installEventFilter(this);
         v->addWidget(m_buttonSlot);
         pgInfoPage_K = new QTabWidget(page);
         pgInfoPage_K->setObjectName(QStringLiteral("pgInfoPage_K"));
@@ -618,6 +638,7 @@ void TfrmXMLStat::buildYearTab(int year)
             "3.&nbsp;&nbsp;XML készítése gomb megnyomásával, ha minden <span style=\"color:"
             "#008000\">ügyfél zöld jelzést kapott.</span>"));
         info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        info->setWordWrap(true);
         info->setMargin(6);
         pgInfoPage_K->addTab(info, QStringLiteral("Fontos tudnivalók"));
         pgInfoPage_K->setFixedHeight(100);
@@ -651,11 +672,8 @@ void TfrmXMLStat::buildYearTab(int year)
 void TfrmXMLStat::placeButtons()
 {
     // Under the 2019 tab's data panel, where the tab leaves a free strip.
-    layout();
-    if (QLayout* l = findChild<QWidget*>(QStringLiteral("content"))->layout())
-        l->activate();
-    if (QLayout* l = ts3->layout())
-        l->activate();
+    if (!chkInfoXML)
+        return;
     int y = kHeightWithoutInfo - 22 - 40;
     if (m_buttonSlot && m_buttonSlot->isVisibleTo(this)) {
         const QPoint at = m_buttonSlot->mapTo(this, QPoint(0, 0));
@@ -844,6 +862,9 @@ void TfrmXMLStat::keyPressEvent(QKeyEvent* event)
 
 bool TfrmXMLStat::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_buttonSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                    event->type() == QEvent::Show))
+        placeButtons();
     for (int y = 0; y < 3; ++y) {
         YearTab& tab = years[y];
         if (watched == tab.grid) {
