@@ -42,6 +42,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     buildWindow();
     BuildTreeCommandControls();
+    BuildAttachmentControls();
     BuildCommandControls();
     resize(1024, 720);
     FormCreate();

@@ -302,6 +302,20 @@ public:
     // first node's own, which no focus change leaves).
     void leaveOpenDocument();
 
+    // ---- attachments (uMainAttachments.cpp)
+    // Creates the hidden tab form's menu items and connects the attachment commands
+    // (called once, at creation).
+    void BuildAttachmentControls();
+    QAction* mnuCsatol = nullptr;       // popFulek, tag 1: copy
+    QAction* mnuCsatolLink = nullptr;   // popFulek, tag 2: link
+    // Both attach items of the tree popup: the sender's "tag" 3 copies, any other links.
+    void Klsdokumentumcsatolsalinkeskapcsolattal1Click(QAction* sender);
+    void vstTreeDblClick();
+    void cs_torlesClick();
+    void mnuCsatolClick(QAction* sender);
+    void tsLinksClick(int index);
+    void DeleteAttachmentMenuClick(QAction* sender);
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -417,6 +417,12 @@ bool SheetGrid::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
+        // Every other key ends in the editor, used or not. A key it leaves unused (Shift
+        // or Ctrl alone, Page Up) would otherwise travel on to the grid, which hands keys
+        // to the editor: the two would pass it back and forth until the stack runs out.
+        m_editor->event(event);
+        event->accept();
+        return true;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
@@ -534,8 +540,17 @@ void SheetGrid::mouseDoubleClickEvent(QMouseEvent* event)
 
 void SheetGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (isEditing()) { // keys that reach the grid while the editor is open belong to it
-        QCoreApplication::sendEvent(m_editor, event);
+    if (isEditing()) {
+        // Keys reach the grid during an entry only when the focus was moved off the
+        // editor; they are handed over once. The editor's own keys never come back here
+        // (see eventFilter), so a key cannot bounce between the two.
+        if (!m_forwardingKey) {
+            m_forwardingKey = true;
+            m_editor->setFocus();
+            QCoreApplication::sendEvent(m_editor, event);
+            m_forwardingKey = false;
+        }
+        event->accept();
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;

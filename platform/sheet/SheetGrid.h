@@ -40,6 +40,7 @@ private:
     QLineEdit* m_editor;
     int m_anchorRow = 1, m_anchorCol = 1; // selection anchor while extending
     bool m_dragging = false;
+    bool m_forwardingKey = false;          // a key is being handed to the editor
     int m_resizeCol = 0;                   // column whose border is dragged
     int m_resizeStartX = 0;
     double m_resizeStartWidth = 0;

@@ -2,7 +2,9 @@
 #include "platform/sheet/SheetGrid.h"
 #include "platform/sheet/SheetView.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -280,3 +282,108 @@ TEST_F(View, LargeSheetScrollsToItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+// One key as a keyboard sends it: a modifier goes down before the key and up after it.
+struct Stroke
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers mods = {};
+    QString text = {};
+};
+
+// Counts how many handlers in the view a key press reaches, propagation included.
+class KeyPressCounter : public QObject
+{
+public:
+    explicit KeyPressCounter(QWidget* root) : m_root(root) { qApp->installEventFilter(this); }
+    ~KeyPressCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress && w && (w == m_root || m_root->isAncestorOf(w)))
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* m_root;
+};
+
+void press(QWidget* target, const Stroke& s)
+{
+    QKeyEvent down(QEvent::KeyPress, s.key, s.mods, s.text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, s.key, s.mods, s.text);
+    QApplication::sendEvent(target, &up);
+}
+
+} // namespace
+
+// Typing into the cell with everything a Hungarian keyboard sends: each key press is
+// handled once, by one widget, and the entry holds what was typed.
+TEST_F(View, EveryKeyTypedIntoACellReachesOneHandlerOnce)
+{
+    const Stroke shift{Qt::Key_Shift, Qt::ShiftModifier};
+    const Stroke ctrl{Qt::Key_Control, Qt::ControlModifier};
+    auto chars = [](const QString& text, Qt::KeyboardModifiers mods = {}) {
+        std::vector<Stroke> out;
+        for (const QChar c : text)
+            out.push_back({Qt::Key(c.toUpper().unicode()), mods, QString(c)});
+        return out;
+    };
+    auto join = [](std::initializer_list<std::vector<Stroke>> parts) {
+        std::vector<Stroke> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Stroke> keys;
+        QString cellText;   // of the cell typed into, after the entry ended
+        int row, col;       // the active cell afterwards
+    };
+    const Case cases[] = {
+        {"Shift alone", join({{shift}, chars("x")}), "kissx", 3, 2},
+        {"Ctrl alone", join({{ctrl}, chars("x")}), "kissx", 3, 2},
+        {"capitals", join({{shift}, chars("KA", Qt::ShiftModifier)}), "kissKA", 3, 2},
+        {"accents", chars(QStringLiteral("Árvíztűrő")), QStringLiteral("kissÁrvíztűrő"), 3, 2},
+        {"punctuation", join({{shift}, chars("(:);", Qt::ShiftModifier), chars(".,-")}),
+         "kiss(:);.,-", 3, 2},
+        {"copy and paste",
+         {{Qt::Key_A, Qt::ControlModifier, "\x01"}, {Qt::Key_C, Qt::ControlModifier, "\x03"},
+          {Qt::Key_End}, {Qt::Key_V, Qt::ControlModifier, "\x16"}},
+         "kisskiss", 3, 2},
+        {"keys the editor has no use for",
+         join({{{Qt::Key_PageUp}, {Qt::Key_F5}, {Qt::Key_Alt, Qt::AltModifier}}, chars("!")}),
+         "kiss!", 3, 2},
+        {"Escape drops the entry", {{Qt::Key_Escape}}, "", 2, 2},
+        {"Tab takes it and moves right", {{Qt::Key_Tab}}, "kiss", 2, 3},
+        {"Enter takes it and moves down", {{Qt::Key_Return}}, "kiss", 3, 2},
+        {"keypad Enter", {{Qt::Key_Enter, Qt::KeypadModifier}}, "kiss", 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetCellText(2, 2, QString());
+        click(2, 2);
+        QTest::keyClick(view.grid(), 'k');
+        ASSERT_TRUE(view.isEditing());
+        QTest::keyClicks(editor(), "iss");
+        for (const Stroke& s : c.keys) {
+            KeyPressCounter counter(&view);
+            press(view.isEditing() ? static_cast<QWidget*>(editor()) : view.grid(), s);
+            EXPECT_EQ(counter.count, 1) << "key " << s.key;
+        }
+        if (view.isEditing())
+            press(editor(), {Qt::Key_Return});
+        EXPECT_EQ(view.CellText(2, 2), c.cellText);
+        EXPECT_EQ(view.Row(), c.row);
+        EXPECT_EQ(view.Col(), c.col);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Rewrites a table of a dossier folder ("tree.dbf", "kapcsol.dbf") in ID order.
+#include <QString>
+
+class DbfTable;
+
+// The work table the rewrite goes through, in the folder of the table rewritten.
+inline constexpr const char* kResortWorkTable = "tree_tmp";
+
+// Packs the table, copies it to "tree_tmp.dbf" of its folder, empties that copy, sorts
+// the rows by ID into it, closes both and renames each file of the copy (.dbf, and the
+// .dbt and .mdx when present) over the original's. The original stays whole until the
+// renames, which replace it in one step each; after an error nothing of the work table
+// is left and the error is thrown on (DbfError). `table` is the component used for the
+// original, `work` the one for the work table; both end closed.
+void ResortTableById(DbfTable& table, DbfTable& work, const QString& tablePath);
