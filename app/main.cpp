@@ -1,13 +1,15 @@
+#include "KestroApplication.h"
 #include "StartUp.h"
 
 #include "platform/shell/SingleInstance.h"
 #include "workspace/uMain.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    KestroApplication app(argc, argv);
+    // Message boxes and standard dialogs answer in Hungarian; without the file they keep
+    // Qt's English buttons and the program starts all the same.
+    InstallQtHungarian();
     SingleInstance instance(QStringLiteral("Kestro 26"));
     // Another copy runs: it comes to the front and this one ends without touching anything.
     if (instance.activateRunningCopy())

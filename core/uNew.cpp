@@ -385,8 +385,8 @@ void TfrmNew::btnRendbenClick()
     CurrentPeriodFrom = now.from;
     CurrentPeriodTo = now.to;
     CurrentMethod = now.methodCode;
-    LoadedNodeId.clear();
-    LoadedNodeType = QStringLiteral("0");
+    // The first node's document stays the loaded one: the user may type into it at once,
+    // and leaving it must write it into the new dossier.
 
     Tdm::OpenTable(dm->tblCeg, QStringLiteral("Data\\ceg.dbf"));
     dm->tblCeg->first();

@@ -494,6 +494,9 @@ void TfrmOpen::followCursor()
     showStatus();
     m_updatingControls = false;
     showLocation();
+    // A filter change or a move to another row must not leave the controls as the row
+    // before allowed them.
+    grdOpenCellClick();
 }
 
 void TfrmOpen::showStatus()
@@ -511,11 +514,11 @@ void TfrmOpen::showLocation()
         has ? dm->tblSave->fieldByName(QStringLiteral("HOL_VAN")).asString().trimmed() : QString();
     rgDosszieHelyeSaved->setChecked(value == QLatin1String("N"));
     rgDosszieHelyeBin->setChecked(value == QLatin1String("L"));
-    if (!value.isEmpty() && value != m_shownLocation) {
-        m_shownLocation = value;
-        rgDosszieHelyeChange();
-    }
+    // The buttons follow the row's location after every move and filter change, also
+    // when the row before had the same location: a filter change may have set them apart.
     m_shownLocation = value;
+    if (!value.isEmpty())
+        rgDosszieHelyeChange();
 }
 
 void TfrmOpen::userChoseLocation(const QString& value)
@@ -551,22 +554,49 @@ int TfrmOpen::SelectedRow() const
     return dm->dsrSave->currentRow();
 }
 
+bool TfrmOpen::selectedRowIsSample() const
+{
+    if (!dm->tblSave->active() || dm->tblSave->isEmpty())
+        return false;
+    return registerText("ID") == QLatin1String("00") &&
+           registerText("TOL") == QLatin1String("2026.01") &&
+           registerText("IG") == QLatin1String("2026.12");
+}
+
+bool TfrmOpen::selectedRowIsCurrent() const
+{
+    if (!dm->tblSave->active() || dm->tblSave->isEmpty())
+        return false;
+    return registerText("ID") == CurrentClientId && registerText("TOL") == CurrentPeriodFrom &&
+           registerText("IG") == CurrentPeriodTo;
+}
+
+void TfrmOpen::applyDeleteRule()
+{
+    // Deleting removes a dossier for good: only the main machine does it, and never to
+    // the sample dossier or the one open now, whatever location the row shows.
+    const bool bin = rgDosszieHelyeBin->isChecked();
+    btnDosszieTorles->setEnabled(bin && InstallationRole != kRoleWorkstation &&
+                                 !selectedRowIsSample() && !selectedRowIsCurrent());
+}
+
 void TfrmOpen::grdOpenCellClick()
 {
-    if (InstallationRole == kRoleWorkstation || !dm->tblSave->active())
+    if (InstallationRole == kRoleWorkstation || !dm->tblSave->active()) {
+        applyDeleteRule();
         return;
+    }
     chkLomtar->setEnabled(true);
     rgDosszieHelye->setEnabled(true);
-    if (dm->tblSave->isEmpty())
-        return;
-    const QString id = registerText("ID"), from = registerText("TOL"), to = registerText("IG");
-    if (id == CurrentClientId && from == CurrentPeriodFrom && to == CurrentPeriodTo)
-        rgDosszieHelye->setEnabled(false);
-    if (id == QLatin1String("00") && from == QLatin1String("2026.01") &&
-        to == QLatin1String("2026.12")) {
-        rgDosszieHelye->setEnabled(false);
-        chkLomtar->setEnabled(false);
+    if (!dm->tblSave->isEmpty()) {
+        if (selectedRowIsCurrent())
+            rgDosszieHelye->setEnabled(false);
+        if (selectedRowIsSample()) {
+            rgDosszieHelye->setEnabled(false);
+            chkLomtar->setEnabled(false);
+        }
     }
+    applyDeleteRule();
 }
 
 void TfrmOpen::grdOpenDblClick()
@@ -597,13 +627,15 @@ void TfrmOpen::chkLomtarClick()
 void TfrmOpen::rgDosszieHelyeChange()
 {
     const bool bin = rgDosszieHelyeBin->isChecked();
-    btnDosszieTorles->setEnabled(bin);
     btnRendben->setEnabled(!bin);
+    applyDeleteRule();
 }
 
 void TfrmOpen::btnDosszieTorlesClick()
 {
     if (!dm->tblSave->active() || dm->tblSave->isEmpty())
+        return;
+    if (InstallationRole == kRoleWorkstation || selectedRowIsSample() || selectedRowIsCurrent())
         return;
     if (dm->tblSave->state() != Dataset::State::Browse)
         dm->tblSave->post();

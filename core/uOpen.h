@@ -106,6 +106,9 @@ private:
     void userChoseStatus(int index);
     void setRegisterFilter(const QString& filter);
     bool registerHasRows() const;
+    bool selectedRowIsSample() const;
+    bool selectedRowIsCurrent() const;
+    void applyDeleteRule();
     bool m_updatingControls = false;
     QString m_shownLocation;
 };

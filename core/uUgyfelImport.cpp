@@ -329,8 +329,16 @@ void TfrmPartnerImport::btnInditasClick()
     setLed(ledEllenorzes, true);
     if (frmTorzsek)
         frmTorzsek->btnPartnerImport->setEnabled(false);
-    QString text = kDoneText + QStringLiteral("\r\n\r\nÁtvett ügyfelek száma: %1").arg(ImportedCount);
-    if (RefusedCount > 0)
-        text += QStringLiteral("\r\nÁt nem vett ügyfelek száma: %1").arg(RefusedCount);
-    Dialogs::information(text, this);
+    // The success text only when every client came over; otherwise the user learns how
+    // many are missing, so that none is taken for imported.
+    if (RefusedCount == 0) {
+        Dialogs::information(kDoneText, this);
+        return;
+    }
+    Dialogs::warning(QStringLiteral("A partnertörzs importálása befejeződött, de nem minden "
+                                    "ügyfél került át.\r\n\r\nÁtvett ügyfelek száma: %1\r\n"
+                                    "Át nem vett ügyfelek száma: %2")
+                         .arg(ImportedCount)
+                         .arg(RefusedCount),
+                     this);
 }

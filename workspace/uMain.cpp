@@ -44,6 +44,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildTreeCommandControls();
     BuildAttachmentControls();
     BuildCommandControls();
+    BuildPrintControls();
     resize(1024, 720);
     FormCreate();
 }

@@ -37,6 +37,7 @@ class TextButtonBar;
 class TextControl;
 class TextRuler;
 class TextStatusBar;
+class TKTreeView;
 
 // ---- run-time globals of the main window's module (besides those of uMainState.h)
 extern QString EArchiveLastDossierId;
@@ -293,8 +294,8 @@ public:
     // The workbook the last table-of-contents export wrote.
     QString LastTreeExportFile;
 
-    // The workbook files whose last save failed (native paths); they are neither
-    // replaced by their template nor written over from a pane in an unknown state.
+    // The dossier files (workbooks and texts) whose last save failed; they are not
+    // replaced by their template, and their next open says so.
     QSet<QString> FailedWorkbookSaves;
 
     // Writes the open document back by moving the tree's focus to its first node and
@@ -302,6 +303,20 @@ public:
     // first node's own, which no focus change leaves).
     void leaveOpenDocument();
 
+    // ---- printing, preview and PDF output (uMainPrint.cpp)
+    QToolButton* btnPDFLetrehozas = nullptr;
+    QToolButton* btnCommonPrint = nullptr;   // hidden
+    QToolButton* btnTreePrint = nullptr;     // on the tree's caption bar
+    TKTreeView* vstTreePrint = nullptr;      // hidden, nothing prints through it
+    // Creates the printing controls and connects them (called once, at creation).
+    void BuildPrintControls();
+    void btnPDFLetrehozasClick();
+    void btnCommonPrintClick();
+    void btnPrintPreviewClick();
+    void ToolButton61Click();
+    void btnTreePrintClick();
+    // The PDF the last document or table-of-contents command wrote (empty when none).
+    QString LastPdfFile;
     // ---- attachments (uMainAttachments.cpp)
     // Creates the hidden tab form's menu items and connects the attachment commands
     // (called once, at creation).
@@ -349,8 +364,18 @@ private:
     // The pane no longer holds a document that may be written (a load under way or failed).
     void forgetPaneDocument();
     // Saving.
-    void saveText(const DossierTreeNode& node, const QString& folder);
-    void saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited);
+    // Each returns false when the document did not reach the dossier's file; the user
+    // has been told then, and the edits wait in a side copy where one could be written.
+    bool saveText(const DossierTreeNode& node, const QString& folder);
+    bool saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited);
+    bool writeThroughSideCopy(const QString& path, const QString& kindText,
+                              const std::function<void(const QString&)>& write,
+                              const std::function<void(const QString&)>& verify);
+    // The side copy of a failed save, when there is one and the user takes it; empty
+    // otherwise. kindText names the document ("munkafüzet", "dokumentum").
+    QString offerKeptEdits(const QString& dossierFile, const QString& kindText);
+    // Set by a loader that took a side copy: the pane holds work the dossier lacks.
+    bool m_loadedKeptEdits = false;
     void updateWorkbookHeaderLines();
     void stampTreeRow(QTreeWidgetItem* item, const QString& id, const QString& folder,
                       bool paneDocument, bool edited);

@@ -1,5 +1,6 @@
 // Opening a working paper: the document of the focused node into its pane.
 #include "uMain.h"
+#include "KeptEdits.h"
 #include "QuietPanes.h"
 #include "ToolButtons.h"
 
@@ -30,6 +31,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 bool DocumentJustLoaded = false;
@@ -463,6 +465,7 @@ void TfrmMain::vstTreeClick()
         m_loadedFolder.clear();
 
         bool writable = false;
+        m_loadedKeptEdits = false;
         if (type == QLatin1String("1")) {
             loadText(node);
             writable = true;
@@ -491,6 +494,7 @@ void TfrmMain::vstTreeClick()
         m_pane.node = node;
         m_pane.folder = CurrentDossierFolder;
         m_pane.writable = writable;
+        m_pane.unsaved = writable && m_loadedKeptEdits;
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
     }
@@ -516,6 +520,7 @@ void TfrmMain::loadTextTemplate(const QString& templatePath)
 void TfrmMain::loadText(const DossierTreeNode& node)
 {
     showTextPane();
+    pnlWord->setReadOnly(false);
     pnlWord->setEnableHyperlinks(true);
     pnlWord->setVisible(false);
     TextModified = false;
@@ -525,7 +530,13 @@ void TfrmMain::loadText(const DossierTreeNode& node)
     const QString templateFile = CurrentTemplateFolder + name;
     const QFileInfo dossierInfo(dossierFile);
     const QFileInfo templateInfo(templateFile);
-    if (dossierInfo.exists()) {
+    const QString kept = offerKeptEdits(dossierFile, QStringLiteral("dokumentum"));
+    m_loadedKeptEdits = !kept.isEmpty();
+    if (m_loadedKeptEdits) {
+        DocumentJustLoaded = false;
+        QuietPanes quiet(m_paneEventsQuiet);
+        pnlWord->LoadDocument(kept, WordDocumentFormat);
+    } else if (dossierInfo.exists()) {
         // Without a template there is nothing newer to offer: the dossier's own text opens.
         bool takeTemplate = false;
         if (templateInfo.exists() &&
@@ -559,6 +570,15 @@ void TfrmMain::loadText(const DossierTreeNode& node)
     showTextPane();
     btnElozoEvbol->setEnabled(true);
     pnlWord->setFocus();
+    // Work taken from the side copy is not in the dossier yet: leaving writes it.
+    if (m_loadedKeptEdits)
+        TextModified = true;
+    else if (FailedWorkbookSaves.contains(dossierFile) && KeptEdits::existing(dossierFile).isEmpty())
+        Dialogs::warning(
+            QStringLiteral("A(z) \"%1\" dokumentum legutóbbi mentése nem sikerült.\r\n\r\nA "
+                           "dossziéban lévő, utoljára mentett változat töltődött be.")
+                .arg(name),
+            this);
 }
 
 void TfrmMain::loadTextReference(const DossierTreeNode& node)
@@ -572,6 +592,8 @@ void TfrmMain::loadTextReference(const DossierTreeNode& node)
         pnlWord->LoadDocument(MiscFolder + node.NAME.trimmed(), WordDocumentFormat);
         HighlightTextFields(pnlWord, true);
     }
+    // A reference is never written back: it takes no typing that would only be lost.
+    pnlWord->setReadOnly(true);
     showTextPane();
     pnlWord->setFocus();
 }
@@ -667,7 +689,12 @@ void TfrmMain::loadWorkbook(const DossierTreeNode& node)
     // A workbook whose last save failed still opens from the dossier: its file holds the
     // last contents that were saved whole, and a template would only replace them.
     const bool lastSaveFailed = FailedWorkbookSaves.contains(dossierFile);
-    if (!QFileInfo::exists(dossierFile)) {
+    const QString kept = offerKeptEdits(dossierFile, QStringLiteral("munkafüzet"));
+    m_loadedKeptEdits = !kept.isEmpty();
+    if (m_loadedKeptEdits) {
+        DocumentJustLoaded = false;
+        pnlExcel->ReadWorkbook(kept, fileType);
+    } else if (!QFileInfo::exists(dossierFile)) {
         DocumentJustLoaded = true;
         pnlExcel->ReadWorkbook(CurrentTemplateFolder + name, fileType);
     } else {
@@ -722,7 +749,10 @@ void TfrmMain::loadWorkbook(const DossierTreeNode& node)
     // The control reports a load as one recalculation, which is not an edit.
     if (DocumentJustLoaded)
         pnlExcelEndRecalc();
-    if (lastSaveFailed)
+    // Work taken from the side copy is not in the dossier yet: leaving writes it.
+    if (m_loadedKeptEdits)
+        SheetModified = true;
+    else if (lastSaveFailed && KeptEdits::existing(dossierFile).isEmpty())
         Dialogs::warning(
             QStringLiteral("A(z) \"%1\" munkafüzet legutóbbi mentése nem sikerült.\r\n\r\nA "
                            "dossziéban lévő, utoljára hibátlanul mentett változat töltődött "
@@ -739,11 +769,21 @@ void TfrmMain::loadWorkbookReference(const DossierTreeNode& node)
     short fileType = short(CurrentWorkbookFileType);
     pnlExcel->ReadWorkbook(MiscFolder + node.NAME.trimmed(), fileType);
     CurrentWorkbookFileType = fileType;
-    if (node.SHEET >= 1)
-        pnlExcel->SetSheet(node.SHEET);
+    // A reference is never written back: every cell is locked, so that typing is refused
+    // with the locked-cell message instead of being lost at the next click.
+    pnlExcel->SetEnableProtection(false);
+    for (int sheet = 1; sheet <= pnlExcel->NumSheets(); ++sheet) {
+        pnlExcel->SetSheet(sheet);
+        pnlExcel->SetSelection(1, 1, std::max(1, pnlExcel->LastRow()),
+                               std::max(1, pnlExcel->LastCol()));
+        pnlExcel->SetCellProtection(true, false);
+    }
+    pnlExcel->SetSelection(1, 1, 1, 1);
+    pnlExcel->SetEnableProtection(true);
+    pnlExcel->SetSheet(node.SHEET >= 1 ? node.SHEET : 1);
     pnlExcel->SetShowEditBar(true);
     pnlExcel->SetShowTabs(0);
-    pnlExcel->SetShowLockedCellsError(false);
+    pnlExcel->SetShowLockedCellsError(true);
     pnlExcel->SetShowZeroValues(false);
     pnlWork->setVisible(true);
     tbCommon->setVisible(true);

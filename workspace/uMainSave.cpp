@@ -1,5 +1,6 @@
 // Writing a working paper back into the dossier when its node is left.
 #include "uMain.h"
+#include "KeptEdits.h"
 #include "QuietPanes.h"
 
 #include "core/Formats.h"
@@ -9,6 +10,7 @@
 #include "platform/shell/Dialogs.h"
 #include "platform/text/TextControl.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -113,34 +115,105 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
             m_pane.unsaved = false;
 
         bool edited = false;
+        bool saved = true;
         if (type == QLatin1String("1")) {
             btnElozoEvbol->setProperty("imageIndex", 56);
             btnUndo->setEnabled(false);
             if (paneDocument && TextModified) {
                 edited = true;
-                saveText(m_pane.node, folder);
+                saved = saveText(m_pane.node, folder);
             }
         } else if (isWorkbook(type)) {
             SheetEditCount = 0;
             btnUndo->setEnabled(false);
             if (paneDocument) {
                 edited = SheetModified;
-                saveWorkbook(m_pane.node, folder, edited);
+                saved = saveWorkbook(m_pane.node, folder, edited);
             }
         }
-        stampTreeRow(oldNode, node.ID, folder, paneDocument, edited);
+        // A leave whose document did not reach the dossier stamps nothing.
+        if (saved)
+            stampTreeRow(oldNode, node.ID, folder, paneDocument, edited);
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
     }
 }
 
-void TfrmMain::saveText(const DossierTreeNode& node, const QString& folder)
+bool TfrmMain::saveText(const DossierTreeNode& node, const QString& folder)
 {
     {
         QuietPanes quiet(m_paneEventsQuiet);
         replaceDateLine(pnlWord);
     }
-    pnlWord->SaveDocument(folder + QLatin1Char('/') + node.NAME.trimmed(), WordDocumentFormat);
+    return writeThroughSideCopy(
+        folder + QLatin1Char('/') + node.NAME.trimmed(), QStringLiteral("dokumentum"),
+        [this](const QString& file) { pnlWord->SaveDocument(file, WordDocumentFormat); },
+        nullptr);
+}
+
+bool TfrmMain::writeThroughSideCopy(const QString& path, const QString& kindText,
+                                    const std::function<void(const QString&)>& write,
+                                    const std::function<void(const QString&)>& verify)
+{
+    // The document is written whole into a side copy first and, once it is known to be
+    // whole, takes the place of the dossier's file in one step. When that last step
+    // fails, the side copy stays: the dossier keeps its last good file and the edits wait
+    // for the next open of the node.
+    auto writeSide = [&](const QString& side) {
+        try {
+            QDir().mkpath(QFileInfo(side).absolutePath());
+            write(side);
+            if (verify)
+                verify(side);
+            return true;
+        } catch (const std::exception&) {
+            QFile::remove(side);
+            return false;
+        }
+    };
+    QString side = KeptEdits::besideFile(path);
+    bool kept = writeSide(side);
+    if (kept && KeptEdits::commit(side, path)) {
+        KeptEdits::discard(path);   // an older side copy holds less than the file now
+        FailedWorkbookSaves.remove(path);
+        return true;
+    }
+    if (!kept) {
+        side = KeptEdits::rescueFile(path);
+        kept = writeSide(side);
+    }
+    FailedWorkbookSaves.insert(path);
+    const QString name = QFileInfo(path).fileName();
+    QString text = QStringLiteral("A(z) \"%1\" %2 mentése nem sikerült, a fájl nem írható:\r\n\r\n%3"
+                                  "\r\n\r\nA dossziéban a %2 utoljára mentett változata maradt meg.")
+                       .arg(name, kindText, QDir::toNativeSeparators(path));
+    if (kept)
+        text += QStringLiteral("\r\n\r\nAz Ön módosításai megmaradtak ebben a fájlban:\r\n\r\n%1"
+                               "\r\n\r\nA dokumentum következő megnyitásakor a program "
+                               "felajánlja a betöltésüket.")
+                    .arg(QDir::toNativeSeparators(side));
+    else
+        text += QStringLiteral("\r\n\r\nA módosításokat sehová sem sikerült menteni. "
+                               "Ellenőrizze a mappa írási jogát és a szabad helyet!");
+    Dialogs::error(text, this);
+    return false;
+}
+
+QString TfrmMain::offerKeptEdits(const QString& dossierFile, const QString& kindText)
+{
+    const QString kept = KeptEdits::existing(dossierFile);
+    if (kept.isEmpty())
+        return QString();
+    const QString name = QFileInfo(dossierFile).fileName();
+    const auto answer = Dialogs::message(
+        QStringLiteral("Figyelem"),
+        QStringLiteral("A(z) \"%1\" %2 legutóbbi mentése nem sikerült, de a módosítások "
+                       "megmaradtak ebben a fájlban:\r\n\r\n%3\r\n\r\nBetölti a megőrzött "
+                       "változatot ?\r\n\r\n(Nem: a dossziéban utoljára mentett változat "
+                       "töltődik be, a megőrzött változat megmarad.)")
+            .arg(name, kindText, QDir::toNativeSeparators(kept)),
+        Dialogs::Icon::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, this);
+    return answer == QMessageBox::Yes ? kept : QString();
 }
 
 void TfrmMain::updateWorkbookHeaderLines()
@@ -165,67 +238,37 @@ void TfrmMain::updateWorkbookHeaderLines()
     pnlExcel->SetEnableProtection(protection);
 }
 
-void TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited)
+bool TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, bool edited)
 {
     const QString path = folder + QLatin1Char('/') + node.NAME.trimmed();
     const short vts = SheetBook::kTypeVts;
-    bool readBackFailed = false;
-    QString failure;
-    if (edited) {
-        {
-            QuietPanes quiet(m_paneEventsQuiet);
-            updateWorkbookHeaderLines();
-        }
-        WorkbookSaveFailed = false;
-        // The written book is checked in a file of its own, so that a book that cannot be
-        // read back never takes the place of the dossier's last good file.
-        const QString check = folder + QStringLiteral("/~") + node.NAME.trimmed();
-        bool written = false;
+    CurrentWorkbookFileType = 12;
+    if (!edited) {
+        // Unedited, the book goes back as it is, in one atomic write.
         try {
-            CurrentWorkbookFileType = 12;
-            pnlExcel->WriteWorkbook(check, vts);
-            written = true;
-            CurrentWorkbookFileType = 12;
-            short type = vts;
-            const int sheet = pnlExcel->Sheet();
-            QuietPanes quiet(m_paneEventsQuiet);
-            pnlExcel->ReadWorkbook(check, type);
-            pnlExcel->SetSheet(sheet);
-        } catch (const std::exception& e) {
-            WorkbookSaveFailed = true;
-            readBackFailed = written;
-            failure = QString::fromUtf8(e.what());
-        }
-        QFile::remove(check);
-    }
-    if (readBackFailed) {
-        // The pane no longer holds a book known to be whole: nothing more is written from
-        // it, and the node opens from the dossier again at the next click.
-        FailedWorkbookSaves.insert(path);
-        forgetPaneDocument();
-        LoadedNodeId.clear();
-        LoadedNodeType = QStringLiteral("0");
-        m_loadedFolder.clear();
-        Dialogs::warning(
-            QStringLiteral("A(z) \"%1\" munkafüzet mentése nem sikerült:\r\n\r\n%2\r\n\r\nA "
-                           "dossziéban a munkafüzet utoljára hibátlanul mentett változata "
-                           "maradt meg.")
-                .arg(node.NAME.trimmed(), failure),
-            this);
-        return;
-    }
-    try {
-        if (edited && !WorkbookSaveFailed) {
-            CurrentWorkbookFileType = 12;
             pnlExcel->WriteWorkbook(path, vts);
+        } catch (...) {
+            FailedWorkbookSaves.insert(path);
+            throw;
         }
-        CurrentWorkbookFileType = 12;
-        pnlExcel->WriteWorkbook(path, vts);
-    } catch (...) {
-        FailedWorkbookSaves.insert(path);
-        throw;
+        return true;
     }
-    FailedWorkbookSaves.remove(path);
+    {
+        QuietPanes quiet(m_paneEventsQuiet);
+        updateWorkbookHeaderLines();
+    }
+    WorkbookSaveFailed = false;
+    // The side copy must read back whole before it may take the dossier file's place.
+    const bool saved = writeThroughSideCopy(
+        path, QStringLiteral("munkafüzet"),
+        [this, vts](const QString& file) { pnlExcel->WriteWorkbook(file, vts); },
+        [](const QString& file) {
+            SheetBook check;
+            short type = SheetBook::kTypeVts;
+            check.ReadWorkbook(file, type);
+        });
+    WorkbookSaveFailed = !saved;
+    return saved;
 }
 
 void TfrmMain::flushPendingPane()
@@ -236,14 +279,17 @@ void TfrmMain::flushPendingPane()
     const DossierTreeNode node = m_pane.node;
     const QString folder = m_pane.folder;
     const QString type = node.TYPE.trimmed();
+    bool saved = false;
     if (type == QLatin1String("1")) {
-        saveText(node, folder);
+        saved = saveText(node, folder);
     } else if (isWorkbook(type)) {
         pnlExcel->EndCellEditing();
-        saveWorkbook(node, folder, true);
+        saved = saveWorkbook(node, folder, true);
     } else {
         return;
     }
+    if (!saved)
+        return;
     // The node may belong to a tree that was rebuilt or replaced meanwhile: its row is
     // found by ID, its record only while the tree still shows that dossier.
     QTreeWidgetItem* item = folder == CurrentDossierFolder ? FindNode(node.ID) : nullptr;

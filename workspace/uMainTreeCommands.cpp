@@ -330,15 +330,24 @@ static void WriteCheckMarks(QTreeWidget* tree, const QString& treeTable, const Q
 {
     DbfTable* t = dm->tblTree;
     Tdm::OpenTable(t, treeTable);
-    const QHash<QString, Dataset::Bookmark> rows = FirstRowOfEachId(t);
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const DossierTreeNode* rec = NodeRecord(*it);
-        if (!rec || !rows.contains(rec->ID))
-            continue;
-        t->gotoBookmark(rows.value(rec->ID));
-        t->edit();
-        t->fieldByName(field).setAsString(CheckedValue(TfrmMain::NodeCheck(*it)));
-        t->post();
+    try {
+        const QHash<QString, Dataset::Bookmark> rows = FirstRowOfEachId(t);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const DossierTreeNode* rec = NodeRecord(*it);
+            if (!rec || !rows.contains(rec->ID))
+                continue;
+            t->gotoBookmark(rows.value(rec->ID));
+            t->edit();
+            t->fieldByName(field).setAsString(CheckedValue(TfrmMain::NodeCheck(*it)));
+            t->post();
+        }
+    } catch (...) {
+        // A table left open here would keep the file in the state of the failure for
+        // every later command.
+        if (t->state() != Dataset::State::Browse)
+            t->cancel();
+        t->close();
+        throw;
     }
     t->close();
 }

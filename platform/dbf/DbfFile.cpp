@@ -64,17 +64,19 @@ QString DbfFile::keyFor(const QString& path)
     return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
 }
 
-std::shared_ptr<DbfFile> DbfFile::acquire(const QString& path, bool exclusive)
+std::shared_ptr<DbfFile> DbfFile::acquire(const QString& path, bool exclusive, bool writable)
 {
     const QString key = keyFor(path);
     auto& reg = registry();
     if (auto existing = reg.value(key).lock()) {
         if (exclusive || existing->m_exclusive)
             throw DbfError(QStringLiteral("Table is in use (opened exclusively or already open)"), path);
+        if (writable)
+            existing->takeUpWriting();
         return existing;
     }
     std::shared_ptr<DbfFile> file(new DbfFile());
-    file->openFile(path, exclusive);
+    file->openFile(path, exclusive, writable);
     reg.insert(key, file);
     return file;
 }
@@ -106,29 +108,66 @@ DbfFile::~DbfFile()
         reg.erase(it);
 }
 
-void DbfFile::openFile(const QString& path, bool exclusive)
+void DbfFile::openFile(const QString& path, bool exclusive, bool writable)
 {
     m_path = path;
     m_fileName = path;
     m_exclusive = exclusive;
     const QByteArray native = QFile::encodeName(path);
+    if (TableImage::switchLeftOver(path)) {
+        // a pack or empty was killed halfway: finish or drop it while nobody holds the table
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            throw DbfError(lockedMessage(), path);
+        }
+        try {
+            TableImage::recoverSwitch(path);
+        } catch (...) {
+            if (fd >= 0)
+                ::close(fd);
+            throw;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (!QFileInfo(path).isFile())
         throw DbfError(QStringLiteral("Table does not exist"), path);
-    m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-    m_writable = m_fd >= 0;
-    if (m_fd < 0)
-        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), path);
-    if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        if (err == EWOULDBLOCK)
-            throw DbfError(lockedMessage(), path);
-        throw DbfError(QStringLiteral("Cannot lock table: %1").arg(sysError(err)), path);
-    }
+    openDescriptor(writable);
     load();
+}
+
+void DbfFile::takeUpWriting()
+{
+    if (m_readOnlyOpen)
+        openDescriptor(true);
+}
+
+void DbfFile::openDescriptor(bool writable)
+{
+    const QByteArray native = QFile::encodeName(m_path);
+    int fd = writable ? ::open(native.constData(), O_RDWR | O_CLOEXEC) : -1;
+    const bool rw = fd >= 0;
+    if (fd < 0)
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), m_path);
+    if (::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            throw DbfError(lockedMessage(), m_path);
+        throw DbfError(QStringLiteral("Cannot lock table: %1").arg(sysError(err)), m_path);
+    }
+    if (m_fd >= 0) {
+        // taken up from read-only: the memo file follows
+        ::close(m_fd);
+        if (m_dbt.isOpen())
+            m_dbt.open(m_dbt.path(), m_dBase4Memo, rw);
+    }
+    m_fd = fd;
+    m_writable = rw;
+    m_readOnlyOpen = !writable;
 }
 
 void DbfFile::load()
@@ -162,13 +201,27 @@ void DbfFile::load()
             f.length |= f.decimals << 8; // Clipper-style wide character fields
         if (f.type == FieldType::Character)
             f.decimals = 0;
-        if (f.length < 1)
-            throw DbfError(QStringLiteral("Damaged header: field %1 has no width").arg(f.name), m_path);
+        // a width the type cannot have would make the readers run past the field
+        bool fits = f.length >= 1;
+        switch (d[11]) {
+        case 'D': fits = f.length == 8; break;
+        case 'L': fits = f.length == 1; break;
+        case 'I': fits = f.length == 4; break;
+        case 'M': fits = f.length == 10 || f.length == 4; break;
+        case 'N':
+        case 'F': fits = f.length >= 1 && f.length <= 32 && f.decimals < f.length; break;
+        default: break;
+        }
+        if (!fits)
+            throw DbfError(QStringLiteral("Sérült táblafejléc: a(z) %1 mező (%2 típus) szélessége %3 nem lehetséges")
+                               .arg(f.name, QString(QLatin1Char(d[11] > ' ' ? d[11] : '?')))
+                               .arg(f.length),
+                           m_path);
         sum += f.length;
         fields << f;
     }
     if (fields.isEmpty() || sum > recordLength)
-        throw DbfError(QStringLiteral("Damaged header: the fields do not fit the record length"), m_path);
+        throw DbfError(QStringLiteral("Sérült táblafejléc: a mezők nem férnek el a rekordban"), m_path);
     setLayout(fields);
     m_recordLength = recordLength;
     m_headerLength = headerLength;
@@ -187,8 +240,8 @@ void DbfFile::load()
         }
     }
     m_count = int(rows);
-    if (qint64(le32(m_header.constData() + 4)) != rows && m_writable)
-        writeCount(); // repair the header so that other readers agree
+    // a count that disagrees is put right with the next change, never by opening
+    m_countStale = qint64(le32(m_header.constData() + 4)) != rows;
 
     m_hasMemo = false;
     for (const FieldDef& f : fields)
@@ -228,6 +281,7 @@ void DbfFile::writeCount()
     h[7] = char((n >> 24) & 0xFF);
     writeAt(0, h, 8);
     std::memcpy(m_header.data(), h, 8);
+    m_countStale = false;
 }
 
 QString DbfFile::memo(qint64 block) const
@@ -250,6 +304,8 @@ void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& mem
     if (!memos.isEmpty())
         putMemos(record, memos);
     writeAt(m_headerLength + qint64(recno) * m_recordLength, record.constData(), m_recordLength);
+    if (m_countStale)
+        writeCount();
     std::memcpy(m_data.data() + qsizetype(recno) * m_recordLength, record.constData(), m_recordLength);
     touched(recno);
 }
@@ -276,30 +332,16 @@ void DbfFile::setDeleted(int recno, bool deleted)
 {
     const char flag = deleted ? '*' : ' ';
     writeAt(m_headerLength + qint64(recno) * m_recordLength, &flag, 1);
+    if (m_countStale)
+        writeCount();
     m_data[qsizetype(recno) * m_recordLength] = flag;
     touched(recno);
 }
 
 TableImage DbfFile::liveImage(bool dropDeleted) const
 {
-    TableImage image(m_fields, m_path);
-    if (image.recordLength() != m_recordLength) {
-        // a file with slack after its fields: copy field by field
-        QByteArray rec(image.recordLength(), ' ');
-        for (int r = 0; r < m_count; ++r) {
-            if (dropDeleted && isDeleted(r))
-                continue;
-            rec[0] = record(r)[0];
-            for (int i = 0; i < m_fields.size(); ++i)
-                std::memcpy(rec.data() + image.fieldOffset(i), record(r) + m_offsets[i], m_fields[i].length);
-            QHash<int, QString> memos;
-            for (int i = 0; i < m_fields.size(); ++i)
-                if (m_fields[i].type == FieldType::Memo)
-                    memos.insert(i, memo(FieldCodec::memoBlock(record(r) + m_offsets[i], m_fields[i].length)));
-            image.add(rec.constData(), memos);
-        }
-        return image;
-    }
+    // the file's own header stays: names and types other programs wrote are kept
+    TableImage image(m_header, m_fields, m_recordLength, m_path);
     for (int r = 0; r < m_count; ++r) {
         if (dropDeleted && isDeleted(r))
             continue;
@@ -311,6 +353,38 @@ TableImage DbfFile::liveImage(bool dropDeleted) const
         image.add(record(r), memos);
     }
     return image;
+}
+
+TableImage DbfFile::emptyImage() const
+{
+    return TableImage(m_header, m_fields, m_recordLength, m_path);
+}
+
+TableImage DbfFile::imageWithField(const FieldDef& field) const
+{
+    const FieldDef def = FieldCodec::normalized(field, m_path);
+    if (m_recordLength + def.length > 65535)
+        throw DbfError(QStringLiteral("Record too long"), m_path);
+    if (m_fields.size() >= 255)
+        throw DbfError(QStringLiteral("Too many fields"), m_path);
+    QByteArray desc(32, '\0');
+    const QByteArray name = def.name.toLatin1();
+    std::memcpy(desc.data(), name.constData(), name.size());
+    desc[11] = char(def.type);
+    desc[16] = char(def.length);
+    desc[17] = char(def.decimals);
+    // the new descriptor goes before the terminator; whatever follows it stays
+    QByteArray header = m_header;
+    header.insert(32 + 32 * int(m_fields.size()), desc);
+    const int headerLength = int(header.size());
+    const int recordLength = m_recordLength + def.length;
+    header[8] = char(headerLength & 0xFF);
+    header[9] = char(headerLength >> 8);
+    header[10] = char(recordLength & 0xFF);
+    header[11] = char(recordLength >> 8);
+    QList<FieldDef> fields = m_fields;
+    fields << def;
+    return TableImage(header, fields, recordLength, m_path);
 }
 
 void DbfFile::replaceWith(const TableImage& image)
@@ -334,5 +408,7 @@ void DbfFile::replaceWith(const TableImage& image)
     ::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
     ::close(m_fd);
     m_fd = fd;
+    m_writable = true;
+    m_readOnlyOpen = false;
     load();
 }

@@ -281,7 +281,7 @@ void DbfTable::open()
         return;
     if (m_tableName.isEmpty())
         throw DbfError(QStringLiteral("No table name given"));
-    std::shared_ptr<DbfFile> file = DbfFile::acquire(m_tableName, m_exclusive);
+    std::shared_ptr<DbfFile> file = DbfFile::acquire(m_tableName, m_exclusive, !readOnly());
     m_file = file;
     try {
         loadTags();
@@ -324,6 +324,8 @@ void DbfTable::close()
 
 void DbfTable::checkWritable() const
 {
+    if (!readOnly() && m_file)
+        m_file->takeUpWriting(); // opened read-only, made writable since
     Dataset::checkWritable();
 }
 
@@ -515,14 +517,14 @@ void DbfTable::emptyTable()
     if (active()) {
         cancel();
         checkWritable();
-        m_file->replaceWith(TableImage(m_file->fields(), m_tableName));
+        m_file->replaceWith(m_file->emptyImage());
         invalidateView();
         first();
         emit rowsChanged();
         return;
     }
     std::shared_ptr<DbfFile> file = DbfFile::acquire(m_tableName, true);
-    file->replaceWith(TableImage(file->fields(), m_tableName));
+    file->replaceWith(file->emptyImage());
 }
 
 // ---------------------------------------------------------------- whole tables
@@ -577,7 +579,7 @@ void DbfTable::copyTable(const QString& sourcePath, const QString& target)
     if (DbfFile::keyFor(targetPath) == DbfFile::keyFor(sourcePath))
         throw DbfError(QStringLiteral("Cannot copy a table onto itself"), sourcePath);
     DbfFile::checkNotInUse(targetPath);
-    std::shared_ptr<DbfFile> source = DbfFile::acquire(sourcePath, false);
+    std::shared_ptr<DbfFile> source = DbfFile::acquire(sourcePath, false, false);
     source->liveImage(false).save(targetPath);
     const QString sourceCatalogue = IndexCatalogue::defaultPathFor(sourcePath);
     const QString targetCatalogue = IndexCatalogue::defaultPathFor(targetPath);
@@ -651,7 +653,7 @@ int DbfTable::sortTableInto(DbfTable& source, DbfTable& target, const QString& f
     std::shared_ptr<DbfFile> held;
     const RecordStore* src = source.store();
     if (!source.active()) {
-        held = DbfFile::acquire(source.tableName(), false);
+        held = DbfFile::acquire(source.tableName(), false, false);
         src = held.get();
     }
     if (target.state() == State::Edit || target.state() == State::Insert)
@@ -688,18 +690,17 @@ void DbfTable::addField(const QString& fullPath, const FieldDef& field)
     std::shared_ptr<DbfFile> file = DbfFile::acquire(fullPath, true);
     if (file->fieldIndex(field.name.trimmed()) >= 0)
         throw DbfError(QStringLiteral("Field %1 already exists").arg(field.name), fullPath);
-    QList<FieldDef> fields = file->fields();
-    fields << field;
-    TableImage image(fields, fullPath);
+    TableImage image = file->imageWithField(field);
     MemoryStore layout(image.fields(), fullPath);
     std::vector<int> map;
-    for (const FieldDef& d : layout.fields())
-        map.push_back(file->fieldIndex(d.name));
-    map.back() = -1;
+    for (int i = 0; i < int(file->fields().size()); ++i)
+        map.push_back(i); // by position: names other programs wrote need not be unique
+    map.push_back(-1);
     for (int r = 0; r < file->count(); ++r) {
         QHash<int, QString> memos;
         QByteArray rec = convertRecord(*file, r, layout, map, memos, fullPath);
         rec[0] = file->record(r)[0];
+        rec.resize(image.recordLength(), ' '); // slack some writers leave after the fields
         image.add(rec.constData(), memos);
     }
     file->replaceWith(image);

@@ -55,6 +55,7 @@ bool isNull(const FieldDef& def, const char* p)
     switch (def.type) {
     case FieldType::Integer: return false;
     case FieldType::Logical: return *p == ' ' || *p == '?' || *p == '\0';
+    case FieldType::Date: return isBlank(p, 8) || std::memcmp(p, "00000000", 8) == 0; // other writers' empty date
     default: return isBlank(p, def.length);
     }
 }
@@ -70,9 +71,9 @@ double number(const FieldDef& def, const char* p)
 {
     if (def.type == FieldType::Integer)
         return double(integer(def, p));
-    char buf[32];
+    char buf[64];
     int n = 0;
-    for (int i = 0; i < def.length && n < 31; ++i) {
+    for (int i = 0; i < def.length && n < 63; ++i) {
         const char c = p[i];
         if (c == ' ' || c == '\0')
             continue;

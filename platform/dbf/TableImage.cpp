@@ -10,7 +10,103 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+std::function<void(int)>& stepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+void step(int n)
+{
+    if (stepHook())
+        stepHook()(n);
+}
+
+QString sysError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Writes a file and flushes it to the disk before it is renamed anywhere.
+void writeFlushed(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(sysError()), path);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString err = sysError();
+            ::close(fd);
+            ::unlink(native.constData());
+            throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(err), path);
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) {
+        const QString err = sysError();
+        ::close(fd);
+        ::unlink(native.constData());
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(err), path);
+    }
+    ::close(fd);
+}
+
+void flushFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString newNameFor(const QString& path)
+{
+    return path + QStringLiteral(".new");
+}
+
+void renameInto(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DbfError(QStringLiteral("A fájl nem cserélhető le: %1").arg(sysError()), to);
+}
+
+// The marker lists, one a line, "R<tab>temporary name<tab>final name" for a
+// rename and "D<tab>name" for a file to remove; names are relative to the folder.
+void runSwitch(const QString& folder, const QByteArray& marker, bool hooked)
+{
+    const QDir dir(folder);
+    const QList<QByteArray> lines = marker.split('\n');
+    int n = 4;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 3 && parts[0] == "R") {
+            const QString from = dir.filePath(QString::fromUtf8(parts[1]));
+            const QString to = dir.filePath(QString::fromUtf8(parts[2]));
+            if (QFileInfo::exists(from))
+                renameInto(from, to);
+            if (hooked)
+                step(n++);
+        } else if (parts.size() == 2 && parts[0] == "D") {
+            const QString gone = dir.filePath(QString::fromUtf8(parts[1]));
+            if (QFileInfo::exists(gone) && !QFile::remove(gone))
+                throw DbfError(QStringLiteral("A fájl nem törölhető"), gone);
+        }
+    }
+    flushFolder(folder);
+}
+} // namespace
 
 TableImage::TableImage(const QList<FieldDef>& fields, const QString& file) : m_file(file)
 {
@@ -35,6 +131,20 @@ TableImage::TableImage(const QList<FieldDef>& fields, const QString& file) : m_f
         m_memo = DbtFile::emptyImage();
 }
 
+TableImage::TableImage(const QByteArray& keptHeader, const QList<FieldDef>& fields, int recordLength,
+                       const QString& file)
+    : m_fields(fields), m_recordLength(recordLength), m_file(file), m_keptHeader(keptHeader)
+{
+    int at = 1;
+    for (const FieldDef& f : fields) {
+        m_offsets.push_back(at);
+        at += f.length;
+        m_hasMemo = m_hasMemo || f.type == FieldType::Memo;
+    }
+    if (m_hasMemo)
+        m_memo = DbtFile::emptyImage();
+}
+
 void TableImage::add(const char* record, const QHash<int, QString>& memos)
 {
     const qsizetype at = m_records.size();
@@ -51,6 +161,25 @@ void TableImage::add(const char* record, const QHash<int, QString>& memos)
 
 QByteArray TableImage::header() const
 {
+    if (!m_keptHeader.isEmpty()) {
+        QByteArray h = m_keptHeader;
+        const QDate today = QDate::currentDate();
+        const auto version = static_cast<unsigned char>(h[0]);
+        // the memo file is written anew in the dBase III+ layout
+        if (m_hasMemo)
+            h[0] = char(0x83);
+        else if (version == 0x83 || version == 0x8B || version == 0xCB || version == 0xF5)
+            h[0] = 0x03;
+        h[1] = char(today.year() - 1900);
+        h[2] = char(today.month());
+        h[3] = char(today.day());
+        const quint32 n = quint32(m_count);
+        h[4] = char(n & 0xFF);
+        h[5] = char((n >> 8) & 0xFF);
+        h[6] = char((n >> 16) & 0xFF);
+        h[7] = char((n >> 24) & 0xFF);
+        return h;
+    }
     const int headerLength = 32 + 32 * int(m_fields.size()) + 1;
     QByteArray h(headerLength, '\0');
     const QDate today = QDate::currentDate();
@@ -95,18 +224,88 @@ QString TableImage::memoPathFor(const QString& dbfPath)
     return dir.filePath(base + (upper ? QStringLiteral(".DBT") : QStringLiteral(".dbt")));
 }
 
+QString TableImage::switchMarkerFor(const QString& dbfPath)
+{
+    return dbfPath + QStringLiteral(".switch");
+}
+
+void TableImage::setSwitchStepHook(std::function<void(int)> hook)
+{
+    stepHook() = std::move(hook);
+}
+
+bool TableImage::switchLeftOver(const QString& dbfPath)
+{
+    return QFileInfo::exists(switchMarkerFor(dbfPath)) || QFileInfo::exists(newNameFor(dbfPath))
+        || QFileInfo::exists(newNameFor(memoPathFor(dbfPath)));
+}
+
+void TableImage::recoverSwitch(const QString& dbfPath)
+{
+    const QString marker = switchMarkerFor(dbfPath);
+    const QString folder = QFileInfo(dbfPath).absolutePath();
+    if (QFileInfo::exists(marker)) {
+        QFile in(marker);
+        if (!in.open(QIODevice::ReadOnly))
+            throw DbfError(QStringLiteral("A félbeszakadt táblacsere nem fejezhető be: %1").arg(in.errorString()),
+                           dbfPath);
+        const QByteArray lines = in.readAll();
+        in.close();
+        try {
+            runSwitch(folder, lines, false);
+        } catch (const DbfError& e) {
+            throw DbfError(QStringLiteral("A félbeszakadt táblacsere nem fejezhető be: %1").arg(e.message()), dbfPath);
+        }
+        QFile::remove(marker);
+        flushFolder(folder);
+        return;
+    }
+    // new files without a marker: the switch never began, the old pair stands
+    for (const QString& p : {newNameFor(dbfPath), newNameFor(memoPathFor(dbfPath)), marker + QStringLiteral(".new")})
+        if (QFileInfo::exists(p))
+            QFile::remove(p);
+}
+
 void TableImage::save(const QString& dbfPath) const
 {
+    recoverSwitch(dbfPath);
     QByteArray dbf = header();
     dbf.reserve(dbf.size() + m_records.size() + 1);
     dbf.append(m_records);
     dbf.append(char(0x1A));
+    const QString folder = QFileInfo(dbfPath).absolutePath();
     const QString memoPath = memoPathFor(dbfPath);
-    if (m_hasMemo)
-        saveFileAtomically(memoPath, m_memo);
-    saveFileAtomically(dbfPath, dbf);
-    if (!m_hasMemo && QFileInfo::exists(memoPath))
-        QFile::remove(memoPath);
+    const QString newDbf = newNameFor(dbfPath);
+    const QString newMemo = newNameFor(memoPath);
+    const QString marker = switchMarkerFor(dbfPath);
+    QByteArray plan;
+    try {
+        if (m_hasMemo) {
+            writeFlushed(newMemo, m_memo);
+            plan += "R\t" + QFileInfo(newMemo).fileName().toUtf8() + '\t' + QFileInfo(memoPath).fileName().toUtf8()
+                + '\n';
+        }
+        step(1);
+        writeFlushed(newDbf, dbf);
+        plan += "R\t" + QFileInfo(newDbf).fileName().toUtf8() + '\t' + QFileInfo(dbfPath).fileName().toUtf8() + '\n';
+        if (!m_hasMemo && QFileInfo::exists(memoPath))
+            plan += "D\t" + QFileInfo(memoPath).fileName().toUtf8() + '\n';
+        step(2);
+        writeFlushed(marker + QStringLiteral(".new"), plan);
+        renameInto(marker + QStringLiteral(".new"), marker);
+        flushFolder(folder);
+    } catch (const DbfError&) {
+        QFile::remove(newMemo);
+        QFile::remove(newDbf);
+        QFile::remove(marker + QStringLiteral(".new"));
+        throw;
+    }
+    step(3);
+    // from here on the new pair is the table: a failure is finished at the next open
+    runSwitch(folder, plan, true);
+    QFile::remove(marker);
+    flushFolder(folder);
+    step(6);
 }
 
 void saveFileAtomically(const QString& path, const QByteArray& bytes)

@@ -5,6 +5,8 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -22,6 +24,30 @@ QAction* styledAction(QToolBar* bar, const QString& text, const QString& tip,
     style(f);
     a->setFont(f);
     return a;
+}
+
+// The four alignments drawn as lines of text, so that they do not depend on a symbol
+// that the installed fonts may lack.
+QIcon alignmentIcon(Qt::Alignment alignment)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    const int lengths[] = {14, 9, 14, 11, 14};
+    for (int i = 0; i < 5; ++i) {
+        const int y = 2 + i * 3;
+        int length = lengths[i];
+        if (alignment & Qt::AlignJustify)
+            length = i == 4 ? 8 : 14;
+        int x = 1;
+        if (alignment & Qt::AlignHCenter)
+            x = 1 + (14 - length) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = 15 - length;
+        p.drawLine(QPointF(x, y + 0.5), QPointF(x + length, y + 0.5));
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -49,17 +75,17 @@ TextButtonBar::TextButtonBar(QWidget* parent) : QToolBar(parent)
     addSeparator();
 
     m_align = new QActionGroup(this);
-    auto alignAct = [this](const QString& text, const QString& tip) {
-        QAction* a = addAction(text);
+    auto alignAct = [this](Qt::Alignment alignment, const QString& tip) {
+        QAction* a = addAction(alignmentIcon(alignment), tip);
         a->setToolTip(tip);
         a->setCheckable(true);
         m_align->addAction(a);
         return a;
     };
-    m_left = alignAct(QStringLiteral("⯇"), QStringLiteral("Balra igazítás"));
-    m_center = alignAct(QStringLiteral("≡"), QStringLiteral("Középre igazítás"));
-    m_right = alignAct(QStringLiteral("⯈"), QStringLiteral("Jobbra igazítás"));
-    m_justify = alignAct(QStringLiteral("☰"), QStringLiteral("Sorkizárt"));
+    m_left = alignAct(Qt::AlignLeft, QStringLiteral("Balra igazítás"));
+    m_center = alignAct(Qt::AlignHCenter, QStringLiteral("Középre igazítás"));
+    m_right = alignAct(Qt::AlignRight, QStringLiteral("Jobbra igazítás"));
+    m_justify = alignAct(Qt::AlignJustify, QStringLiteral("Sorkizárt"));
     addSeparator();
     m_bullets = addAction(QStringLiteral("•"));
     m_bullets->setToolTip(QStringLiteral("Felsorolás"));

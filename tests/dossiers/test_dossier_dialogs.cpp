@@ -195,11 +195,11 @@ TEST_P(NewDossierPerMethod, FromTheShippedTemplate)
     EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->ID,
               tree.fieldByName("ID").asString());
     tree.close();
-    // The first node, a chapter, was opened: the document panel stays closed and, after a
-    // creation, no document counts as loaded.
+    // The first node, a chapter, was opened: the document panel stays closed and the
+    // chapter is the node the panes belong to.
     EXPECT_EQ(NodeRecord(frmMain->vstTree->topLevelItem(0))->TYPE, "0");
     EXPECT_FALSE(frmMain->pnlWork->isVisibleTo(frmMain));
-    EXPECT_TRUE(LoadedNodeId.isEmpty());
+    EXPECT_EQ(LoadedNodeId, NodeRecord(frmMain->vstTree->topLevelItem(0))->ID);
     // The dossier's first text then comes from the method's template, filled with the new
     // dossier's client and balance-sheet date.
     QTreeWidgetItem* text = frmMain->FindNode("10200");
@@ -534,6 +534,52 @@ TEST_F(DossierDialogs, RecycleBinBoxFiltersAndProtectedRows)
     EXPECT_EQ(store.tblSave->filter(), kFilterListedAndBin);
 }
 
+// The row rules hold for whatever row a filter change or a move leaves selected.
+TEST_F(DossierDialogs, ProtectedRowsStayProtectedAfterFilterChanges)
+{
+    addClient("AB", "Alfa Kft.");
+    addRegisterRow("00", "2026.01", "2026.12", "02");
+    addRegisterRow("AB", "2026.01", "2026.12", "02");
+    addRegisterRow("AB", "2027.01", "2027.12", "02", "L");
+    makeDossierFolder(program, "AB", "2026.01", "2026.12", "02");
+    auto checkSelectedRow = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const int row = frmOpen->SelectedRow();
+        ASSERT_GE(row, 0);
+        const QString id = frmOpen->grdOpenModel->fieldText(row, "ID");
+        const QString location = frmOpen->grdOpenModel->fieldText(row, "HOL_VAN");
+        SCOPED_TRACE(id.toStdString() + " " + location.toStdString());
+        if (id == "00") {
+            EXPECT_FALSE(frmOpen->rgDosszieHelye->isEnabled());
+            EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+        }
+        EXPECT_EQ(frmOpen->btnDosszieTorles->isEnabled(), location == "L");
+        EXPECT_EQ(frmOpen->btnRendben->isEnabled(), location != "L");
+    };
+    selectInOpenDialog("AB", "2027.01");
+    checkSelectedRow("bin row selected");
+    for (int round = 0; round < 2; ++round) {
+        frmOpen->chkLomtar->setChecked(false);
+        frmOpen->chkLomtarClick();
+        checkSelectedRow("box cleared");
+        frmOpen->chkLomtar->setChecked(true);
+        frmOpen->chkLomtarClick();
+        checkSelectedRow("box ticked again");
+        // Moving through every row, as the arrow keys do.
+        for (int r = 0; r < frmOpen->grdOpenModel->rowCount(); ++r) {
+            store.dsrSave->setCurrentRow(r);
+            checkSelectedRow("moved");
+        }
+    }
+    // The sample row cannot be deleted, even when a register puts it into the bin.
+    selectInOpenDialog("00", "2026.01");
+    frmOpen->rgDosszieHelyeBin->setChecked(true);
+    frmOpen->rgDosszieHelyeChange();
+    EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+    frmOpen->btnDosszieTorlesClick();
+    EXPECT_EQ(registerRowCount(), 3);
+}
+
 TEST_F(DossierDialogs, WorkstationCannotBinOrFilterAndLosesTreeButtons)
 {
     addClient("AB", "Alfa Kft.");
@@ -554,6 +600,16 @@ TEST_F(DossierDialogs, WorkstationCannotBinOrFilterAndLosesTreeButtons)
     frmOpen->chkLomtar->setChecked(false);
     frmOpen->chkLomtarClick();
     EXPECT_EQ(store.tblSave->filter(), kFilterListed);
+
+    // A workstation never deletes a dossier, whatever the row says.
+    store.tblSave->setFilter(kFilterListedAndBin);
+    selectInOpenDialog("AB", "2027.01");
+    EXPECT_TRUE(frmOpen->rgDosszieHelyeBin->isChecked());
+    EXPECT_FALSE(frmOpen->btnDosszieTorles->isEnabled());
+    frmOpen->btnDosszieTorlesClick();   // a stray call removes nothing and asks nothing
+    EXPECT_EQ(registerRowCount(), 2);
+    store.tblSave->setFilter(kFilterListed);
+    selectInOpenDialog("AB", "2026.01");
 
     frmOpen->btnRendbenClick();
     EXPECT_TRUE(frmMain->DossierOpen());
@@ -752,7 +808,8 @@ TEST_F(DossierDialogs, NewAndOpenedDossiersShowTheirFirstNode)
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 2), "Alfa Kft.");
     EXPECT_EQ(frmMain->lblWorkCaption->text(), "Első munkalap");
     EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
-    EXPECT_EQ(LoadedNodeType, "0") << "after a creation no document counts as loaded";
+    EXPECT_EQ(LoadedNodeId, "00010") << "the first node's document counts as loaded";
+    EXPECT_EQ(LoadedNodeType, "5");
 
     // The dossier's own copy of the workbook, changed outside.
     {
@@ -775,6 +832,49 @@ TEST_F(DossierDialogs, NewAndOpenedDossiersShowTheirFirstNode)
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "AB saját") << "the opened dossier's file";
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 2), "Alfa Kft.") << "the opened dossier's client";
     EXPECT_TRUE(frmMain->pnlWork->isVisibleTo(frmMain));
+}
+
+// The first node of a new dossier holds a document that the user may type into at once:
+// leaving it writes it into the new dossier like any other.
+TEST_F(DossierDialogs, TheFirstDocumentOfANewDossierIsSaved)
+{
+    const struct { const char* type; const char* file; bool workbook; } cases[] = {
+        {"5", "I_B.vts", true},
+        {"1", "I_A.doc", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ++n;
+        makeTemplate(program, "K", {{"00010", 1, c.type, "A.", "Első dokumentum", c.file},
+                                    {"00020", 1, "0", "B.", "Fejezet"}});
+        const QString client = QString("A%1").arg(n);
+        addClient(client, "Alfa Kft.");
+        createDossier(client, "2026.01", "02");
+        const QString folder = CurrentDossierFolder;
+        ASSERT_EQ(LoadedNodeId, "00010");
+        if (c.workbook)
+            frmMain->pnlExcel->SetCellNumberAt(30, 3, 4242);
+        else
+            frmMain->pnlWord->InsertText("Első bekezdés. ");
+
+        frmMain->FocusNode(frmMain->FindNode("00020"));
+        frmMain->vstTreeClick();
+
+        const QString path = folder + "/" + c.file;
+        ASSERT_TRUE(QFileInfo::exists(path));
+        if (c.workbook) {
+            SheetBook saved;
+            short type = 12;
+            saved.ReadWorkbook(path, type);
+            EXPECT_EQ(saved.CellNumber(1, 30, 3), 4242);
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains("Első bekezdés."));
+        }
+        EXPECT_EQ(treeValue(folder, "00010", "STATUS").trimmed(), "1");
+    }
 }
 
 TEST_F(DossierDialogs, ADossierSwitchWritesTheLoadedDocumentBack)

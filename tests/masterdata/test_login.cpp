@@ -188,21 +188,26 @@ TEST_F(Login, ActivationShowsTheInstallationAndRenewsTheServicePackStamp)
     EXPECT_EQ(window->lblAlkalmazasMinosege->text(), kRoleMain);
     EXPECT_EQ(mainStatus.value(0), kRoleMain);
     EXPECT_EQ(window->PageControl1->currentIndex(), 1);
-    // The installed record says "v1.01": another version, so the first use starts again.
+    // The installed record carries this version: the first login keeps the first-use date.
     EXPECT_EQ(workField("VERZIO"), "1.01");
-    EXPECT_EQ(workField("HASZNALAT"), "");
-    // Once it reads "1.01" the first-use stamp stays.
-    {
-        DbfTable t;
-        t.setTableName(program.file("Data\\work.dbf"));
-        t.open();
-        t.edit();
-        t.fieldByName("HASZNALAT").setAsString("2026.03.01 09:00:00");
-        t.post();
+    EXPECT_EQ(workField("HASZNALAT"), "2026.01.05 08:00:00");
+    // Any other version starts the first use again.
+    for (const char* other : {"v1.01", "", "1.00", "1.01x"}) {
+        SCOPED_TRACE(other);
+        {
+            DbfTable t;
+            t.setTableName(program.file("Data\\work.dbf"));
+            t.open();
+            t.edit();
+            t.fieldByName("VERZIO").setAsString(QString::fromLatin1(other));
+            t.fieldByName("HASZNALAT").setAsString("2026.03.01 09:00:00");
+            t.post();
+        }
+        dm->CloseAll();
+        window->FormActivate();
+        EXPECT_EQ(workField("VERZIO"), "1.01");
+        EXPECT_EQ(workField("HASZNALAT"), "");
     }
-    dm->CloseAll();
-    window->FormActivate();
-    EXPECT_EQ(workField("HASZNALAT"), "2026.03.01 09:00:00");
     // Status texts of both status bars.
     EXPECT_TRUE(window->StatusPanel[0]->text() == "rendszergazda" ||
                 window->StatusPanel[0]->text() == "nem rendszergazda");

@@ -110,16 +110,31 @@ TEST_F(PartnerImport, ImportsThePreviousEditionsClientsThroughTheRules)
 
     ASSERT_EQ(dialogs.messages().size(), 2);
     EXPECT_EQ(dialogs.messages().at(0), kClientCodeExistsText);
-    EXPECT_EQ(dialogs.last().title, "Információ");
-    EXPECT_TRUE(dialogs.last().text.startsWith(
-        "A partnertörzs importálása sikeresen befejezödött..."));
+    // A refused client: no word of success, but how many came over and how many not.
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
+    EXPECT_FALSE(dialogs.last().text.contains("sikeresen"));
     EXPECT_TRUE(dialogs.last().text.contains("Átvett ügyfelek száma: 3"));
+    EXPECT_TRUE(dialogs.last().text.contains("Át nem vett ügyfelek száma: 1"));
     EXPECT_TRUE(window->ledOn(window->ledKereses));
     EXPECT_TRUE(window->ledOn(window->ledAtvetel));
     EXPECT_TRUE(window->ledOn(window->ledEllenorzes));
     EXPECT_FALSE(torzsek->btnPartnerImport->isEnabled());
     EXPECT_EQ(window->pbAtvetel->value(), 100);
     EXPECT_EQ(window->pbEllenorzes->value(), 25);
+}
+
+TEST_F(PartnerImport, EveryClientTakenGivesTheSuccessTextAlone)
+{
+    makeInstallation(home.file("kestro25"),
+                     {{"00", "Minta"}, {"A", "Egybetűs azonosító"}, {"D4", "Dél Kft."},
+                      {"E5", "Észak Bt."}});
+    torzsek->show();
+    window->btnInditasClick();
+    EXPECT_EQ(codesInFile(), (QStringList{"00", "D4", "E5"}));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Információ");
+    EXPECT_EQ(dialogs.last().text, "A partnertörzs importálása sikeresen befejezödött...");
 }
 
 TEST_F(PartnerImport, MarkerAndSourceAreFoundWhateverTheLetterCase)

@@ -15,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QFontMetrics>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -344,4 +346,30 @@ TEST(TextEditing, RulerBesideTheControlPaints)
     const QImage image = ruler->grab().toImage();
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), ruler->width());
+}
+
+// A button that draws a character the installed fonts lack shows an empty box.
+TEST(TextEditing, EveryButtonOfTheBarShowsWhatTheFontsCanDraw)
+{
+    TextButtonBar bar;
+    int iconButtons = 0;
+    for (QAction* a : bar.actions()) {
+        if (a->isSeparator() || qobject_cast<QWidgetAction*>(a))
+            continue;
+        SCOPED_TRACE(a->toolTip().toStdString());
+        EXPECT_FALSE(a->toolTip().isEmpty());
+        if (!a->icon().isNull()) {
+            ++iconButtons;
+            continue;
+        }
+        const QFontMetrics metrics(a->font());
+        const QString text = a->text();
+        ASSERT_FALSE(text.isEmpty());
+        for (const uint ch : text.toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(ch)) << "U+" << QString::number(ch, 16).toStdString();
+    }
+    // The four alignments are drawn.
+    EXPECT_EQ(iconButtons, 4);
+    for (Qt::Alignment al : {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify})
+        EXPECT_FALSE(bar.alignAction(al)->icon().isNull());
 }

@@ -9,9 +9,11 @@
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sheet/SheetGrid.h"
 #include "platform/sheet/SheetView.h"
 #include "platform/shell/DesktopApps.h"
 #include "platform/text/TextControl.h"
+#include "workspace/KeptEdits.h"
 #include "workspace/uMain.h"
 
 #include <QDir>
@@ -23,7 +25,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QCoreApplication>
@@ -460,24 +464,83 @@ TEST_F(WorkingPapers, AFailedSaveKeepsTheDossierFileAndWarnsAtTheNextOpen)
     ASSERT_TRUE(freeze(file, false));
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("munkafüzet mentése nem sikerült"));
+    EXPECT_TRUE(dialogs.last().text.contains(QDir::toNativeSeparators(file)));
     EXPECT_EQ(bytes(file), good);
     // The failed leave stamps nothing.
     EXPECT_EQ(treeValue(folder, kWorkbook, "ZOOM"), "100");
 
-    // Reopened: the dossier's last good file, not the template, with a warning.
+    // Reopened: the typed value is offered; declined, the dossier's last good file opens
+    // and the offer stays for the next time.
     dialogs.clear();
+    dialogs.answerButton(QMessageBox::No);
     click(kWorkbook);
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.last().title, "Figyelem");
     EXPECT_TRUE(dialogs.last().text.contains("legutóbbi mentése nem sikerült"));
     EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 111);
     EXPECT_EQ(frmMain->pnlExcel->CellText(1, 1), "Ügyfél neve: Alfa Kft.");
-
-    // Saved whole again, the failure is forgotten.
     click(kChapter);
+
+    dialogs.clear();
+    dialogs.answerButton(QMessageBox::Yes);
+    click(kWorkbook);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 222);
+
+    // Leaving writes it into the dossier without another edit; the side copy goes and the
+    // failure is forgotten.
+    click(kChapter);
+    SheetBook saved;
+    short t = 12;
+    saved.ReadWorkbook(file, t);
+    EXPECT_EQ(saved.CellNumber(1, 20, 2), 222);
+    EXPECT_TRUE(KeptEdits::existing(file).isEmpty());
+    EXPECT_EQ(treeValue(folder, kWorkbook, "STATUS"), "1");
     dialogs.clear();
     click(kWorkbook);
     EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(frmMain->pnlExcel->CellNumber(1, 20, 2), 222);
+}
+
+TEST_F(WorkingPapers, AFailedTextSaveKeepsTheTypedTextForTheNextOpen)
+{
+    openTree();
+    click(kTextA2);
+    type("Első bekezdés. ");
+    click(kChapter);
+    const QString file = folder + "/I.A2.doc";
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QByteArray good = bytes(file);
+
+    click(kTextA2);
+    type("Második bekezdés. ");
+    ASSERT_TRUE(freeze(file, true));
+    click(kChapter);
+    ASSERT_TRUE(freeze(file, false));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.startsWith(
+        "A(z) \"I.A2.doc\" dokumentum mentése nem sikerült"))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QDir::toNativeSeparators(file)));
+    EXPECT_FALSE(dialogs.last().text.contains("Permission")) << "no English in the message";
+    EXPECT_EQ(bytes(file), good);
+    EXPECT_FALSE(KeptEdits::existing(file).isEmpty());
+
+    dialogs.clear();
+    dialogs.answerButton(QMessageBox::Yes);
+    click(kTextA2);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_TRUE(text().contains("Második bekezdés."));
+    click(kChapter);
+    EXPECT_TRUE(bytes(file).contains("Második bekezdés."));
+    EXPECT_TRUE(KeptEdits::existing(file).isEmpty());
+    dialogs.clear();
+    click(kTextA2);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(text().contains("Második bekezdés."));
 }
 
 // A pane's document is written only under the node it was loaded for.
@@ -545,6 +608,45 @@ TEST_F(WorkingPapers, ReferenceDocumentsAreNeverWritten)
     EXPECT_EQ(treeValue(folder, kTextRef, "DATETIME"), stamp());
     EXPECT_EQ(treeValue(folder, kSheetRef, "DATETIME"), stamp());
     EXPECT_EQ(treeValue(folder, kTextRef, "STATUS"), "");
+}
+
+// Keys typed into a reference are refused where they are typed; the documents of the
+// dossier take them again afterwards.
+TEST_F(WorkingPapers, ReferenceDocumentsRefuseTyping)
+{
+    openTree();
+    click(kTextRef);
+    const QString before = text();
+    QTest::keyClicks(frmMain->pnlWord->editor(), "Iras ide");
+    QTest::keyClick(frmMain->pnlWord->editor(), Qt::Key_Return);
+    EXPECT_EQ(text(), before);
+    EXPECT_TRUE(frmMain->pnlWord->ReadOnly());
+
+    click(kSheetRef);
+    SheetView* sheet = frmMain->pnlExcel;
+    // Every cell, filled or empty, on every sheet.
+    for (int s = 1; s <= sheet->NumSheets(); ++s) {
+        SCOPED_TRACE(s);
+        sheet->SetSheet(s);
+        for (const auto& [row, col] : {std::pair{1, 1}, {3, 3}, {sheet->LastRow(), sheet->LastCol()},
+                                       {sheet->LastRow() + 5, 2}}) {
+            const QString was = sheet->CellText(row, col);
+            sheet->SetActiveCell(row, col);
+            dialogs.clear();
+            QTest::keyClicks(sheet->grid(), "77");
+            QTest::keyClick(sheet->grid(), Qt::Key_Return);
+            EXPECT_EQ(sheet->CellText(row, col), was) << row << "," << col;
+            ASSERT_FALSE(dialogs.shown().isEmpty()) << "typing is refused with a word";
+            EXPECT_EQ(dialogs.shown().first().text, "A cella zárolt, nem módosítható.");
+        }
+    }
+
+    // A dossier text after the reference takes typing again.
+    dialogs.clear();
+    click(kTextA1);
+    EXPECT_FALSE(frmMain->pnlWord->ReadOnly());
+    QTest::keyClicks(frmMain->pnlWord->editor(), "Sajat");
+    EXPECT_TRUE(text().contains("Sajat"));
 }
 
 TEST_F(WorkingPapers, AttachmentNodeLoadsNothingAndItsLeavingStampsNothing)

@@ -1,0 +1,345 @@
+// The table files themselves: a rewrite killed at any moment leaves a whole
+// table, opening changes nothing on disk, and headers other programs (or an
+// attacker) wrote are either read as they stand or refused.
+#include "DbfTestSupport.h"
+#include "common/TempDir.h"
+
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/dbf/TableImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using DbfTest::field;
+
+namespace {
+
+QList<FieldDef> memoLayout()
+{
+    return {field("ID", FieldType::Character, 4), field("MEGJ", FieldType::Memo)};
+}
+
+// Memo texts of different lengths, so that the memo blocks move when the
+// memo file is written anew.
+QString memoFor(int id)
+{
+    return QStringLiteral("%1. jegyzet ő ").arg(id).repeated(1 + (id * 37) % 90);
+}
+
+void fillMemoTable(const QString& path, int rows)
+{
+    DbfTable::createTable(path, memoLayout());
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    for (int id = 1; id <= rows; ++id) {
+        t.append();
+        t.fieldByName("ID").setAsString(QString::number(id));
+        t.fieldByName("MEGJ").setAsString(memoFor(id));
+        t.post();
+    }
+    // deleted rows and a rewritten memo leave blocks a pack drops
+    for (t.first(); !t.eof(); t.next()) {
+        const int id = t.fieldByName("ID").asString().toInt();
+        if (id % 3 == 0) {
+            t.deleteRecord();
+            t.prior();
+        } else if (id == 2) {
+            t.edit();
+            t.fieldByName("MEGJ").setAsString(memoFor(2));
+            t.post();
+        }
+    }
+}
+
+// Runs op in a child process that dies (as if killed) right after the given
+// step of the file switch; 0 lets it finish.
+void runKilledAt(int killStep, const std::function<void()>& op)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        TableImage::setSwitchStepHook([killStep](int step) {
+            if (step == killStep)
+                ::_exit(0);
+        });
+        try {
+            op();
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+qint64 physicalRows(const QString& path)
+{
+    const QByteArray b = DbfTest::readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
+    return (b.size() - hl) / rl;
+}
+
+// The flags of this process's descriptor(s) on a file, from /proc.
+QList<int> openFlagsOf(const QString& path)
+{
+    QList<int> out;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != target)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("flags:"))
+                out << line.mid(6).trimmed().toInt(nullptr, 8);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DbfFiles, PackEmptyAndAddFieldKilledAtAnyStepLeaveTheWholeOldOrTheWholeNewPair)
+{
+    struct Op
+    {
+        const char* name;
+        std::function<void(const QString&)> run;
+    };
+    const Op ops[] = {
+        {"pack",
+         [](const QString& path) {
+             DbfTable t;
+             t.setTableName(path);
+             t.setExclusive(true);
+             t.open();
+             t.pack();
+         }},
+        {"empty", [](const QString& path) {
+             DbfTable t;
+             t.setTableName(path);
+             t.emptyTable();
+         }},
+        {"add field", [](const QString& path) { DbfTable::addField(path, field("UJ", FieldType::Character, 3)); }},
+    };
+    const int rows = 12;
+    for (const Op& op : ops) {
+        // steps: 1 new memo written, 2 new table written, 3 marker written,
+        // 4 memo renamed, 5 table renamed, 6 marker removed; 0 = never killed
+        for (int step = 0; step <= 6; ++step) {
+            SCOPED_TRACE(std::string(op.name) + " killed after step " + std::to_string(step));
+            TempDir dir;
+            const QString path = dir.file("tree.dbf");
+            fillMemoTable(path, rows);
+            const qint64 oldRows = physicalRows(path);
+            runKilledAt(step, [&] { op.run(path); });
+
+            DbfTable t;
+            t.setTableName(path);
+            t.open(); // finishes a switch the kill interrupted
+            const bool switched = step == 0 || step >= 3;
+            const bool added = t.findField(QStringLiteral("UJ")) != nullptr;
+            const qint64 nowRows = physicalRows(path);
+            if (QLatin1String(op.name) == QLatin1String("add field")) {
+                EXPECT_EQ(added, switched);
+                EXPECT_EQ(nowRows, oldRows);
+            } else {
+                EXPECT_FALSE(added);
+                const qint64 newRows = QLatin1String(op.name) == QLatin1String("pack") ? rows - rows / 3 : 0;
+                EXPECT_EQ(nowRows, switched ? newRows : oldRows);
+            }
+            int seen = 0;
+            for (t.first(); !t.eof(); t.next()) {
+                const int id = t.fieldByName("ID").asString().toInt();
+                EXPECT_EQ(t.fieldByName("MEGJ").asString(), memoFor(id)) << "row " << id;
+                ++seen;
+            }
+            EXPECT_EQ(seen, QLatin1String(op.name) == QLatin1String("empty") && switched ? 0 : rows - rows / 3);
+            const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+            EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList());
+            EXPECT_EQ(left.filter(QStringLiteral(".switch")), QStringList());
+        }
+    }
+}
+
+TEST(DbfFiles, OpeningAndReadingChangeNoByteOfTheFile)
+{
+    TempDir dir;
+    const QString path = dir.file("lista.dbf");
+    fillMemoTable(path, 5);
+    QByteArray bytes = DbfTest::readAll(path);
+    bytes[4] = char(99); // a count other programs left wrong
+    DbfTest::writeAll(path, bytes);
+    const QByteArray memoBytes = DbfTest::readAll(dir.file("lista.dbt"));
+    struct stat before {};
+    ::stat(QFile::encodeName(path).constData(), &before);
+
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        DbfTable t;
+        t.setTableName(path);
+        t.setReadOnly(readOnly);
+        t.open();
+        const QList<int> flags = openFlagsOf(path);
+        ASSERT_EQ(flags.size(), 1);
+        EXPECT_EQ(flags[0] & O_ACCMODE, readOnly ? O_RDONLY : O_RDWR);
+        EXPECT_EQ(t.recordCount(), 4); // the file length rules over the count
+        for (t.first(); !t.eof(); t.next())
+            EXPECT_FALSE(t.fieldByName("MEGJ").asString().isEmpty());
+        t.close();
+        EXPECT_EQ(DbfTest::readAll(path), bytes);
+        EXPECT_EQ(DbfTest::readAll(dir.file("lista.dbt")), memoBytes);
+        struct stat after {};
+        ::stat(QFile::encodeName(path).constData(), &after);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+
+    // a read-only holder joined by a writer: the writer can post, and the
+    // count is put right with that first change
+    DbfTable reader;
+    reader.setTableName(path);
+    reader.setReadOnly(true);
+    reader.open();
+    DbfTable writer;
+    writer.setTableName(path);
+    writer.open();
+    writer.first();
+    writer.deleteRecord();
+    EXPECT_EQ(quint8(DbfTest::readAll(path)[4]), 5);
+    EXPECT_EQ(reader.recordCount(), 3);
+    EXPECT_THROW(reader.edit(), DbfError);
+}
+
+TEST(DbfFiles, ImpossibleFieldLayoutsAreRefusedNamingTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        FieldDef def;
+        int width;    // written into the header
+        int decimals; // -1: as created
+        bool opens;
+    };
+    const Case cases[] = {
+        {"integer one byte wide", field("I", FieldType::Integer), 1, -1, false},
+        {"memo pointer 19 digits", field("M", FieldType::Memo), 19, -1, false},
+        {"memo pointer 40 digits", field("M", FieldType::Memo), 40, -1, false},
+        {"date 7 wide", field("D", FieldType::Date), 7, -1, false},
+        {"logical 2 wide", field("L", FieldType::Logical), 2, -1, false},
+        {"number 60 wide", field("N", FieldType::Numeric, 10, 2), 60, -1, false},
+        {"decimals as wide as the number", field("N", FieldType::Numeric, 10, 2), 10, 10, false},
+        {"character without width", field("C", FieldType::Character, 5), 0, -1, false},
+        {"binary memo pointer", field("M", FieldType::Memo), 4, -1, true},
+        {"number 24 wide", field("N", FieldType::Numeric, 10, 2), 24, -1, true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("hib%1.dbf").arg(&c - cases));
+        DbfTable::createTable(path, {field("ID", FieldType::Character, 3), c.def});
+        QByteArray b = DbfTest::readAll(path);
+        // the record length follows the width, so only the width itself is wrong
+        b[64 + 16] = char(c.width);
+        if (c.decimals >= 0)
+            b[64 + 17] = char(c.decimals);
+        const int recordLength = 1 + 3 + c.width;
+        b[10] = char(recordLength & 0xFF);
+        b[11] = char(recordLength >> 8);
+        DbfTest::writeAll(path, b);
+        DbfTable t;
+        t.setTableName(path);
+        if (c.opens) {
+            EXPECT_NO_THROW(t.open());
+            EXPECT_TRUE(t.active());
+            continue;
+        }
+        try {
+            t.open();
+            ADD_FAILURE() << "opened";
+        } catch (const DbfError& e) {
+            EXPECT_EQ(e.file(), path);
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QFileInfo(path).fileName()));
+        }
+        EXPECT_FALSE(t.active());
+    }
+}
+
+TEST(DbfFiles, OtherWritersFieldsAndEmptyDatesSurvivePackEmptyAndAddField)
+{
+    TempDir dir;
+    const QString path = dir.file("idegen.dbf");
+    DbfTable::createTable(path, {field("A_B", FieldType::Character, 5), field("XX", FieldType::Character, 6),
+                                 field("NAP", FieldType::Date), field("MEGJ", FieldType::Memo)});
+    {
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        for (const char* v : {"egy", "ketto", "harom"}) {
+            t.append();
+            t.fieldByName("A_B").setAsString(QString::fromLatin1(v));
+            t.fieldByName("MEGJ").setAsString(QStringLiteral("memo %1").arg(QLatin1String(v)));
+            t.post();
+        }
+    }
+    // a name with a dash and a type letter we do not know, as another program wrote
+    QByteArray b = DbfTest::readAll(path);
+    b[32 + 1] = '-';
+    b[64 + 11] = 'X';
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
+    for (int r = 0; r < 3; ++r) {
+        char* rec = b.data() + hl + r * rl;
+        std::memcpy(rec + 1 + 5, "\x01\x02raw", 6);
+        std::memcpy(rec + 1 + 5 + 6, "00000000", 8);
+    }
+    DbfTest::writeAll(path, b);
+    const QByteArray descriptors = b.mid(32, 4 * 32);
+
+    DbfTable t;
+    t.setTableName(path);
+    t.setExclusive(true);
+    t.open();
+    EXPECT_EQ(t.fieldNames(), (QStringList{"A-B", "XX", "NAP", "MEGJ"}));
+    EXPECT_TRUE(t.fieldByName("NAP").isNull());
+    EXPECT_EQ(t.fieldByName("NAP").asString(), QString());
+    EXPECT_FALSE(t.fieldByName("NAP").asDate().isValid());
+    t.first();
+    t.deleteRecord();
+    t.pack();
+    EXPECT_EQ(t.recordCount(), 2);
+    t.first();
+    EXPECT_EQ(t.fieldByName("A-B").asString(), QStringLiteral("ketto"));
+    EXPECT_EQ(t.fieldByName("MEGJ").asString(), QStringLiteral("memo ketto"));
+    t.close();
+    QByteArray after = DbfTest::readAll(path);
+    EXPECT_EQ(after.mid(32, 4 * 32), descriptors);
+    EXPECT_EQ(after.mid(hl + 1 + 5, 6), QByteArray("\x01\x02raw", 6));
+
+    DbfTable::addField(path, field("UJ", FieldType::Numeric, 4));
+    after = DbfTest::readAll(path);
+    EXPECT_EQ(after.mid(32, 4 * 32), descriptors);
+    EXPECT_EQ(after.mid(32 + 4 * 32, 2), QByteArray("UJ"));
+    t.open();
+    EXPECT_EQ(t.fieldNames(), (QStringList{"A-B", "XX", "NAP", "MEGJ", "UJ"}));
+    t.last();
+    EXPECT_EQ(t.fieldByName("MEGJ").asString(), QStringLiteral("memo harom"));
+    EXPECT_TRUE(t.fieldByName("UJ").isNull());
+    t.emptyTable();
+    t.close();
+    EXPECT_EQ(DbfTest::readAll(path).mid(32, 4 * 32), descriptors);
+}
