@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
@@ -815,7 +816,8 @@ QString hungarianDateCodes(const QString& fmt)
 
 bool Evaluator::knows(const QString& function)
 {
-    return knownFunctions().contains(function);
+    static const QSet<QString> known(knownFunctions().cbegin(), knownFunctions().cend());
+    return known.contains(function);
 }
 
 bool Evaluator::computes(const FormulaNode& node)
