@@ -74,6 +74,15 @@ bool drawTextPages(const TextPages& pages, QPagedPaintDevice& device, QString& r
     return painter.end();
 }
 
+// A PDF that was written but that no program on the desktop could open is still the
+// user's output: say where it is.
+void tellUnopened(const PdfResult& result, QWidget* parent)
+{
+    if (result.ok() && !result.opened)
+        Dialogs::information(QStringLiteral("A PDF fájl elkészült, de nincs program a megnyitásához:\n%1")
+                                 .arg(QDir::toNativeSeparators(result.path)), parent);
+}
+
 } // namespace
 
 void TfrmMain::BuildPrintControls()
@@ -179,6 +188,8 @@ void TfrmMain::btnPDFLetrehozasClick()
         LastPdfFile = result.path;
         if (!result.ok())
             Dialogs::error(result.error, this);
+        else if (!PdfBatchMode)
+            tellUnopened(result, this);
     }
 
     // The sheet keeps the orientation its node asks for.
@@ -251,8 +262,10 @@ void TfrmMain::btnPrintPreviewClick()
     if (isTextKind(type)) {
         if (!frmPreview)
             frmPreview = new TfrmPreview(this);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
             frmPreview->resize(frmPreview->width(), screen->geometry().height() - 64);
+            frmPreview->move(screen->geometry().center() - frmPreview->rect().center());
+        }
         frmPreview->setWindowTitle(QStringLiteral("Nyomtatási kép: ") + node.TEXT.trimmed());
         frmPreview->Orientation = setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
         frmPreview->FormActivate();
@@ -356,4 +369,6 @@ void TfrmMain::btnTreePrintClick()
     LastPdfFile = result.path;
     if (!result.ok())
         Dialogs::error(result.error, this);
+    else
+        tellUnopened(result, this);
 }

@@ -150,7 +150,7 @@ PdfResult PdfOutput::finish()
     }
     result.path = m_settings.output;
     if (m_settings.ShowPDF.trimmed().compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0)
-        DesktopApps::openFile(result.path);
+        result.opened = DesktopApps::openFile(result.path);
     return result;
 }
 

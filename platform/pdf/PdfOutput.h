@@ -18,6 +18,7 @@ struct PdfResult
 {
     QString path;    // the file written (empty on failure)
     QString error;   // Hungarian, names the file; empty on success
+    bool opened = false;   // "ShowPDF" asked for it and the desktop started a viewer
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -97,9 +97,19 @@ TEST_F(PdfOutputTest, WritesEveryPageInTheOrientationAndOpensItWhenAsked)
         EXPECT_TRUE(text.out.contains(QStringLiteral("Első oldal árvíztűrő"))) << qPrintable(text.out);
         EXPECT_TRUE(text.out.contains(QStringLiteral("Második oldal"))) << qPrintable(text.out);
         EXPECT_EQ(opened, QString(row.show) == "yes" ? QStringList{s.output} : QStringList{});
+        EXPECT_EQ(r.opened, QString(row.show) == "yes");
     }
     // Only the two PDFs: no temporary file stays beside them.
     EXPECT_EQ(leftovers().size(), 2) << qPrintable(leftovers().join(", "));
+}
+
+TEST_F(PdfOutputTest, AViewerThatDoesNotStartLeavesTheFileWritten)
+{
+    DesktopApps::setOpener([](const QUrl&) { return false; });
+    const PdfResult r = WritePdf(settings("nyitatlan.pdf"), drawTwoPages);
+    EXPECT_TRUE(r.ok()) << qPrintable(r.error);
+    EXPECT_FALSE(r.opened);
+    EXPECT_TRUE(QFileInfo::exists(r.path));
 }
 
 TEST_F(PdfOutputTest, AnExistingFileIsReplaced)

@@ -621,3 +621,16 @@ TEST_F(Printing, TheTableOfContentsPdfShowsTheTreeAsShown)
     EXPECT_FALSE(text.contains(node(kTextA1)->text(0).left(20)));
     EXPECT_EQ(frmMain->vstTree->font(), fontBefore);
 }
+
+TEST_F(Printing, APdfNoProgramCanOpenIsNamedToTheUser)
+{
+    DesktopApps::setOpener([](const QUrl&) { return false; });
+    openTree();
+    click(kTextA1);
+    frmMain->btnPDFLetrehozasClick();
+    ASSERT_EQ(errors(), "");
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Információ"));
+    EXPECT_TRUE(dialogs.last().text.contains(frmMain->LastPdfFile)) << qPrintable(dialogs.last().text);
+    EXPECT_TRUE(QFileInfo::exists(frmMain->LastPdfFile));
+}
