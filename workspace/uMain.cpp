@@ -269,6 +269,9 @@ void TfrmMain::buildToolbars()
         QStringLiteral("Szöveges dokumentum kiküldése levélmellékletként, a Felhasználói "
                        "Útmutató (F1) IV. rész."),
         QStringLiteral("E-mail"));
+    // Shown while a text document is (uMainDocuments.cpp).
+    SetToolButtonVisible(btnAttachment, false);
+    sepAttachment->setVisible(false);
     btnPrintPreview = AddToolButton(tbCommon, "btnPrintPreview", QStringLiteral("Nyomtatási kép"),
                                  QStringLiteral("Nyomtatási kép"));
     SetToolButtonVisible(btnPrintPreview, false);
@@ -295,7 +298,7 @@ void TfrmMain::buildToolbars()
     btnZoom100 = AddToolButton(tbCommon, "btnZoom100",
                                QStringLiteral("A dokumentum eredeti (100 %-os) méretének "
                                               "beállítása"),
-                               QStringLiteral("100 %"));
+                               QStringLiteral("Eredeti"));
     lblZoom = new QLabel(QStringLiteral("100 % "), tbCommon);
     lblZoom->setObjectName(QStringLiteral("lblZoom"));
     lblZoom->setMinimumWidth(lblZoom->fontMetrics().horizontalAdvance(QStringLiteral("1000 % ")));

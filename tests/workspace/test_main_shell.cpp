@@ -771,7 +771,12 @@ TEST_F(MainShell, TheDocumentToolbarOffersOnlyCommandsThatAct)
 {
     FirstActivationPending = false;
     frmMain->show();
+    EXPECT_FALSE(frmMain->btnAttachment->isVisible());   // no text shown
     openDossier();
+    click(kTextA2);
+    EXPECT_TRUE(frmMain->btnAttachment->isVisible());
+    click(kWorkbook);
+    EXPECT_FALSE(frmMain->btnAttachment->isVisible());
     // Hidden until their commands come, whatever the document shown.
     for (const QString& id : {kTextA2, kWorkbook}) {
         SCOPED_TRACE(id.toStdString());
