@@ -106,6 +106,20 @@ void runSwitch(const QString& folder, const QByteArray& marker, bool hooked)
     }
     flushFolder(folder);
 }
+// Bytes 1-7 of a header: the date of the last change and the record count.
+void stampDateAndCount(QByteArray& h, int count)
+{
+    const QDate today = QDate::currentDate();
+    h[1] = char(today.year() - 1900);
+    h[2] = char(today.month());
+    h[3] = char(today.day());
+    const quint32 n = quint32(count);
+    h[4] = char(n & 0xFF);
+    h[5] = char((n >> 8) & 0xFF);
+    h[6] = char((n >> 16) & 0xFF);
+    h[7] = char((n >> 24) & 0xFF);
+}
+
 } // namespace
 
 TableImage::TableImage(const QList<FieldDef>& fields, const QString& file) : m_file(file)
@@ -163,35 +177,19 @@ QByteArray TableImage::header() const
 {
     if (!m_keptHeader.isEmpty()) {
         QByteArray h = m_keptHeader;
-        const QDate today = QDate::currentDate();
         const auto version = static_cast<unsigned char>(h[0]);
         // the memo file is written anew in the dBase III+ layout
         if (m_hasMemo)
             h[0] = char(0x83);
         else if (version == 0x83 || version == 0x8B || version == 0xCB || version == 0xF5)
             h[0] = 0x03;
-        h[1] = char(today.year() - 1900);
-        h[2] = char(today.month());
-        h[3] = char(today.day());
-        const quint32 n = quint32(m_count);
-        h[4] = char(n & 0xFF);
-        h[5] = char((n >> 8) & 0xFF);
-        h[6] = char((n >> 16) & 0xFF);
-        h[7] = char((n >> 24) & 0xFF);
+        stampDateAndCount(h, m_count);
         return h;
     }
     const int headerLength = 32 + 32 * int(m_fields.size()) + 1;
     QByteArray h(headerLength, '\0');
-    const QDate today = QDate::currentDate();
     h[0] = char(m_hasMemo ? 0x83 : 0x03);
-    h[1] = char(today.year() - 1900);
-    h[2] = char(today.month());
-    h[3] = char(today.day());
-    const quint32 n = quint32(m_count);
-    h[4] = char(n & 0xFF);
-    h[5] = char((n >> 8) & 0xFF);
-    h[6] = char((n >> 16) & 0xFF);
-    h[7] = char((n >> 24) & 0xFF);
+    stampDateAndCount(h, m_count);
     h[8] = char(headerLength & 0xFF);
     h[9] = char(headerLength >> 8);
     h[10] = char(m_recordLength & 0xFF);
