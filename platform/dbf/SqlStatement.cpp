@@ -171,6 +171,7 @@ private:
     QString tableName();
     QString columnName();
     qint64 integer();
+    std::unique_ptr<Cond> chain(const char* keyword, Cond::Kind kind, std::unique_ptr<Cond> (Parser::*operand)());
     std::unique_ptr<Cond> orExpr();
     std::unique_ptr<Cond> andExpr();
     std::unique_ptr<Cond> notExpr();
@@ -366,30 +367,28 @@ void Parser::parseAlter()
     } while (acceptSym(","));
 }
 
-std::unique_ptr<Cond> Parser::orExpr()
+// Operands joined by one keyword, grouped from the left: a OR b OR c is (a OR b) OR c.
+std::unique_ptr<Cond> Parser::chain(const char* keyword, Cond::Kind kind, std::unique_ptr<Cond> (Parser::*operand)())
 {
-    auto left = andExpr();
-    while (accept("OR")) {
+    auto left = (this->*operand)();
+    while (accept(keyword)) {
         auto node = std::make_unique<Cond>();
-        node->kind = Cond::Or;
+        node->kind = kind;
         node->left = std::move(left);
-        node->right = andExpr();
+        node->right = (this->*operand)();
         left = std::move(node);
     }
     return left;
 }
 
+std::unique_ptr<Cond> Parser::orExpr()
+{
+    return chain("OR", Cond::Or, &Parser::andExpr);
+}
+
 std::unique_ptr<Cond> Parser::andExpr()
 {
-    auto left = notExpr();
-    while (accept("AND")) {
-        auto node = std::make_unique<Cond>();
-        node->kind = Cond::And;
-        node->left = std::move(left);
-        node->right = notExpr();
-        left = std::move(node);
-    }
-    return left;
+    return chain("AND", Cond::And, &Parser::notExpr);
 }
 
 std::unique_ptr<Cond> Parser::notExpr()
