@@ -251,6 +251,33 @@ void OpenLinkRow(const LinkRow& row, QWidget* parent)
                        parent);
 }
 
+// What a new link row points at: a plain link keeps the file where it is; a copy is
+// made inside the dossier under a free name first.
+struct LinkTarget
+{
+    QString linkName;
+    QString copied; // the copy inside the dossier; empty for a plain link
+};
+
+// Empty when the copy failed; the user has been told and nothing is left behind.
+std::optional<LinkTarget> PrepareLink(const QString& chosen, const QString& fileName, bool copy, QWidget* parent)
+{
+    LinkTarget t{QStringLiteral("cs_") + fileName, QString()};
+    if (copy) {
+        t.linkName = FreeCopyName(fileName);
+        t.copied = DossierFile(t.linkName);
+        if (!QFile::copy(chosen, t.copied)) {
+            QFile::remove(t.copied);
+            Dialogs::error(QStringLiteral("A(z) \"%1\" fájl nem másolható a dossziéba, a "
+                                          "csatolás nem történt meg.")
+                               .arg(QDir::toNativeSeparators(chosen)),
+                           parent);
+            return std::nullopt;
+        }
+    }
+    return t;
+}
+
 QString TableErrorText(const std::exception& e)
 {
     return QStringLiteral("A csatolások táblája nem írható:\r\n\r\n") + QString::fromUtf8(e.what());
@@ -332,20 +359,11 @@ void TfrmMain::Klsdokumentumcsatolsalinkeskapcsolattal1Click(QAction* sender)
     }
 
     // The copy first: without it there is nothing to attach.
-    QString linkName = QStringLiteral("cs_") + fileName;
-    QString copied;
-    if (copy) {
-        linkName = FreeCopyName(fileName);
-        copied = DossierFile(linkName);
-        if (!QFile::copy(chosen, copied)) {
-            QFile::remove(copied);
-            Dialogs::error(QStringLiteral("A(z) \"%1\" fájl nem másolható a dossziéba, a "
-                                          "csatolás nem történt meg.")
-                               .arg(QDir::toNativeSeparators(chosen)),
-                           this);
-            return;
-        }
-    }
+    const std::optional<LinkTarget> target = PrepareLink(chosen, fileName, copy, this);
+    if (!target)
+        return;
+    const QString& linkName = target->linkName;
+    const QString& copied = target->copied;
     const QString shownName = linkName.mid(3);
 
     DossierTreeNode a;
@@ -542,20 +560,11 @@ void TfrmMain::mnuCsatolClick(QAction* sender)
     if (chosen.isEmpty())
         return;
     const QString fileName = QFileInfo(chosen).fileName().trimmed();
-    QString linkName = QStringLiteral("cs_") + fileName;
-    QString copied;
-    if (copy) {
-        linkName = FreeCopyName(fileName);
-        copied = DossierFile(linkName);
-        if (!QFile::copy(chosen, copied)) {
-            QFile::remove(copied);
-            Dialogs::error(QStringLiteral("A(z) \"%1\" fájl nem másolható a dossziéba, a "
-                                          "csatolás nem történt meg.")
-                               .arg(QDir::toNativeSeparators(chosen)),
-                           this);
-            return;
-        }
-    }
+    const std::optional<LinkTarget> target = PrepareLink(chosen, fileName, copy, this);
+    if (!target)
+        return;
+    const QString& linkName = target->linkName;
+    const QString& copied = target->copied;
     try {
         AppendLinkRow(rec->ID, copy, linkName, QFileInfo(chosen).absoluteFilePath().trimmed());
         rebuildAttachmentTabs(*rec);
