@@ -1,5 +1,7 @@
 // Opening and saving working papers in the main window, on a dossier made from the
 // installed templates of method "02" in a temporary program folder.
+#include "DossierWindow.h"
+
 #include "common/ProgramFolder.h"
 #include "common/TreeRows.h"
 #include "common/ScriptedDialogs.h"
@@ -36,25 +38,9 @@
 
 namespace {
 
-const QDateTime kWorkingDate(QDate(2027, 3, 15), QTime(9, 0));
-const QDateTime kNow(QDate(2027, 4, 2), QTime(14, 5, 6));
-
-void setRow(const QString& file, const QHash<QString, QString>& values, bool append = false)
-{
-    DbfTable t;
-    t.setTableName(file);
-    t.open();
-    if (append) {
-        t.append();
-    } else {
-        t.first();
-        t.edit();
-    }
-    for (auto it = values.begin(); it != values.end(); ++it)
-        t.fieldByName(it.key()).setAsString(it.value());
-    t.post();
-    t.close();
-}
+using dossier_window::kNow;
+using dossier_window::kWorkingDate;
+using dossier_window::setRow;
 
 QByteArray bytes(const QString& path)
 {
