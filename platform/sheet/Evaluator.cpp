@@ -331,6 +331,14 @@ Value Evaluator::binary(const FormulaNode& n)
     return Value::err(ErrorCode::Value);
 }
 
+// Both halves of the function table return an argument's error as the result.
+#define TRY(expr)                                                                              \
+    do {                                                                                       \
+        const ErrorCode e_ = (expr);                                                           \
+        if (e_ != ErrorCode::None)                                                             \
+            return Value::err(e_);                                                             \
+    } while (0)
+
 Value Evaluator::call(const FormulaNode& n)
 {
     const QString& f = n.text;
@@ -382,12 +390,6 @@ Value Evaluator::call(const FormulaNode& n)
         out = toText(v);
         return ErrorCode::None;
     };
-#define TRY(expr)                                                                              \
-    do {                                                                                       \
-        const ErrorCode e_ = (expr);                                                           \
-        if (e_ != ErrorCode::None)                                                             \
-            return Value::err(e_);                                                             \
-    } while (0)
 
     if (f == QLatin1String("SUM") || f == QLatin1String("MIN") || f == QLatin1String("MAX")
         || f == QLatin1String("AVERAGE")) {
@@ -587,7 +589,6 @@ Value Evaluator::call(const FormulaNode& n)
         const int from = wholeArg(start, 1, int(t.size()) + 1) - 1;
         return Value::str(t.mid(from, wholeArg(k, 0, int(t.size()) - from)));
     }
-#undef TRY
     return callMore(n);
 }
 
@@ -937,12 +938,6 @@ Value Evaluator::callMore(const FormulaNode& n)
         }
         return err;
     };
-#define TRY(expr)                                                                              \
-    do {                                                                                       \
-        const ErrorCode e_ = (expr);                                                           \
-        if (e_ != ErrorCode::None)                                                             \
-            return Value::err(e_);                                                             \
-    } while (0)
 
     if (is("TRUE") || is("FALSE")) {
         if (argc != 0)
