@@ -26,12 +26,12 @@ QHash<QString, std::weak_ptr<DbfFile>>& registry()
 
 QString sysError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return dbfSystemError(err);
 }
 
 QString lockedMessage()
 {
-    return QStringLiteral("Table is in use by another user or program (locked)");
+    return QStringLiteral("A táblát egy másik felhasználó vagy program használja (zárolva)");
 }
 
 quint32 le32(const char* p)
@@ -70,7 +70,7 @@ std::shared_ptr<DbfFile> DbfFile::acquire(const QString& path, bool exclusive, b
     auto& reg = registry();
     if (auto existing = reg.value(key).lock()) {
         if (exclusive || existing->m_exclusive)
-            throw DbfError(QStringLiteral("Table is in use (opened exclusively or already open)"), path);
+            throw DbfError(QStringLiteral("A tábla használatban van (kizárólagosan vagy már meg van nyitva)"), path);
         if (writable)
             existing->takeUpWriting();
         return existing;
@@ -86,7 +86,7 @@ void DbfFile::checkNotInUse(const QString& path)
     if (!QFileInfo::exists(path))
         return;
     if (registry().value(keyFor(path)).lock())
-        throw DbfError(QStringLiteral("Table is in use"), path);
+        throw DbfError(QStringLiteral("A tábla használatban van"), path);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -132,7 +132,7 @@ void DbfFile::openFile(const QString& path, bool exclusive, bool writable)
             ::close(fd);
     }
     if (!QFileInfo(path).isFile())
-        throw DbfError(QStringLiteral("Table does not exist"), path);
+        throw DbfError(QStringLiteral("A tábla nem található"), path);
     openDescriptor(writable);
     load();
 }
@@ -151,13 +151,13 @@ void DbfFile::openDescriptor(bool writable)
     if (fd < 0)
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem nyitható meg: %1").arg(sysError(errno)), m_path);
     if (::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK)
             throw DbfError(lockedMessage(), m_path);
-        throw DbfError(QStringLiteral("Cannot lock table: %1").arg(sysError(err)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem zárolható: %1").arg(sysError(err)), m_path);
     }
     if (m_fd >= 0) {
         // taken up from read-only: the memo file follows
@@ -174,20 +174,20 @@ void DbfFile::load()
 {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
-        throw DbfError(QStringLiteral("Cannot read table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem olvasható: %1").arg(sysError(errno)), m_path);
     const qint64 size = st.st_size;
     char fixed[32];
     if (size < 32 || ::pread(m_fd, fixed, 32, 0) != 32)
-        throw DbfError(QStringLiteral("Not a dBase table (header too short)"), m_path);
+        throw DbfError(QStringLiteral("A fájl nem dBase tábla (a fejléce túl rövid)"), m_path);
     const int version = static_cast<unsigned char>(fixed[0]);
     const int headerLength = le16(fixed + 8);
     const int recordLength = le16(fixed + 10);
     if ((version & 0x07) == 0 || headerLength < 33 || headerLength > size || recordLength < 1)
-        throw DbfError(QStringLiteral("Not a dBase table or damaged header"), m_path);
+        throw DbfError(QStringLiteral("A fájl nem dBase tábla, vagy sérült a fejléce"), m_path);
 
     m_header.resize(headerLength);
     if (::pread(m_fd, m_header.data(), headerLength, 0) != headerLength)
-        throw DbfError(QStringLiteral("Cannot read table header"), m_path);
+        throw DbfError(QStringLiteral("A tábla fejléce nem olvasható"), m_path);
     QList<FieldDef> fields;
     int sum = 1;
     for (int at = 32; at + 32 <= headerLength && m_header[at] != 0x0D; at += 32) {
@@ -230,7 +230,7 @@ void DbfFile::load()
     qint64 rows = (size - headerLength) / recordLength;
     m_data.resize(rows * recordLength);
     if (rows > 0 && ::pread(m_fd, m_data.data(), m_data.size(), headerLength) != m_data.size())
-        throw DbfError(QStringLiteral("Cannot read table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem olvasható: %1").arg(sysError(errno)), m_path);
     // an end mark where a record should start ends the table (padding after it)
     for (qint64 r = 0; r < rows; ++r) {
         if (m_data[r * recordLength] == 0x1A) {
@@ -251,7 +251,7 @@ void DbfFile::load()
     if (m_hasMemo) {
         const QString memoPath = TableImage::memoPathFor(m_path);
         if (!QFileInfo::exists(memoPath))
-            throw DbfError(QStringLiteral("Memo file is missing"), memoPath);
+            throw DbfError(QStringLiteral("Hiányzik a tábla memófájlja"), memoPath);
         m_dbt.open(memoPath, m_dBase4Memo, m_writable);
     }
     touched(-1);
@@ -260,9 +260,9 @@ void DbfFile::load()
 void DbfFile::writeAt(qint64 offset, const char* data, qint64 size)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (::pwrite(m_fd, data, size, offset) != size)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
 }
 
 void DbfFile::writeCount()
@@ -293,7 +293,7 @@ void DbfFile::putMemos(QByteArray& record, const QHash<int, QString>& memos)
 {
     for (auto it = memos.begin(); it != memos.end(); ++it) {
         if (!m_dbt.isOpen())
-            throw DbfError(QStringLiteral("Memo file is missing"), m_path);
+            throw DbfError(QStringLiteral("Hiányzik a tábla memófájlja"), m_path);
         const qint64 block = m_dbt.write(it.value());
         FieldCodec::putMemoBlock(record.data() + m_offsets[it.key()], m_fields[it.key()].length, block);
     }
@@ -315,12 +315,12 @@ int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
     if (!memos.isEmpty())
         putMemos(record, memos);
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     // the record and the end mark after it in one write
     char endMark = 0x1A;
     iovec parts[2] = {{const_cast<char*>(record.constData()), size_t(m_recordLength)}, {&endMark, 1}};
     if (::pwritev(m_fd, parts, 2, m_headerLength + qint64(m_count) * m_recordLength) != m_recordLength + 1)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
     m_data.append(record.constData(), m_recordLength);
     ++m_count;
     writeCount();
@@ -364,9 +364,9 @@ TableImage DbfFile::imageWithField(const FieldDef& field) const
 {
     const FieldDef def = FieldCodec::normalized(field, m_path);
     if (m_recordLength + def.length > 65535)
-        throw DbfError(QStringLiteral("Record too long"), m_path);
+        throw DbfError(QStringLiteral("A rekord túl hosszú"), m_path);
     if (m_fields.size() >= 255)
-        throw DbfError(QStringLiteral("Too many fields"), m_path);
+        throw DbfError(QStringLiteral("Túl sok mező"), m_path);
     QByteArray desc(32, '\0');
     const QByteArray name = def.name.toLatin1();
     std::memcpy(desc.data(), name.constData(), name.size());
@@ -390,7 +390,7 @@ TableImage DbfFile::imageWithField(const FieldDef& field) const
 void DbfFile::replaceWith(const TableImage& image)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     // nobody else may hold the file while it is replaced
     if (!m_exclusive && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
         throw DbfError(lockedMessage(), m_path);
@@ -404,7 +404,7 @@ void DbfFile::replaceWith(const TableImage& image)
     // the old descriptor points at the replaced file: take the new one and its lock
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem nyitható meg: %1").arg(sysError(errno)), m_path);
     ::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
     ::close(m_fd);
     m_fd = fd;
