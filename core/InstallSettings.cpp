@@ -29,6 +29,7 @@ InstallSettings InstallSettings::load()
     s.ftpUser = ini.value(QStringLiteral("ftp/user")).toString();
     s.ftpPassword = ini.value(QStringLiteral("ftp/password")).toString();
     s.loginPassword = ini.value(QStringLiteral("belepes/jelszo")).toString();
+    s.pdfPassword = ini.value(QStringLiteral("pdf/jelszo")).toString();
     return s;
 }
 
@@ -41,6 +42,7 @@ bool InstallSettings::save() const
     ini.setValue(QStringLiteral("ftp/user"), ftpUser);
     ini.setValue(QStringLiteral("ftp/password"), ftpPassword);
     ini.setValue(QStringLiteral("belepes/jelszo"), loginPassword);
+    ini.setValue(QStringLiteral("pdf/jelszo"), pdfPassword);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

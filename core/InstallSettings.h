@@ -1,6 +1,6 @@
 #pragma once
 // Settings of one installation that the program only reads: the role of the machine,
-// the maker's FTP server, the login password. They live in one small file,
+// the maker's FTP server, the login password, the PDF password. They live in one small file,
 // "Data\kestro26.ini"; a missing file or key gives the defaults (main machine, no server).
 #include <QString>
 
@@ -12,6 +12,7 @@ struct InstallSettings
     QString ftpUser;
     QString ftpPassword;
     QString loginPassword;   // empty: no password asked
+    QString pdfPassword;     // empty: PDFs are not encrypted
 
     static QString filePath();
     // Reads the file (the defaults where it is missing).

@@ -45,6 +45,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildTreeCommandControls();
     BuildAttachmentControls();
     BuildCommandControls();
+    BuildPrintControls();
     resize(1024, 720);
     FormCreate();
 }

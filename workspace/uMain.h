@@ -37,6 +37,7 @@ class TextButtonBar;
 class TextControl;
 class TextRuler;
 class TextStatusBar;
+class TKTreeView;
 
 // ---- run-time globals of the main window's module (besides those of uMainState.h)
 extern QString EArchiveLastDossierId;
@@ -302,6 +303,20 @@ public:
     // first node's own, which no focus change leaves).
     void leaveOpenDocument();
 
+    // ---- printing, preview and PDF output (uMainPrint.cpp)
+    QToolButton* btnPDFLetrehozas = nullptr;
+    QToolButton* btnCommonPrint = nullptr;   // hidden
+    QToolButton* btnTreePrint = nullptr;     // on the tree's caption bar
+    TKTreeView* vstTreePrint = nullptr;      // hidden, nothing prints through it
+    // Creates the printing controls and connects them (called once, at creation).
+    void BuildPrintControls();
+    void btnPDFLetrehozasClick();
+    void btnCommonPrintClick();
+    void btnPrintPreviewClick();
+    void ToolButton61Click();
+    void btnTreePrintClick();
+    // The PDF the last document or table-of-contents command wrote (empty when none).
+    QString LastPdfFile;
     // ---- attachments (uMainAttachments.cpp)
     // Creates the hidden tab form's menu items and connects the attachment commands
     // (called once, at creation).

@@ -449,8 +449,9 @@ void TfrmMain::pnlTreeButtonClick()
     m_treeFolded = !m_treeFolded;
     // Folded, the tree pane keeps only its restore button, as a strip at the edge.
     for (QWidget* w : {static_cast<QWidget*>(m_treeCaption), static_cast<QWidget*>(tbTreeControls),
-                       static_cast<QWidget*>(vstTree)})
-        w->setVisible(!m_treeFolded);
+                       static_cast<QWidget*>(vstTree), static_cast<QWidget*>(btnTreePrint)})
+        if (w)
+            w->setVisible(!m_treeFolded);
     m_treeFoldButton->setText(m_treeFolded ? QStringLiteral("»") : QStringLiteral("«"));
     // The splitter keeps a pane at its minimum: let the pane's minimum follow at once.
     pnlTree->layout()->activate();

@@ -1,10 +1,12 @@
 #include "Printers.h"
 
+#include <QPrinter>
 #include <QPrinterInfo>
 
 namespace Printers {
 namespace {
 QString g_chosen;
+std::function<std::unique_ptr<QPagedPaintDevice>()> g_paperProvider;
 }
 
 QStringList installed()
@@ -25,6 +27,28 @@ bool setDefaultPrinter(const QString& name)
         return false;
     g_chosen = name;
     return true;
+}
+
+std::unique_ptr<QPagedPaintDevice> paperDevice(QString& reason)
+{
+    if (g_paperProvider)
+        return g_paperProvider();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(defaultPrinterName());
+    if (info.isNull()) {
+        reason = QStringLiteral("Nincs használható nyomtató.");
+        return nullptr;
+    }
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (!printer->isValid()) {
+        reason = QStringLiteral("A nyomtató nem használható: %1").arg(info.printerName());
+        return nullptr;
+    }
+    return printer;
+}
+
+void setPaperDeviceProvider(std::function<std::unique_ptr<QPagedPaintDevice>()> provider)
+{
+    g_paperProvider = std::move(provider);
 }
 
 } // namespace Printers

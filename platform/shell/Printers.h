@@ -3,6 +3,11 @@
 // process-wide choice: it does not change the desktop's default for other programs.
 #include <QString>
 #include <QStringList>
+#include <QPagedPaintDevice>
+#include <functional>
+#include <memory>
+
+class QPagedPaintDevice;
 
 namespace Printers {
 
@@ -11,5 +16,11 @@ QStringList installed();
 QString defaultPrinterName();
 // Makes an installed printer the program's default; false when no such printer exists.
 bool setDefaultPrinter(const QString& name);
+
+// A print job's device: the program's default printer, or what a test hands out in its
+// place. nullptr with reason set when there is no usable printer.
+std::unique_ptr<QPagedPaintDevice> paperDevice(QString& reason);
+// Tests put their own devices in place of the printer (nullptr restores the printer).
+void setPaperDeviceProvider(std::function<std::unique_ptr<QPagedPaintDevice>()> provider);
 
 } // namespace Printers
