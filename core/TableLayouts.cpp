@@ -87,6 +87,60 @@ QList<FieldDef> kapcsol()
             {QStringLiteral("UTVONAL"), FieldType::Memo, 10, 0}};
 }
 
+namespace {
+QList<FieldDef> xmlStatRow(int clientTypeWidth, int engagementTypeWidth)
+{
+    return {C("STATUS", 1),   C("J_KIADAS", 1), C("TARSAZON", 6),
+            C("MEGNEVEZ", 150), C("ADOSZAM", 13), C("TEVTIPUS", 2),
+            C("UGYTIPUS", clientTypeWidth), C("UGYKOZER", 1), C("UGYMNB", 1),
+            C("UGYERTEK", 1), C("J_KIIDO", 1),  C("BFORDNAP", 4),
+            C("BTIPUS", engagementTypeWidth), N("MERLEG_O", 15, 2), N("ARBEV_O", 15, 2),
+            N("MEGBDIJA", 15, 2), N("RAFORA", 15, 2), C("V_FAJTA", 1)};
+}
+
+struct CodeTable
+{
+    const char* name;
+    int idWidth;
+};
+// The ID widths follow the current table's row fields.
+const CodeTable kCodeTables[] = {
+    {"bfordnap", 4}, {"btipus", 2},   {"j_kiadas", 1}, {"j_kiido", 1},  {"tevtipus", 2},
+    {"ugyertek", 1}, {"ugykozer", 1}, {"ugymnb", 1},   {"ugytipus", 3}, {"v_fajta", 1}};
+} // namespace
+
+QList<FieldDef> xmlStat()
+{
+    return xmlStatRow(2, 1);
+}
+
+QList<FieldDef> xmlStat16()
+{
+    return xmlStatRow(3, 2);
+}
+
+QList<FieldDef> xmlStatCodes(const QString& name)
+{
+    for (const CodeTable& t : kCodeTables)
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return {{QStringLiteral("ID"), FieldType::Character, t.idWidth, 0}, C("TEXT", 100)};
+    return {};
+}
+
+QStringList xmlStatCodeTables()
+{
+    QStringList names;
+    for (const CodeTable& t : kCodeTables)
+        names << QLatin1String(t.name);
+    return names;
+}
+
+QList<IndexDef> xmlStat16Tags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("ADOSZAM"), QStringLiteral("ADOSZAM"),
+                                     IndexDef::Unique)};
+}
+
 QList<IndexDef> partnerTags()
 {
     return {IndexDef::fromExpression(QStringLiteral("partner"), QStringLiteral("PA_AZON"))};
@@ -111,7 +165,9 @@ QList<FieldDef> byName(const QString& name)
     if (n == QLatin1String("progress")) return progress();
     if (n == QLatin1String("tree")) return tree();
     if (n == QLatin1String("kapcsol")) return kapcsol();
-    return {};
+    if (n == QLatin1String("xmlstat") || n == QLatin1String("xmlstat15")) return xmlStat();
+    if (n == QLatin1String("xmlstat16")) return xmlStat16();
+    return xmlStatCodes(n);
 }
 
 QList<IndexDef> tagsByName(const QString& name)
@@ -119,6 +175,7 @@ QList<IndexDef> tagsByName(const QString& name)
     const QString n = name.toLower();
     if (n == QLatin1String("partner")) return partnerTags();
     if (n == QLatin1String("save")) return saveTags();
+    if (n == QLatin1String("xmlstat16")) return xmlStat16Tags();
     return {};
 }
 

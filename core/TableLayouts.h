@@ -18,8 +18,19 @@ QList<FieldDef> tree();
 // A dossier's attachments ("kapcsol.dbf" with its memo file "kapcsol.dbt").
 QList<FieldDef> kapcsol();
 
+// The chamber report's rows: "xmlstat.dbf" and "xmlstat15.dbf" of the older report years,
+// and "xmlstat16.dbf" of the current one (wider client and engagement type codes).
+QList<FieldDef> xmlStat();
+QList<FieldDef> xmlStat16();
+// A code table of the chamber report ("btipus", "ugytipus" …): ID and TEXT, the ID as wide
+// as the row field it fills. Empty for another name.
+QList<FieldDef> xmlStatCodes(const QString& name);
+// The ten code table names.
+QStringList xmlStatCodeTables();
+
 QList<IndexDef> partnerTags();   // "partner"
 QList<IndexDef> saveTags();      // "SAVE_1", "ID_IG"
+QList<IndexDef> xmlStat16Tags(); // "ADOSZAM", unique
 
 // By table name ("partner", "save" …); empty when unknown.
 QList<FieldDef> byName(const QString& name);

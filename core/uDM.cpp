@@ -39,6 +39,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent)
     tblSave->afterScroll = [this](Dataset&) { tblSaveAfterScroll(); };
     addLookups();
     installPartnerRules();
+    installXMLStatRules();
 }
 
 Tdm::~Tdm() = default;

@@ -9,6 +9,7 @@
 #include <QObject>
 
 class ClientControls;
+class XMLStatControls;
 
 // The tables of the catalogue, in one list so that each gets its data source.
 #define KESTRO_DM_TABLES(X)                                                                 \
@@ -78,9 +79,28 @@ public:
     void tblPartnerAfterDelete();
     void tblPartnerAfterScroll();
 
+    // The row rules of the current chamber report table (chamber_report/ChamberRules.cpp).
+    // They set the report window's controls when it is attached.
+    XMLStatControls* XMLStatWindow = nullptr;
+    void tblXMLStat16BeforeInsert();
+    void tblXMLStat16NewRecord();
+    void tblXMLStat16BeforeEdit();
+    void tblXMLStat16BeforePost();
+    void tblXMLStat16AfterPost();
+    void tblXMLStat16AfterCancel();
+    void tblXMLStat16BeforeDelete();
+    void tblXMLStat16AfterDelete();
+    void tblXMLStat16AfterScroll();
+    void StringField27Change();
+    // The firm-id, revenue and balance-sheet controls by the current row's values.
+    void XMLStat16EnableByRow();
+    // The report window's import button: enabled while the current table holds no row.
+    void XMLStat16ImportByEmptiness();
+
 private:
     void addLookups();
     void installPartnerRules();
+    void installXMLStatRules();
     // Code of the client row whose edit is under way; the sample client stays read-only
     // even when an edit of it was started by code.
     QString m_partnerEditCode;

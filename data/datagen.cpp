@@ -51,7 +51,10 @@ void buildTable(const QString& jsonPath, const QString& target)
     const QString file = target + '/' + obj.value(QStringLiteral("file")).toString();
     QDir().mkpath(QFileInfo(file).absolutePath());
     const QList<IndexDef> tags = TableLayouts::tagsByName(layout);
-    DbfTable::createTable(file, fields, tags);
+    // A catalogue whose name is not the table's own ("XMLSTAT16.MDX").
+    const QString indexFile = obj.value(QStringLiteral("indexFile")).toString();
+    DbfTable::createTable(file, fields, tags,
+                          indexFile.isEmpty() ? QString() : target + '/' + indexFile);
     DbfTable t;
     t.setTableName(file);
     t.open();

@@ -3,10 +3,10 @@
 # Usage: scripts/setup.sh [--tests]
 set -euo pipefail
 
-RUNTIME_PKGS=(cmake ninja-build g++ qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
+RUNTIME_PKGS=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev
     libxlsxwriter-dev libfreexl-dev zlib1g-dev libjpeg-dev 7zip qpdf qt6-translations-l10n)
 TEST_PKGS=(libgtest-dev python3-pyftpdlib python3-dbfread python3-openpyxl python3-dbf
-    poppler-utils xvfb xauth x11-utils python3-xlwt)
+    poppler-utils xvfb xauth x11-utils python3-xlwt libxml2-utils)
 
 want=("${RUNTIME_PKGS[@]}")
 if [[ "${1:-}" == "--tests" ]]; then

@@ -46,6 +46,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildAttachmentControls();
     BuildCommandControls();
     BuildPrintControls();
+    BuildSheetRuleControls();
     resize(1024, 720);
     FormCreate();
 }

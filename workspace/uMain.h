@@ -65,6 +65,9 @@ extern bool TextModified;
 extern bool SheetModified;
 extern bool WorkbookSaveFailed;  // writing or reading back the last workbook failed
 extern int SheetEditCount;       // the worksheet undo depth
+// The captions of the two names the stamp menus offer, kept for the whole run.
+extern QString StampAuditorName;
+extern QString StampCoworkerName;
 
 // The text placeholders and the worksheet placeholders, in the order they are replaced.
 struct Placeholder
@@ -330,6 +333,69 @@ public:
     void mnuCsatolClick(QAction* sender);
     void tsLinksClick(int index);
     void DeleteAttachmentMenuClick(QAction* sender);
+
+    // ---- worksheet rules (uMainSheetRules.cpp)
+    // Creates the row commands, the worksheet popup and the hidden common-toolbar
+    // controls, and connects the spreadsheet pane's events (called once, at creation).
+    void BuildSheetRuleControls();
+    QToolButton* btnRowInsert = nullptr;
+    QToolButton* btnRowDelete = nullptr;
+    QToolButton* btnAutoFit = nullptr;
+    QToolButton* ToolButton6 = nullptr;      // "Számológép": no calculator in this edition
+    QToolButton* btnPrinterSetup = nullptr;  // hidden
+    QToolButton* ToolButton52 = nullptr;     // hidden
+    QDateTimeEdit* dtpAktualisDatum1 = nullptr;   // hidden
+    QMenu* pmExcelTable = nullptr;
+    QAction* mnuInsert = nullptr;
+    QAction* N1 = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* N10 = nullptr;
+    QMenu* mnuMenu = nullptr;                // "Egyebek...", kept invisible
+    // Whether the click rule enabled "Egyebek...": an invisible action always reads as
+    // disabled, so its state is kept here.
+    bool MnuMenuEnabled = false;
+    // The last mouse position over the spreadsheet pane, in its own coordinates.
+    int LastMouseX = 0;
+    int LastMouseY = 0;
+    // Row commands on the row of the active cell of the shown sheet; callers set the
+    // active cell first and read the sheet again afterwards.
+    void btnRowInsertClick();
+    void btnRowDeleteClick();
+    void mnuInsertClick() { btnRowInsertClick(); }
+    void mnuDeleteClick() { btnRowDeleteClick(); }
+    // Recomputes the states of the row commands for the active cell; moves nothing.
+    void pnlExcelClick();
+    void pnlExcelKeyUp();
+    void pnlExcelMouseMove(int x, int y);
+    void pnlExcelModified();
+    void pnlExcelEndEdit();
+    void pnlExcelSafeEndEdit();
+    void pnlExcelBeforeReplace();
+    void pnlExcelStartEdit() {}
+    void btn10Click();
+    void btnAutoFitClick();
+    void btnPrinterSetupClick();
+    void btnVisszaAllitasClick();
+    void pnlExcelEnter();
+    void ToolButton52Click();
+    void dtpAktualisDatum1Change();
+    void btnUndoClick();
+    void ToolButton6Click() {}
+    // Tests inject a failure here: it runs while a command has the protection off.
+    std::function<void()> SheetCommandFault;
+
+    // ---- stamps (uMainStamps.cpp)
+    QMenu* pmStamp = nullptr;
+    // Rebuilds the text pane's popup from the master tables and the summary workbook.
+    void pmStampPopup();
+    // Inserts the text an entry carries, into the text or into the active cell.
+    void StampMenuItemClick(QAction* sender);
+    void InsertTickMark();
+    // Selects the cell and opens the worksheet popup at it.
+    void pnlExcelRClick(int row, int col);
+    // Fills "Egyebek..." with the worksheet's stamps (not shown in this edition).
+    void pmExcelTablePopup();
+    void mnuMenuClick();
 
 protected:
     void changeEvent(QEvent* event) override;

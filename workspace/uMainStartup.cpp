@@ -22,7 +22,6 @@
 
 QString EArchiveLastDossierId;
 bool PdfBatchMode = false;
-bool StatImportRunning = false;
 QString DefaultPrinterName;
 QString FtpHost;
 QString FtpUser;

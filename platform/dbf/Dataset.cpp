@@ -174,6 +174,16 @@ QByteArray Dataset::orderKeyOf(const char*) const
 
 void Dataset::orderRows(std::vector<int>&) const {}
 
+void Dataset::collectRows(std::vector<int>& rows) const
+{
+    const int n = m_store->count();
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r)
+        if (recordVisible(m_store->record(r)))
+            rows.push_back(r);
+    orderRows(rows);
+}
+
 void Dataset::ensureView() const
 {
     if (!m_store)
@@ -183,12 +193,7 @@ void Dataset::ensureView() const
     if (m_filtered && m_filter && !m_filter->boundTo(m_store.get()))
         m_filter->bind(*m_store, objectLabel());
     m_view.clear();
-    const int n = m_store->count();
-    m_view.reserve(n);
-    for (int r = 0; r < n; ++r)
-        if (recordVisible(m_store->record(r)))
-            m_view.push_back(r);
-    orderRows(m_view);
+    collectRows(m_view);
     m_viewValid = true;
     m_viewGeneration = m_store->generation();
     ++m_viewBuilds;

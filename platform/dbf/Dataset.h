@@ -128,6 +128,9 @@ protected:
     RecordStore* store() const { return m_store.get(); }
     // Order of the visible rows: subclasses sort; the base keeps record order.
     virtual void orderRows(std::vector<int>& rows) const;
+    // The visible rows in their order: the store's visible rows, ordered. A
+    // cursor over chosen rows of a store (a query result) lists its own.
+    virtual void collectRows(std::vector<int>& rows) const;
     // Called before the cursor writes a row; subclasses refuse (read-only results).
     virtual void checkWritable() const;
     virtual QString objectLabel() const; // file name for messages
