@@ -96,15 +96,28 @@ void LocalSql::close()
 void LocalSql::collectRows(std::vector<int>& rows) const
 {
     const RecordStore* s = store();
-    if (s->generation() == m_rowsGeneration && !filtered()) {
+    const quint64 generation = s->generation();
+    if (generation != m_rowsGeneration) {
+        // rows deleted in the table since drop out; one changed row is all a post costs
+        const int changed = s->lastChangedRecord();
+        const int n = s->count();
+        if (generation == m_rowsGeneration + 1 && changed >= 0) {
+            if (changed < n && s->isDeleted(changed))
+                m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), changed), m_rows.end());
+        } else {
+            m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                        [&](int r) { return r >= n || s->isDeleted(r); }),
+                         m_rows.end());
+        }
+        m_rowsGeneration = generation;
+    }
+    if (!filtered()) {
         rows = m_rows;
         return;
     }
-    // the table changed since (or a filter is on): rows deleted meanwhile drop out
     rows.reserve(m_rows.size());
-    const int n = s->count();
     for (int r : m_rows)
-        if (r < n && recordVisible(s->record(r)))
+        if (recordVisible(s->record(r)))
             rows.push_back(r);
 }
 

@@ -37,7 +37,7 @@ protected:
 
 private:
     QString m_sql;
-    std::vector<int> m_rows;       // the result's rows of the store, in order
-    quint64 m_rowsGeneration = 0;  // the store's generation when they were chosen
+    mutable std::vector<int> m_rows;      // the result's rows of the store, in order
+    mutable quint64 m_rowsGeneration = 0; // the store's generation they are up to date with
     bool m_naturalOrder = true;
 };

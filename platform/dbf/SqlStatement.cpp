@@ -10,6 +10,7 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -515,6 +516,10 @@ struct Bound
     Domain domain = Domain::Text;
     Op op = Op::Eq;
     Operand x, lo, hi;
+    // the most frequent comparison, a character field = or <> a literal, read in place
+    bool fieldEquality = false;
+    int eqOffset = 0, eqLength = 0;
+    QByteArray eqLiteral; // without its trailing blanks
 };
 
 int trimmedLength(const char* p, int n)
@@ -762,6 +767,14 @@ Tri evaluate(const Bound& b, const char* rec)
         return t == Unknown ? Unknown : t == True ? False : True;
     }
     case Cond::Compare: {
+        if (b.fieldEquality) {
+            const char* p = rec + b.eqOffset;
+            const int n = int(b.eqLiteral.size());
+            bool equal = n <= b.eqLength && std::memcmp(p, b.eqLiteral.constData(), size_t(n)) == 0;
+            for (int i = n; equal && i < b.eqLength; ++i)
+                equal = p[i] == ' ' || p[i] == '\0';
+            return equal == (b.op == Op::Eq) ? True : False;
+        }
         int c;
         if (!compareValues(b.domain, b.x, b.lo, rec, c))
             return Unknown;
@@ -859,12 +872,23 @@ Operand Binder::textSource(const Expr& e) const
         o.kind = Operand::Literal;
         o.bytes = Cp1250::encode(e.text);
         return o;
-    case Expr::Substring:
+    case Expr::Substring: {
+        Operand inner = textSource(*e.inner);
+        if (inner.kind == Operand::CharField) {
+            // a fixed part of a character field is itself read like a field
+            const qint64 length = inner.def.length;
+            const qint64 start = std::max<qint64>(e.from, 1);
+            const qint64 end = e.count < 0 ? length + 1 : std::min<qint64>(e.from + e.count, length + 1);
+            inner.offset += int(std::min(start, length + 1) - 1);
+            inner.def.length = int(std::max<qint64>(end - start, 0));
+            return inner;
+        }
         o.kind = Operand::Substring;
-        o.inner = std::make_unique<Operand>(textSource(*e.inner));
+        o.inner = std::make_unique<Operand>(std::move(inner));
         o.from = e.from;
         o.count = e.count;
         return o;
+    }
     case Expr::Column: break;
     }
     const int f = field(e.text);
@@ -977,6 +1001,16 @@ std::unique_ptr<Bound> Binder::bind(const Cond& c) const
     b->lo = operand(*c.lo, b->domain);
     if (c.hi)
         b->hi = operand(*c.hi, b->domain);
+    if (c.kind == Cond::Compare && (c.op == Op::Eq || c.op == Op::Ne)) {
+        const Operand* f = b->x.kind == Operand::CharField ? &b->x : b->lo.kind == Operand::CharField ? &b->lo : nullptr;
+        const Operand* l = f == &b->x ? &b->lo : &b->x;
+        if (f && l->kind == Operand::Literal) {
+            b->fieldEquality = true;
+            b->eqOffset = f->offset;
+            b->eqLength = f->def.length;
+            b->eqLiteral = l->bytes.left(trimmedLength(l->bytes.constData(), int(l->bytes.size())));
+        }
+    }
     return b;
 }
 
@@ -1012,6 +1046,11 @@ public:
     }
     int width() const { return m_width; }
     bool empty() const { return m_parts.empty(); }
+    void addOffsets(std::vector<int>& out) const
+    {
+        for (const KeyPart& k : m_parts)
+            out.push_back(k.offset);
+    }
 
     void make(const char* rec, unsigned char* out) const
     {
@@ -1021,8 +1060,9 @@ public:
             switch (k.def.type) {
             case FieldType::Character:
             case FieldType::Date:
-                for (int i = 0; i < k.width; ++i)
-                    o[i] = p[i] == '\0' ? ' ' : static_cast<unsigned char>(p[i]);
+                std::memcpy(o, p, size_t(k.width));
+                if (std::memchr(o, 0, size_t(k.width))) // zero padding sorts as blanks
+                    std::replace(o, o + k.width, static_cast<unsigned char>(0), static_cast<unsigned char>(' '));
                 break;
             case FieldType::Logical:
                 o[0] = (*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y') ? 2
@@ -1060,28 +1100,103 @@ private:
 // Sorts rows by their keys (made in the same order); equal keys keep record order.
 void sortByKeys(std::vector<int>& rows, const std::vector<unsigned char>& keys, int width)
 {
-    std::vector<quint32> idx(rows.size());
-    std::iota(idx.begin(), idx.end(), 0u);
+    const size_t n = rows.size();
+    if (n < 2 || width <= 0)
+        return;
     const unsigned char* k = keys.data();
-    std::sort(idx.begin(), idx.end(), [k, width](quint32 a, quint32 b) {
-        const int c = std::memcmp(k + size_t(a) * width, k + size_t(b) * width, size_t(width));
-        return c != 0 ? c < 0 : a < b;
+    const size_t w = size_t(width);
+    // the bytes all keys share decide nothing; the next sixteen go into the entry itself,
+    // so most comparisons touch no key memory
+    size_t common = w;
+    for (size_t i = 1; i < n && common > 0; ++i) {
+        const unsigned char* b = k + i * w;
+        size_t j = 0;
+        while (j < common && k[j] == b[j])
+            ++j;
+        common = j;
+    }
+    auto word = [&](const unsigned char* key, size_t from) {
+        quint64 v = 0;
+        for (size_t i = from; i < from + 8; ++i)
+            v = v << 8 | (i < w ? key[i] : 0);
+        return v;
+    };
+    struct Entry
+    {
+        quint64 hi, lo;
+        quint32 index;
+    };
+    std::vector<Entry> entries(n);
+    for (size_t i = 0; i < n; ++i)
+        entries[i] = {word(k + i * w, common), word(k + i * w, common + 8), quint32(i)};
+    const size_t restFrom = common + 16;
+    const size_t rest = restFrom < w ? w - restFrom : 0;
+    std::sort(entries.begin(), entries.end(), [k, w, restFrom, rest](const Entry& a, const Entry& b) {
+        if (a.hi != b.hi)
+            return a.hi < b.hi;
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        if (rest > 0) {
+            const int c = std::memcmp(k + a.index * w + restFrom, k + b.index * w + restFrom, rest);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.index < b.index; // equal keys keep record order
     });
-    std::vector<int> sorted(rows.size());
-    for (size_t i = 0; i < idx.size(); ++i)
-        sorted[i] = rows[idx[i]];
+    std::vector<int> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = rows[entries[i].index];
     rows.swap(sorted);
+}
+
+void addOffsets(const Operand& o, std::vector<int>& out)
+{
+    if (o.kind == Operand::Substring)
+        addOffsets(*o.inner, out);
+    else if (o.kind != Operand::Literal)
+        out.push_back(o.offset);
+}
+
+void addOffsets(const Bound& b, std::vector<int>& out)
+{
+    if (b.left)
+        addOffsets(*b.left, out);
+    if (b.right)
+        addOffsets(*b.right, out);
+    if (b.kind == Cond::Compare || b.kind == Cond::Between) {
+        addOffsets(b.x, out);
+        addOffsets(b.lo, out);
+        if (b.kind == Cond::Between)
+            addOffsets(b.hi, out);
+    }
 }
 
 // The live rows meeting the condition, in record order; keys of the order when given.
 std::vector<int> scan(const RecordStore& store, const Bound* where, const KeyMaker* order,
                       std::vector<unsigned char>* keys)
 {
+    // The bytes the condition reads, asked for a few rows ahead: the loop then
+    // waits for memory far less. A hint only; it never faults.
+    std::vector<int> touched{0};
+    if (where)
+        addOffsets(*where, touched);
+    if (order)
+        order->addOffsets(touched);
+    std::sort(touched.begin(), touched.end());
+    std::vector<int> lines;
+    for (int off : touched)
+        if (lines.empty() || off - lines.back() >= 64)
+            lines.push_back(off);
+    const std::uintptr_t ahead = std::uintptr_t(store.recordLength()) * 8;
+
     std::vector<int> rows;
     const int n = store.count();
     const int width = order ? order->width() : 0;
     for (int r = 0; r < n; ++r) {
         const char* rec = store.record(r);
+        if (r + 8 < n)
+            for (int off : lines)
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(rec) + ahead + std::uintptr_t(off)));
         if (rec[0] == '*')
             continue;
         if (where && evaluate(*where, rec) != True)

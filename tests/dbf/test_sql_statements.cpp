@@ -197,37 +197,42 @@ TEST_F(SqlStatements, TheResultIsACursorOverTheTablesOwnRows)
     EXPECT_THROW(q.edit(), DbfError);
     EXPECT_THROW(q.deleteRecord(), DbfError);
 
-    // changes made through a table cursor show at once; the chosen rows stay chosen
-    {
-        DbfTable t;
-        t.setTableName(path);
-        t.open();
-        t.setRecNo(1);
-        t.edit();
-        t.fieldByName("SZOVEG").setAsString(QStringLiteral("javított"));
-        t.post();
-        t.setRecNo(3);
-        t.deleteRecord();
-        t.append();
-        t.fieldByName("NAPLO_AZ").setAsString(QStringLiteral("J"));
-        t.post();
-    }
-    EXPECT_EQ(records(q), (std::vector<int>{1, 4}));
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    // one row deleted through a table cursor leaves the result at once
+    t.setRecNo(4);
+    ASSERT_EQ(t.fieldByName("BIZONYSZAM").asString(), QStringLiteral("B-09"));
+    t.deleteRecord();
+    EXPECT_EQ(records(q), (std::vector<int>{3, 1}));
+
+    // a filter on the result narrows it further
+    q.setFilter(QStringLiteral("OSSZEG > 130"));
+    q.setFiltered(true);
+    EXPECT_EQ(records(q), (std::vector<int>{1}));
+    q.setFiltered(false);
+
+    // several changes: edits show, deleted rows go, new rows do not join
+    t.setRecNo(1);
+    t.edit();
+    t.fieldByName("SZOVEG").setAsString(QStringLiteral("javított"));
+    t.post();
+    t.setRecNo(3);
+    ASSERT_EQ(t.fieldByName("BIZONYSZAM").asString(), QStringLiteral("B-02"));
+    t.deleteRecord();
+    t.append();
+    t.fieldByName("NAPLO_AZ").setAsString(QStringLiteral("J"));
+    t.post();
+    EXPECT_EQ(records(q), (std::vector<int>{1}));
     q.first();
     EXPECT_EQ(q.fieldByName("SZOVEG").asString(), QStringLiteral("javított"));
     EXPECT_EQ(q.fieldByName("OSSZEG").asFloat(), 150);
     EXPECT_EQ(q.fieldByName("KONYVELT").asDate(), QDate(2026, 1, 31));
 
-    // a filter on the result narrows it further
-    q.setFilter(QStringLiteral("OSSZEG > 500"));
-    q.setFiltered(true);
-    EXPECT_EQ(records(q), (std::vector<int>{4}));
-
-    // running it again sees the table as it is now
-    q.setFiltered(false);
+    // running it again sees the table as it is now; the new row has no amount: it comes first
     q.close();
     q.open();
-    EXPECT_EQ(records(q), (std::vector<int>{9, 1, 4})); // the new row has no amount: it comes first
+    EXPECT_EQ(records(q), (std::vector<int>{9, 1}));
 }
 
 TEST_F(SqlStatements, AlterTableAddsFieldsAndKeepsTheRows)
