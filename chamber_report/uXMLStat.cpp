@@ -654,6 +654,18 @@ void TfrmXMLStat::buildYearTab(int year)
         for (QLineEdit* e : tab.edits)
             tab.binder->bind(e, e->property("dataField").toString());
         tab.taxNumber = new MaskedFieldEdit(tab.eAdoszam, tab.table, QStringLiteral("ADOSZAM"), this);
+        // Whether anything was typed into an inserted row (its defaults do not count).
+        tab.table->afterInsert = [this, year](Dataset&) { years[year].insertUntouched = true; };
+        connect(tab.table, &Dataset::currentChanged, this, [this, year] {
+            years[year].insertUntouched = false;
+        });
+        connect(tab.table, &Dataset::stateChanged, this, [this, year] {
+            if (years[year].table->state() != Dataset::State::Insert)
+                years[year].insertUntouched = false;
+        });
+        for (QLineEdit* e : tab.edits + QList<QLineEdit*>{tab.eAdoszam})
+            connect(e, &QLineEdit::textEdited, this,
+                    [this, year] { years[year].insertUntouched = false; });
         // The status cells follow every change of the rows.
         connect(tab.table, &Dataset::currentChanged, tab.grid->viewport(),
                 [g = tab.grid] { g->viewport()->update(); });
@@ -874,7 +886,7 @@ bool TfrmXMLStat::eventFilter(QObject* watched, QEvent* event)
                     return true;
             } else if (event->type() == QEvent::FocusOut && tab.table &&
                        tab.table->active() && tab.table->state() == Dataset::State::Insert &&
-                       !tab.table->modified()) {
+                       tab.insertUntouched) {
                 // An inserted row nobody typed into is abandoned when the grid is left.
                 guarded([&tab] { tab.table->cancel(); });
             }

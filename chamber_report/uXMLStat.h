@@ -62,6 +62,8 @@ public:
         QList<CodeLookupCombo*> lists;
         QList<QLineEdit*> edits;
         DbfFieldBinder* binder = nullptr;
+        // A row was inserted and nothing has been typed into it since.
+        bool insertUntouched = false;
     };
     YearTab years[3];   // 2014, 2015, 2019
 

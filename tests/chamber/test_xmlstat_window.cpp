@@ -176,6 +176,24 @@ TEST_F(ReportWindow, ANewRowFromTheNavigatorStartsAtTheTaxNumberWithItsDefaults)
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+TEST_F(ReportWindow, AnInsertedRowLeftUntouchedIsAbandonedWhenTheGridIsLeft)
+{
+    writeRows({completeRow(kTaxA)});
+    open();
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed);
+        window->dbnvgrUgyfel_2016->BtnClick(DbNavigator::Insert);
+        if (typed)
+            QTest::keyClicks(window->eAdoszam_2016, "1");
+        window->grdxmlsTAT16->setFocus();
+        window->eMegnevezes_2016->setFocus();
+        EXPECT_EQ(rows()->state(), typed ? Dataset::State::Insert : Dataset::State::Browse);
+    }
+    rows()->cancel();
+    EXPECT_EQ(column("ADOSZAM"), QStringList{kTaxA});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(ReportWindow, AHalfTypedTaxNumberIsRefusedEachTimeAndEscRestoresIt)
 {
     writeRows({completeRow(kTaxA)});
