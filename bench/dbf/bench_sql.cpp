@@ -1,7 +1,8 @@
 // Local SQL on a ledger-sized "fokarton.dbf" (the 30-field, 541-byte rows of
 // the joined ledger items): the three statements the ledger window builds, the
-// time each takes to open its result, the rows it gives and the peak resident
-// memory of the process in each phase.
+// time each takes to open its result (the figure the aims are about), the rows
+// it gives, the time to read two fields of every result row afterwards, and
+// the peak resident memory of the process in each phase.
 //
 //   bench_sql [--rows N] [--folder DIR] [--keep]
 //     --rows    rows of the generated table (default 300000)
@@ -177,10 +178,11 @@ struct Phase
     double ms = 0;
     int rows = 0;
     long peakKb = 0;
-    long afterKb = 0;
+    double walkMs = -1; // reading the result's rows afterwards, as the windows copy them
 };
 
-// Runs one statement as the ledger window does: set the text, open, go to the first row.
+// Runs one statement as the ledger window does: set the text, open, go to the
+// first row; then reads the amount and voucher date of every result row.
 Phase runStatement(const QString& sql)
 {
     resetPeak();
@@ -193,14 +195,27 @@ Phase runStatement(const QString& sql)
     Phase p;
     p.rows = q.recordCount();
     p.ms = ms(timer);
+    DbfField& amount = q.fieldByName(QStringLiteral("OSSZEG"));
+    DbfField& date = q.fieldByName(QStringLiteral("GE_DATUM"));
+    double sum = 0;
+    qint64 chars = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        sum += amount.asFloat();
+        chars += date.asString().size();
+    }
+    p.walkMs = chars > 0 || p.rows == 0 ? ms(timer) : -1;
     p.peakKb = statusKb("VmHWM");
-    p.afterKb = statusKb("VmRSS");
     return p;
 }
 
 void print(const char* what, const Phase& p, double aimSeconds)
 {
-    std::printf("%-44s %9.3f s %9d rows   peak RSS %7.1f MB", what, p.ms / 1000.0, p.rows, p.peakKb / 1024.0);
+    std::printf("%-44s %8.3f s %8d rows", what, p.ms / 1000.0, p.rows);
+    if (p.walkMs >= 0)
+        std::printf("   rows read %7.3f s", p.walkMs / 1000.0);
+    else
+        std::printf("   %19s", "");
+    std::printf("   peak RSS %6.1f MB", p.peakKb / 1024.0);
     if (aimSeconds > 0)
         std::printf("   aim <= %.1f s%s", aimSeconds, p.ms / 1000.0 <= aimSeconds ? "" : "  (missed)");
     std::printf("\n");
