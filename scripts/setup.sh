@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program and its tests need. Quiet and quick when all is there.
-# Usage: scripts/setup.sh [--tests]
+# Usage: scripts/setup.sh [--tests | --bench]   (--bench: the tests' packages and the peers
+# the benchmarks compare with)
 set -euo pipefail
 
 RUNTIME_PKGS=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev
     libxlsxwriter-dev libfreexl-dev zlib1g-dev libjpeg-dev 7zip qpdf qt6-translations-l10n)
 TEST_PKGS=(libgtest-dev python3-pyftpdlib python3-dbfread python3-openpyxl python3-dbf
     poppler-utils xvfb xauth x11-utils python3-xlwt libxml2-utils)
+BENCH_PKGS=(libreoffice-calc-nogui)
 
 want=("${RUNTIME_PKGS[@]}")
-if [[ "${1:-}" == "--tests" ]]; then
+if [[ "${1:-}" == "--tests" || "${1:-}" == "--bench" ]]; then
     want+=("${TEST_PKGS[@]}")
+fi
+if [[ "${1:-}" == "--bench" ]]; then
+    want+=("${BENCH_PKGS[@]}")
 fi
 
 missing=()

@@ -2,18 +2,25 @@
 // (1,000,000 formulas: load, recalculate, save of the .vts file; .xlsx out and in), a
 // one-cell edit under minimal and under full recalculation, and the grid's painting on
 // a 5,000 x 30 sheet. When LibreOffice is installed, the same book as .xlsx is converted
-// by it for an outside reference. Usage: bench_sheet [folder] [formulas per sheet]
+// by it for an outside reference, once as a plain headless convert (which keeps the
+// stored results) and once with its profile set to recalculate on load; a planted wrong
+// result shows which of the two computed the book.
+// Usage: bench_sheet [folder] [formulas per sheet]
 #include "bench/BenchClock.h"
 #include "platform/sheet/ExcelFiles.h"
+#include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetView.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -112,12 +119,48 @@ int main(int argc, char** argv)
     if (office.isEmpty()) {
         std::printf("libreoffice: not installed, outside reference skipped\n");
     } else {
-        QProcess p;
-        t.restart();
-        p.start(office, {"--headless", "--convert-to", "ods", "--outdir", dir, xlsx});
-        p.waitForFinished(600000);
-        std::printf("libreoffice --headless --convert-to (load, recalc, save): %8.1f ms (exit %d)\n",
-                    ms(t), p.exitCode());
+        // A headless convert keeps the results stored in an .xlsx unless its profile says
+        // to recalculate on load. One formula result in the file is planted wrong: the
+        // converted file shows whether the program computed the book or only copied it.
+        Workbook planted = loaded;
+        planted.sheet(kSheets).find(rows, 3)->value = Value::num(-1);
+        const QString input = dir + QStringLiteral("/nagy_lo.xlsx");
+        ExcelFiles::writeXlsx(planted, input);
+        const double truth = loaded.value(kSheets, rows, 3).number;
+        auto runOffice = [&](bool recalc, const char* what) {
+            QTemporaryDir profile;
+            QDir().mkpath(profile.filePath(QStringLiteral("user")));
+            QFile xcu(profile.filePath(QStringLiteral("user/registrymodifications.xcu")));
+            if (xcu.open(QIODevice::WriteOnly))
+                xcu.write(QByteArrayLiteral(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                    "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\">"
+                    "<value>") + (recalc ? "0" : "1") + QByteArrayLiteral("</value></prop></item>\n</oor:items>\n"));
+            xcu.close();
+            const QString outDir = dir + (recalc ? QStringLiteral("/lo_recalc") : QStringLiteral("/lo_copy"));
+            QDir().mkpath(outDir);
+            QProcess p;
+            QElapsedTimer lap;
+            lap.start();
+            p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                             "--headless", "--convert-to", "xlsx", "--outdir", outDir, input});
+            p.waitForFinished(900000);
+            const double took = ms(lap);
+            QString verdict = QStringLiteral("no output");
+            try {
+                const Workbook out = ExcelFiles::readXlsx(outDir + QStringLiteral("/nagy_lo.xlsx"));
+                const double stored = out.value(kSheets, rows, 3).number;
+                verdict = std::fabs(stored - truth) < 1e-6 ? QStringLiteral("recalculated (planted wrong result corrected)")
+                                                           : QStringLiteral("NOT recalculated (planted wrong result kept)");
+            } catch (const SheetError& e) {
+                verdict = e.message();
+            }
+            std::printf("libreoffice %s: %8.1f ms (exit %d): %s\n", what, took, p.exitCode(), qPrintable(verdict));
+        };
+        runOffice(false, "--headless --convert-to xlsx, default profile (load, save)   ");
+        runOffice(true, "--headless --convert-to xlsx, recalc on load (load, recalc, save)");
     }
 
     // The grid on a large sheet: paint after jumps and scrolls.

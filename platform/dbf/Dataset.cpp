@@ -178,9 +178,15 @@ void Dataset::collectRows(std::vector<int>& rows) const
 {
     const int n = m_store->count();
     rows.reserve(n);
-    for (int r = 0; r < n; ++r)
-        if (recordVisible(m_store->record(r)))
-            rows.push_back(r);
+    if (m_filtered && m_filter) {
+        for (int r = 0; r < n; ++r)
+            if (recordVisible(m_store->record(r)))
+                rows.push_back(r);
+    } else {
+        for (int r = 0; r < n; ++r) // the deleted flag alone: very wide rows are not read whole
+            if (!m_store->isDeleted(r))
+                rows.push_back(r);
+    }
     orderRows(rows);
 }
 
@@ -711,14 +717,14 @@ void Dataset::post()
     if (beforePost)
         beforePost(*this); // a refusal leaves the row in Edit/Insert with its values
     const bool viewFresh = m_viewValid && m_viewGeneration == m_store->generation();
+    const bool follows = naturalOrder() || orderFollowsChanges();
     int recno;
     if (m_state == State::Insert) {
         recno = m_store->append(m_buffer, m_memoEdits);
-        if (viewFresh && naturalOrder()) {
-            if (recordVisible(m_store->record(recno))) {
-                m_view.push_back(recno);
-                m_pos = int(m_view.size()) - 1;
-            }
+        if (viewFresh && follows) {
+            const char* rec = m_store->record(recno);
+            if (recordVisible(rec))
+                m_pos = putIntoView(recno, orderKeyOf(rec));
             m_viewGeneration = m_store->generation();
         }
     } else {
@@ -727,10 +733,19 @@ void Dataset::post()
         m_store->write(recno, m_buffer, m_memoEdits);
         if (viewFresh) {
             const char* after = m_store->record(recno);
+            const bool wasVisible = recordVisible(before.constData());
+            const bool visible = recordVisible(after);
+            const QByteArray keyBefore = orderKeyOf(before.constData());
+            const QByteArray keyAfter = orderKeyOf(after);
             // the view stays right unless the row moved in the order or the filter
-            if (recordVisible(before.constData()) == recordVisible(after)
-                && orderKeyOf(before.constData()) == orderKeyOf(after))
+            if (wasVisible == visible && keyBefore == keyAfter) {
                 m_viewGeneration = m_store->generation();
+            } else if (follows) {
+                if (wasVisible)
+                    dropFromView(recno, keyBefore);
+                m_pos = visible ? putIntoView(recno, keyAfter) : -1;
+                m_viewGeneration = m_store->generation();
+            }
         }
     }
     m_cur = recno;
@@ -745,6 +760,54 @@ void Dataset::post()
     emitCurrent();
     if (afterPost)
         afterPost(*this);
+}
+
+size_t Dataset::orderedSlot(int recno, const QByteArray& key) const
+{
+    if (naturalOrder())
+        return size_t(std::lower_bound(m_view.begin(), m_view.end(), recno) - m_view.begin());
+    const bool desc = orderDescending();
+    // rows before the slot: key before this key, or the same key and an earlier record
+    size_t lo = 0, hi = m_view.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const int other = m_view[mid];
+        const QByteArray k = orderKeyOf(m_store->record(other));
+        int c = std::memcmp(k.constData(), key.constData(), size_t(std::min(k.size(), key.size())));
+        if (c == 0)
+            c = k.size() < key.size() ? -1 : (k.size() > key.size() ? 1 : 0);
+        if (desc)
+            c = -c;
+        if (c < 0 || (c == 0 && other < recno))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void Dataset::dropFromView(int recno, const QByteArray& key)
+{
+    size_t at = orderedSlot(recno, key);
+    if (at >= m_view.size() || m_view[at] != recno) {
+        // not where its key says: look for it
+        const auto it = std::find(m_view.begin(), m_view.end(), recno);
+        if (it == m_view.end())
+            return;
+        at = size_t(it - m_view.begin());
+    }
+    m_view.erase(m_view.begin() + qsizetype(at));
+}
+
+int Dataset::putIntoView(int recno, const QByteArray& key)
+{
+    if (naturalOrder() && (m_view.empty() || m_view.back() < recno)) {
+        m_view.push_back(recno);
+        return int(m_view.size()) - 1;
+    }
+    const size_t at = orderedSlot(recno, key);
+    m_view.insert(m_view.begin() + qsizetype(at), recno);
+    return int(at);
 }
 
 void Dataset::cancel()

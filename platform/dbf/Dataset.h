@@ -141,6 +141,11 @@ protected:
     // Sort key of a record in the current order; empty in record order.
     virtual QByteArray orderKeyOf(const char* record) const;
     virtual bool naturalOrder() const { return true; }
+    // An ordered view the cursor may keep up to date itself when a row is
+    // added or changed (binary search by orderKeyOf, ties in record order)
+    // instead of sorting the rows again.
+    virtual bool orderFollowsChanges() const { return false; }
+    virtual bool orderDescending() const { return false; }
     const std::vector<int>& visibleRows() const; // rebuilt when stale
     void moveToPosition(int position);           // 0-based in visibleRows()
     int currentPosition() const;                 // -1 when none
@@ -166,6 +171,11 @@ private:
     void scrolled();
     void setCurrentPosition(int pos);
     void resyncAfterChange(int recno);
+    // Where a row with this key goes in the ordered view (the view is fresh).
+    size_t orderedSlot(int recno, const QByteArray& key) const;
+    // Takes a row out of the fresh view (its key as it was) / puts it in.
+    void dropFromView(int recno, const QByteArray& key);
+    int putIntoView(int recno, const QByteArray& key); // returns its position
     bool matchRow(int recno, const std::vector<int>& fieldIdx, const QVariantList& values,
                   LocateOptions options) const;
     void emitRows();

@@ -28,6 +28,42 @@ QString DbfField::asString() const
     return m_dataset->textOf(m_dataset->currentBuffer(), m_index, true);
 }
 
+const char* DbfField::rowBytes() const
+{
+    if (m_lookup)
+        return nullptr;
+    const char* rec = m_dataset->currentBuffer();
+    return rec ? rec + m_dataset->store()->fieldOffset(m_index) : nullptr;
+}
+
+qint64 DbfField::asInt64() const
+{
+    const char* p = rowBytes();
+    qint64 v = 0;
+    return p && FieldCodec::scaled(m_def, p, 0, &v) ? v : 0;
+}
+
+qint64 DbfField::asHundredths() const
+{
+    const char* p = rowBytes();
+    qint64 v = 0;
+    return p && FieldCodec::scaled(m_def, p, 2, &v) ? v : 0;
+}
+
+QDate DbfField::dateValue() const
+{
+    const char* p = rowBytes();
+    if (!p || m_def.type != FieldType::Date || FieldCodec::isNull(m_def, p))
+        return QDate();
+    return FieldCodec::date(p);
+}
+
+QByteArrayView DbfField::rawBytes() const
+{
+    const char* p = rowBytes();
+    return p ? FieldCodec::rawText(p, m_def.length) : QByteArrayView();
+}
+
 namespace {
 [[noreturn]] void notA(const DbfField& f, const QString& file, const QString& text, const char* what)
 {

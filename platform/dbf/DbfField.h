@@ -43,6 +43,13 @@ public:
     bool asBoolean() const;
     QVariant value() const; // QString, double, qint64, QDate or bool; null QVariant when empty
 
+    // Readers for loops over many rows: straight from the row's bytes, no
+    // QVariant or QString. Empty (or unreadable) values read as 0 / invalid.
+    qint64 asInt64() const;      // N, F, I fields rounded half away from zero; C fields holding digits
+    qint64 asHundredths() const; // exact decimal in hundredths (N 12,2: 1234.56 -> 123456)
+    QDate dateValue() const;     // D fields
+    QByteArrayView rawBytes() const; // the stored cp1250 bytes without trailing blanks
+
     void setAsString(const QString& text);
     void setAsFloat(double v);
     void setAsInteger(qint64 v);
@@ -62,6 +69,7 @@ protected:
     void storeBytes(const QByteArray& bytes);
     void storeMemo(const QString& text);
     QString fileLabel() const;
+    const char* rowBytes() const; // this field in the current row, nullptr when none
     Dataset* m_dataset;
     int m_index;
     FieldDef m_def;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +29,14 @@ QString sysError(int err)
 {
     return dbfSystemError(err);
 }
+
+constexpr int kBlocks = 64;
+constexpr int kForwardBytes = 256 * 1024;
+constexpr int kJumpBytes = 4096;
+int g_forwardRows = 0;
+int g_jumpRows = 0;
+int g_chunkBytes = 4 * 1024 * 1024;
+std::function<void(int)> g_afterChunk;
 
 QString lockedMessage()
 {
@@ -98,6 +107,12 @@ void DbfFile::checkNotInUse(const QString& path)
 
 DbfFile::~DbfFile()
 {
+    if (m_batch) {
+        try {
+            rollbackBatch(); // a batch never committed leaves the table as it was
+        } catch (...) {
+        }
+    }
     m_dbt.close();
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
@@ -226,22 +241,33 @@ void DbfFile::load()
     m_recordLength = recordLength;
     m_headerLength = headerLength;
 
-    // The file length rules: a header count that disagrees with it is not trusted.
-    qint64 rows = (size - headerLength) / recordLength;
-    m_data.resize(rows * recordLength);
-    if (rows > 0 && ::pread(m_fd, m_data.data(), m_data.size(), headerLength) != m_data.size())
-        throw DbfError(QStringLiteral("A tábla nem olvasható: %1").arg(sysError(errno)), m_path);
-    // an end mark where a record should start ends the table (padding after it)
-    for (qint64 r = 0; r < rows; ++r) {
-        if (m_data[r * recordLength] == 0x1A) {
-            rows = r;
-            m_data.truncate(r * recordLength);
-            break;
-        }
+    // The file length rules: a header count that disagrees with it is not
+    // trusted - unless the header says a batch never finished.
+    const qint64 stated = qint64(le32(m_header.constData() + 4));
+    qint64 rows = std::min<qint64>((size - headerLength) / recordLength, std::numeric_limits<int>::max());
+    auto startsWithEndMark = [&](qint64 r) {
+        char c = 0;
+        return ::pread(m_fd, &c, 1, headerLength + r * recordLength) == 1 && c == 0x1A;
+    };
+    m_tailStale = m_header[14] == 1;
+    if (m_tailStale) {
+        rows = std::min(rows, stated);
+    } else if (stated < rows && startsWithEndMark(stated)) {
+        rows = stated; // an end mark where a record should start ends the table (padding after it)
+    } else {
+        while (rows > 0 && startsWithEndMark(rows - 1))
+            --rows;
     }
     m_count = int(rows);
+    m_onDisk = m_count;
+    m_pending.clear();
+    m_batch = false;
     // a count that disagrees is put right with the next change, never by opening
-    m_countStale = qint64(le32(m_header.constData() + 4)) != rows;
+    m_countStale = stated != rows;
+    m_forwardRows = g_forwardRows > 0 ? g_forwardRows : std::max(1, kForwardBytes / recordLength);
+    m_jumpRows = g_jumpRows > 0 ? g_jumpRows : std::max(1, kJumpBytes / recordLength);
+    m_paged = true;
+    dropCache();
 
     m_hasMemo = false;
     for (const FieldDef& f : fields)
@@ -269,18 +295,18 @@ void DbfFile::writeCount()
 {
     if (!m_today.isValid())
         m_today = QDate::currentDate(); // the date of this session's changes
-    char h[8];
-    h[0] = m_header[0];
+    // the first 16 bytes: version, date, count, lengths and the transaction flag
+    QByteArray h = m_header.left(16);
     h[1] = char(m_today.year() - 1900);
     h[2] = char(m_today.month());
     h[3] = char(m_today.day());
-    const quint32 n = quint32(m_count);
+    const quint32 n = quint32(m_batch ? m_batchStart : m_count);
     h[4] = char(n & 0xFF);
     h[5] = char((n >> 8) & 0xFF);
     h[6] = char((n >> 16) & 0xFF);
     h[7] = char((n >> 24) & 0xFF);
-    writeAt(0, h, 8);
-    std::memcpy(m_header.data(), h, 8);
+    writeAt(0, h.constData(), 16);
+    std::memcpy(m_header.data(), h.constData(), 16);
     m_countStale = false;
 }
 
@@ -301,41 +327,255 @@ void DbfFile::putMemos(QByteArray& record, const QHash<int, QString>& memos)
 
 void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& memos)
 {
+    if (!m_writable)
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
+    if (m_tailStale)
+        cutUncommittedTail();
     if (!memos.isEmpty())
         putMemos(record, memos);
-    writeAt(m_headerLength + qint64(recno) * m_recordLength, record.constData(), m_recordLength);
-    if (m_countStale)
+    if (recno >= m_onDisk) {
+        std::memcpy(m_pending.data() + qsizetype(recno - m_onDisk) * m_recordLength, record.constData(),
+                    m_recordLength);
+    } else {
+        writeAt(m_headerLength + qint64(recno) * m_recordLength, record.constData(), m_recordLength);
+        cacheStore(recno, record.constData(), 0, m_recordLength);
+    }
+    if (m_countStale && !m_batch)
         writeCount();
-    std::memcpy(m_data.data() + qsizetype(recno) * m_recordLength, record.constData(), m_recordLength);
     touched(recno);
 }
 
 int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
 {
-    if (!memos.isEmpty())
-        putMemos(record, memos);
     if (!m_writable)
         throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
+    if (m_tailStale)
+        cutUncommittedTail();
+    if (!memos.isEmpty())
+        putMemos(record, memos);
+    if (m_count == std::numeric_limits<int>::max())
+        throw DbfError(QStringLiteral("A tábla elérte a legnagyobb sorszámot"), m_path);
+    const int recno = m_count;
+    if (m_batch) {
+        if (m_pending.size() + m_recordLength > g_chunkBytes && !m_pending.isEmpty())
+            flushBatch();
+        if (m_pending.capacity() < g_chunkBytes)
+            m_pending.reserve(std::max(g_chunkBytes, m_recordLength));
+        m_pending.append(record.constData(), m_recordLength);
+        ++m_count;
+        touched(recno);
+        return recno;
+    }
     // the record and the end mark after it in one write
     char endMark = 0x1A;
     iovec parts[2] = {{const_cast<char*>(record.constData()), size_t(m_recordLength)}, {&endMark, 1}};
-    if (::pwritev(m_fd, parts, 2, m_headerLength + qint64(m_count) * m_recordLength) != m_recordLength + 1)
+    if (::pwritev(m_fd, parts, 2, m_headerLength + qint64(recno) * m_recordLength) != m_recordLength + 1)
         throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
-    m_data.append(record.constData(), m_recordLength);
     ++m_count;
+    m_onDisk = m_count;
+    for (Block& b : m_blocks) {
+        if (b.first >= 0 && b.first + b.rows == recno && b.rows < b.limit) {
+            std::memcpy(b.bytes.get() + qsizetype(b.rows) * m_recordLength, record.constData(), m_recordLength);
+            ++b.rows;
+        }
+    }
     writeCount();
-    touched(m_count - 1);
-    return m_count - 1;
+    touched(recno);
+    return recno;
 }
 
 void DbfFile::setDeleted(int recno, bool deleted)
 {
+    if (!m_writable)
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
+    if (m_tailStale)
+        cutUncommittedTail();
     const char flag = deleted ? '*' : ' ';
-    writeAt(m_headerLength + qint64(recno) * m_recordLength, &flag, 1);
-    if (m_countStale)
+    if (recno >= m_onDisk) {
+        m_pending[qsizetype(recno - m_onDisk) * m_recordLength] = flag;
+    } else {
+        writeAt(m_headerLength + qint64(recno) * m_recordLength, &flag, 1);
+        cacheStore(recno, &flag, 0, 1);
+    }
+    if (m_countStale && !m_batch)
         writeCount();
-    m_data[qsizetype(recno) * m_recordLength] = flag;
     touched(recno);
+}
+
+// ---------------------------------------------------------------- reading
+
+void DbfFile::setBlockRows(int forwardRows, int jumpRows)
+{
+    g_forwardRows = forwardRows;
+    g_jumpRows = jumpRows;
+}
+
+void DbfFile::setBatchChunk(int bytes, std::function<void(int)> afterChunk)
+{
+    g_chunkBytes = bytes > 0 ? bytes : 4 * 1024 * 1024;
+    g_afterChunk = std::move(afterChunk);
+}
+
+void DbfFile::dropCache() const
+{
+    if (m_blocks.size() != size_t(kBlocks))
+        m_blocks.resize(kBlocks);
+    for (Block& b : m_blocks) {
+        b.first = -1;
+        b.rows = 0;
+        b.used = 0;
+    }
+    m_lastBlock = -1;
+}
+
+void DbfFile::cacheStore(int recno, const char* data, int offset, int length)
+{
+    for (Block& b : m_blocks)
+        if (b.first >= 0 && recno >= b.first && recno < b.first + b.rows)
+            std::memcpy(b.bytes.get() + qsizetype(recno - b.first) * m_recordLength + offset, data, length);
+}
+
+const char* DbfFile::pagedRecord(int recno) const
+{
+    if (m_lastBlock >= 0) {
+        const Block& b = m_blocks[m_lastBlock];
+        if (recno >= b.first && recno < b.first + b.rows)
+            return b.bytes.get() + qsizetype(recno - b.first) * m_recordLength;
+    }
+    return fetch(recno);
+}
+
+bool DbfFile::pagedDeleted(int recno) const
+{
+    // very wide rows: the flag alone, not the whole row
+    if (m_recordLength < 16384 || recno >= m_onDisk)
+        return pagedRecord(recno)[0] == '*';
+    char flag = ' ';
+    if (::pread(m_fd, &flag, 1, off_t(m_headerLength + qint64(recno) * m_recordLength)) != 1)
+        return pagedRecord(recno)[0] == '*';
+    return flag == '*';
+}
+
+const char* DbfFile::fetch(int recno) const
+{
+    if (recno >= m_onDisk)
+        return m_pending.constData() + qsizetype(recno - m_onDisk) * m_recordLength;
+    for (int i = 0; i < kBlocks; ++i) {
+        Block& b = m_blocks[i];
+        if (b.first >= 0 && recno >= b.first && recno < b.first + b.rows) {
+            b.used = ++m_tick;
+            m_lastBlock = i;
+            return b.bytes.get() + qsizetype(recno - b.first) * m_recordLength;
+        }
+    }
+    // a reader going forward gets a large block starting here, a jump a small aligned one
+    const bool forward = m_lastBlock >= 0 && m_blocks[m_lastBlock].first + m_blocks[m_lastBlock].rows == recno;
+    const int limit = forward ? m_forwardRows : m_jumpRows;
+    const qint64 first = forward ? recno : recno - recno % limit;
+    const int rows = int(std::min<qint64>(limit, m_onDisk - first));
+    int victim = 0;
+    for (int i = 1; i < kBlocks; ++i)
+        if (m_blocks[i].used < m_blocks[victim].used)
+            victim = i;
+    Block& b = m_blocks[victim];
+    if (!b.bytes)
+        b.bytes.reset(new char[size_t(std::max(m_forwardRows, m_jumpRows)) * size_t(m_recordLength)]);
+    b.first = -1;
+    const qint64 want = qint64(rows) * m_recordLength;
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(m_fd, b.bytes.get() + got, size_t(want - got),
+                                  off_t(m_headerLength + first * m_recordLength + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw DbfError(QStringLiteral("A tábla nem olvasható: %1")
+                               .arg(n < 0 ? sysError(errno) : QStringLiteral("rövidebb a fájl")),
+                           m_path);
+        got += n;
+    }
+    b.first = first;
+    b.rows = rows;
+    b.limit = limit;
+    b.used = ++m_tick;
+    m_lastBlock = victim;
+    return b.bytes.get() + qsizetype(recno - first) * m_recordLength;
+}
+
+// ---------------------------------------------------------------- batch
+
+void DbfFile::beginBatch()
+{
+    if (!m_writable)
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
+    if (m_batch)
+        throw DbfError(QStringLiteral("A táblán már fut egy kötegelt hozzáfűzés"), m_path);
+    if (m_tailStale)
+        cutUncommittedTail();
+    // the flag reaches the disk before any row of the batch does
+    m_header[14] = 1;
+    if (!m_today.isValid())
+        m_today = QDate::currentDate();
+    writeCount();
+    if (::fdatasync(m_fd) != 0)
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
+    m_batch = true;
+    m_batchStart = m_count;
+    m_chunks = 0;
+}
+
+void DbfFile::flushBatch()
+{
+    if (m_pending.isEmpty())
+        return;
+    const int rows = int(m_pending.size() / m_recordLength);
+    writeAt(m_headerLength + qint64(m_onDisk) * m_recordLength, m_pending.constData(), m_pending.size());
+    m_onDisk += rows;
+    m_pending.resize(0);
+    ++m_chunks;
+    if (g_afterChunk)
+        g_afterChunk(m_chunks);
+}
+
+void DbfFile::commitBatch()
+{
+    if (!m_batch)
+        throw DbfError(QStringLiteral("Nincs folyamatban kötegelt hozzáfűzés"), m_path);
+    flushBatch();
+    const char endMark = 0x1A;
+    writeAt(m_headerLength + qint64(m_count) * m_recordLength, &endMark, 1);
+    m_batch = false;
+    m_header[14] = 0;
+    writeCount();
+    if (::fdatasync(m_fd) != 0)
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
+    m_dbt.flush();
+    m_pending = QByteArray();
+}
+
+void DbfFile::rollbackBatch()
+{
+    if (!m_batch)
+        return;
+    m_batch = false;
+    m_pending = QByteArray();
+    m_count = m_onDisk = m_batchStart;
+    m_tailStale = true;
+    dropCache();
+    touched(-1);
+    cutUncommittedTail();
+}
+
+void DbfFile::cutUncommittedTail()
+{
+    const qint64 end = m_headerLength + qint64(m_count) * m_recordLength;
+    if (::ftruncate(m_fd, end) != 0)
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
+    m_tailStale = false; // before the writes below, which would come back here
+    const char endMark = 0x1A;
+    writeAt(end, &endMark, 1);
+    m_header[14] = 0;
+    writeCount();
 }
 
 TableImage DbfFile::liveImage(bool dropDeleted) const
@@ -391,6 +631,8 @@ void DbfFile::replaceWith(const TableImage& image)
 {
     if (!m_writable)
         throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
+    if (m_batch)
+        throw DbfError(QStringLiteral("A táblán kötegelt hozzáfűzés fut"), m_path);
     // nobody else may hold the file while it is replaced
     if (!m_exclusive && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
         throw DbfError(lockedMessage(), m_path);

@@ -3,14 +3,25 @@
 #include "platform/dbf/RecordStore.h"
 
 #include <QDate>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TableImage;
 
-// One open .dbf file, shared by every cursor of this process on that file.
-// All rows are read into memory at open; every change is written through to
-// the file at once. The file descriptor carries the lock: shared (flock
+// One open .dbf file, shared by every cursor of this process on that file, so
+// each cursor sees the others' changes at once. Rows are read from the file on
+// demand (positioned reads of blocks of whole records into a small cache:
+// larger blocks while a reader goes forward, small ones for jumps); offsets
+// are 64-bit. Every change is written through to the file at once, except
+// inside a batch. The file descriptor carries the lock: shared (flock
 // LOCK_SH) or exclusive (LOCK_EX), both refused at once when they conflict.
+//
+// A batch (importers) appends in large chunks and writes the header once at
+// commit, then flushes the file to disk. While it runs the header carries the
+// incomplete-transaction flag with the count from before the batch: an open
+// that finds the flag (the writer was killed) takes that count and leaves the
+// uncommitted tail out; the next change cuts it off the file.
 class DbfFile : public RecordStore
 {
 public:
@@ -30,11 +41,22 @@ public:
     void setDeleted(int recno, bool deleted) override;
     bool writable() const override { return m_writable; }
 
+    // ---- batch of appends (one at a time per file)
+    void beginBatch();
+    void commitBatch();   // header once, then the file reaches the disk
+    void rollbackBatch(); // the table as before beginBatch
+    bool inBatch() const { return m_batch; }
+
     bool exclusive() const { return m_exclusive; }
     // A file opened for reading only gets a read-write descriptor (when the
     // file system allows it) for a holder that wants to write.
     void takeUpWriting();
     QString path() const { return m_path; }
+
+    // Test seams: rows per cache block (forward reads, jumps; 0 = by size)
+    // and the batch chunk size with a hook called after each chunk reached the file.
+    static void setBlockRows(int forwardRows, int jumpRows);
+    static void setBatchChunk(int bytes, std::function<void(int chunk)> afterChunk);
 
     // Replaces the whole file (and memo file) by an image: pack, empty.
     // Needs that no other program has the file open.
@@ -46,8 +68,25 @@ public:
     // The file's header with one field more (the rows are added by the caller).
     TableImage imageWithField(const FieldDef& field) const;
 
+protected:
+    const char* pagedRecord(int recno) const override;
+    bool pagedDeleted(int recno) const override;
+
 private:
+    struct Block
+    {
+        qint64 first = -1; // first record held
+        int rows = 0;      // records held
+        int limit = 0;     // records the block may hold (forward or jump size)
+        std::unique_ptr<char[]> bytes;
+        quint64 used = 0;
+    };
     DbfFile() = default;
+    const char* fetch(int recno) const;
+    void dropCache() const;
+    void cacheStore(int recno, const char* data, int offset, int length);
+    void flushBatch();
+    void cutUncommittedTail();
     void openFile(const QString& path, bool exclusive, bool writable);
     void openDescriptor(bool writable);
     void load();
@@ -66,5 +105,18 @@ private:
     DbtFile m_dbt;
     QDate m_today;
     bool m_countStale = false;
-    bool m_readOnlyOpen = false; // opened for reading only (read-only descriptor) // the header count disagrees with the file length
+    bool m_readOnlyOpen = false; // opened for reading only (read-only descriptor)
+    bool m_tailStale = false;    // a killed batch left rows after the count
+
+    mutable std::vector<Block> m_blocks;
+    mutable int m_lastBlock = -1;
+    mutable quint64 m_tick = 0;
+    int m_forwardRows = 1;
+    int m_jumpRows = 1;
+
+    bool m_batch = false;
+    int m_batchStart = 0;   // count before the batch
+    int m_onDisk = 0;       // rows written to the file (the rest wait in m_pending)
+    QByteArray m_pending;   // batch rows not yet written
+    int m_chunks = 0; // the header count disagrees with the file length
 };

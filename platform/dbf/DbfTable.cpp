@@ -475,6 +475,33 @@ void DbfTable::findNearest(const QVariantList& keyValues)
     moveToPosition(pos);
 }
 
+// ---------------------------------------------------------------- batch
+
+void DbfTable::beginBatch()
+{
+    checkActive();
+    checkWritable();
+    m_file->beginBatch();
+}
+
+void DbfTable::commitBatch()
+{
+    checkActive();
+    if (state() == State::Edit || state() == State::Insert)
+        post();
+    m_file->commitBatch();
+}
+
+void DbfTable::rollbackBatch()
+{
+    checkActive();
+    cancel();
+    m_file->rollbackBatch();
+    invalidateView();
+    first();
+    emit rowsChanged();
+}
+
 // ---------------------------------------------------------------- maintenance
 
 void DbfTable::regenerateIndexes()

@@ -45,6 +45,14 @@ public:
     bool findKey(const QVariantList& keyValues);
     void findNearest(const QVariantList& keyValues); // first row with key >= values (eof when none)
 
+    // ---- batch of appends (importers): rows go to the file in large chunks,
+    // the header once at commit, then the file is flushed to disk. A process
+    // killed inside the batch, a rollback, or closing every cursor of the file
+    // without a commit leaves the table as it was before beginBatch.
+    void beginBatch();
+    void commitBatch();
+    void rollbackBatch();
+
     // ---- maintenance of an open table
     void regenerateIndexes(); // rewrites the catalogue and rebuilds the order
     void pack();              // needs exclusive: drops deleted rows, rewrites memos
@@ -94,6 +102,8 @@ private:
         bool caseInsensitive = false;
     };
     bool naturalOrder() const override { return m_keyParts.empty(); }
+    bool orderFollowsChanges() const override { return !m_keyParts.empty() && !m_unique; }
+    bool orderDescending() const override { return m_descending; }
     QByteArray orderKeyOf(const char* record) const override;
     void loadTags();
     void selectTag();

@@ -141,6 +141,12 @@ qint64 DbtFile::write(const QString& text)
     return block;
 }
 
+void DbtFile::flush()
+{
+    if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
+        throw DbfError(QStringLiteral("Cannot write memo file: %1").arg(sysError()), m_path);
+}
+
 QByteArray DbtFile::emptyImage()
 {
     QByteArray image(kDb3Block, '\0');

@@ -20,6 +20,7 @@ public:
 
     QString read(qint64 block) const;    // "" for block 0 or an unreadable block
     qint64 write(const QString& text);   // 0 for an empty text
+    void flush();                        // to the disk
 
     // A fresh memo file image holding only its header.
     static QByteArray emptyImage();

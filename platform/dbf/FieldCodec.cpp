@@ -135,6 +135,73 @@ qint64 memoBlock(const char* p, int len)
     return any ? v : 0;
 }
 
+bool scaled(const FieldDef& def, const char* p, int scale, qint64* out)
+{
+    if (def.type == FieldType::Integer) {
+        qint64 v = integer(def, p);
+        for (int i = 0; i < scale; ++i)
+            v *= 10;
+        *out = v;
+        return true;
+    }
+    int i = 0;
+    const int len = def.length;
+    while (i < len && (p[i] == ' ' || p[i] == '\0'))
+        ++i;
+    if (i == len)
+        return false;
+    bool negative = false;
+    if (p[i] == '-' || p[i] == '+') {
+        negative = p[i] == '-';
+        ++i;
+    }
+    quint64 v = 0;
+    int digits = 0, fraction = -1;
+    bool roundUp = false;
+    for (; i < len; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (fraction >= scale) {
+                // beyond the scale: only the first dropped digit decides
+                if (fraction == scale)
+                    roundUp = c >= '5';
+                ++fraction;
+                continue;
+            }
+            if (++digits > 18)
+                return false;
+            v = v * 10 + quint64(c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if ((c == '.' || c == ',') && fraction < 0) {
+            fraction = 0;
+        } else if (c == ' ' || c == '\0') {
+            break;
+        } else {
+            return false;
+        }
+    }
+    for (; i < len; ++i)
+        if (p[i] != ' ' && p[i] != '\0')
+            return false;
+    for (int f = std::max(fraction, 0); f < scale; ++f) {
+        if (++digits > 18)
+            return false;
+        v *= 10;
+    }
+    if (roundUp)
+        ++v;
+    *out = negative ? -qint64(v) : qint64(v);
+    return true;
+}
+
+QByteArrayView rawText(const char* p, int len)
+{
+    while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0'))
+        --len;
+    return QByteArrayView(p, len);
+}
+
 void putText(const FieldDef& def, char* p, const QString& v)
 {
     const int n = Cp1250::encodeInto(v, p, def.length);

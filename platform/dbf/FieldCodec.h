@@ -20,6 +20,12 @@ QDate date(const char* p);
 bool boolean(const char* p);
 qint64 memoBlock(const char* p, int len);
 
+// Hot-path readers straight from the record bytes (no QVariant, no QString).
+// A numeric text scaled to 10^scale exactly (half away from zero beyond it);
+// false when the field is blank or not a number that fits 64 bits.
+bool scaled(const FieldDef& def, const char* p, int scale, qint64* out);
+QByteArrayView rawText(const char* p, int len); // cp1250 bytes, trailing blanks dropped
+
 // Writers; they throw DbfError when the value does not fit the field.
 void putText(const FieldDef& def, char* p, const QString& v);
 void putNumber(const FieldDef& def, char* p, double v, const QString& file);

@@ -3,11 +3,13 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/FieldCodec.h"
 #include "platform/dbf/RecordStore.h"
 #include "platform/dbf/SqlStatement.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -131,6 +133,20 @@ void LocalSql::execSql()
     }
     const QString path = tablePath(statement.table());
     try {
+        // every field is checked before the first is added: a refused statement changes nothing
+        {
+            const std::shared_ptr<DbfFile> file = DbfFile::acquire(path, false);
+            QSet<QString> names;
+            for (const FieldDef& f : file->fields())
+                names.insert(f.name.toUpper());
+            for (const FieldDef& f : statement.addedFields()) {
+                const FieldDef checked = FieldCodec::normalized(f, path);
+                if (names.contains(checked.name))
+                    throw DbfError(QStringLiteral("Helyi SQL: a(z) %1 mező már létezik\n%2").arg(checked.name, m_sql),
+                                   path);
+                names.insert(checked.name);
+            }
+        }
         for (const FieldDef& f : statement.addedFields())
             DbfTable::addField(path, f);
     } catch (const DbfError& e) {

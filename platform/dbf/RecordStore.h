@@ -7,9 +7,13 @@
 #include <vector>
 
 // The rows behind a cursor: records in the dBase record layout (byte 0 the
-// deleted flag, then each field at its offset), kept in memory. A table file
-// writes every change through to disk; a query result is memory only.
-// generation() grows with every change, so cursors know to rebuild their view.
+// deleted flag, then each field at its offset). A table file reads them from
+// the file on demand through a small cache and writes every change through to
+// disk; a query result is memory only. generation() grows with every change,
+// so cursors know to rebuild their view.
+//
+// A pointer from record() stays valid until many other records were read
+// (the cache keeps the latest blocks): read it, use it, do not keep it.
 class RecordStore
 {
 public:
@@ -21,8 +25,11 @@ public:
     int fieldIndex(const QString& name) const; // case-insensitive, -1 when absent
 
     int count() const { return m_count; }
-    const char* record(int recno) const { return m_data.constData() + qsizetype(recno) * m_recordLength; }
-    bool isDeleted(int recno) const { return record(recno)[0] == '*'; }
+    const char* record(int recno) const
+    {
+        return m_paged ? pagedRecord(recno) : m_data.constData() + qsizetype(recno) * m_recordLength;
+    }
+    bool isDeleted(int recno) const { return m_paged ? pagedDeleted(recno) : record(recno)[0] == '*'; }
     quint64 generation() const { return m_generation; }
     // The one record changed by the latest change, -1 when the change touched more.
     int lastChangedRecord() const { return m_lastChanged; }
@@ -41,6 +48,9 @@ public:
 
 protected:
     void setLayout(const QList<FieldDef>& fields); // computes offsets and record length
+    // Stores that read from a file set m_paged and answer here.
+    virtual const char* pagedRecord(int) const { return nullptr; }
+    virtual bool pagedDeleted(int recno) const { return pagedRecord(recno)[0] == '*'; }
     void touched(int recno)
     {
         ++m_generation;
@@ -50,7 +60,8 @@ protected:
     QList<FieldDef> m_fields;
     std::vector<int> m_offsets;
     int m_recordLength = 1;
-    QByteArray m_data;
+    QByteArray m_data; // the rows of a memory store
+    bool m_paged = false;
     int m_count = 0;
     quint64 m_generation = 1;
     int m_lastChanged = -1;

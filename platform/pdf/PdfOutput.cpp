@@ -26,9 +26,10 @@ QString failed(const QString& path, const QString& reason)
 
 std::unique_ptr<QTemporaryFile> tempBeside(const QString& path)
 {
-    const QFileInfo fi(path);
-    auto file = std::make_unique<QTemporaryFile>(fi.absolutePath() + QStringLiteral("/.") +
-                                                 fi.fileName() + QStringLiteral(".XXXXXX"));
+    // A short name of its own, so an output name near the file system's limit still has
+    // room for its temporary file.
+    auto file = std::make_unique<QTemporaryFile>(QFileInfo(path).absolutePath() +
+                                                 QStringLiteral("/.kestro-pdf-XXXXXX"));
     file->setAutoRemove(true);
     return file;
 }

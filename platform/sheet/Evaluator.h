@@ -2,6 +2,8 @@
 #include "platform/sheet/Formula.h"
 #include "platform/sheet/Value.h"
 
+#include <QDate>
+
 class Workbook;
 
 // Computes one formula from the current values of the cells it reads. The caller
@@ -15,6 +17,13 @@ public:
     }
     Value evaluate(const FormulaNode& node);
 
+    // Whether the engine computes the function (upper-case name).
+    static bool knows(const QString& function);
+    // Whether every function and name of the formula is one the engine computes.
+    static bool computes(const FormulaNode& node);
+    // What TODAY() gives; the real date unless set (an invalid date restores it).
+    static void setToday(const QDate& date);
+
     // The sheet a reference points at: its own or a named one; 0 when the name is unknown.
     int targetSheet(const FormulaNode& ref) const;
 
@@ -22,7 +31,10 @@ private:
     const Workbook& m_book;
     int m_sheet, m_row, m_col;
 
+    const FormulaNode* m_top = nullptr; // the formula's outermost operation
+
     Value cellValue(int sheet, int row, int col) const;
+    Value callMore(const FormulaNode& node);
     Value call(const FormulaNode& node);
     Value binary(const FormulaNode& node);
 

@@ -18,14 +18,18 @@ struct RefPoint
 // so moving cells only rewrites positions; copying shifts the relative parts.
 struct FormulaNode
 {
-    enum Kind : quint8 { Number, Text, Bool, Error, Ref, Range, Name, Unary, Binary, Percent, Call, Paren };
+    // Verbatim: another program's formula in a syntax we do not read, kept as its text.
+    enum Kind : quint8 { Number, Text, Bool, Error, Ref, Range, Name, Unary, Binary, Percent, Call, Paren, Verbatim };
     Kind kind = Number;
     double number = 0;
     bool boolean = false;
     ErrorCode error = ErrorCode::None;
-    QString text;        // Text literal, Name, function name (upper case), operator
+    QString text;        // Text literal, Name, function name (upper case), operator, Verbatim
     QString sheet;       // Ref/Range: target sheet name; empty = the formula's own sheet
     RefPoint a, b;       // Ref uses a; Range uses a and b
+    // A Range of whole columns ("D:D": rows 1 to the last) or whole rows ("1:1").
+    enum Span : quint8 { Cells, Columns, Rows };
+    Span span = Cells;
     std::vector<FormulaNode> args;
 
     bool hasSheet() const { return !sheet.isEmpty(); }

@@ -161,10 +161,50 @@ private:
         return s.mid(start, pos - start);
     }
 
+    // "D:D", "$A:$C" or "1:1", "$2:$5" when `first` starts one: whole columns or rows.
+    bool wholeLines(const QString& sheet, const QString& first, FormulaNode& n)
+    {
+        if (pos >= s.size() || s[pos] != ':')
+            return false;
+        auto split = [](const QString& w, bool& abs) {
+            abs = w.startsWith('$');
+            return abs ? w.mid(1) : w;
+        };
+        bool absA = false, absB = false;
+        const QString x = split(first, absA);
+        const int save = pos;
+        ++pos;
+        const QString y = split(word(), absB);
+        bool okX = false, okY = false;
+        const int rowX = x.toInt(&okX), rowY = y.toInt(&okY);
+        const bool digitsOnly = okX && okY && !x.contains('.') && !y.contains('.');
+        const int colX = CellRef::columnNumber(x), colY = CellRef::columnNumber(y);
+        n = FormulaNode();
+        n.kind = FormulaNode::Range;
+        n.sheet = sheet;
+        if (digitsOnly && rowX >= 1 && rowY >= 1 && rowX <= CellRef::kMaxRow && rowY <= CellRef::kMaxRow) {
+            n.span = FormulaNode::Rows;
+            n.a = {qMin(rowX, rowY), 1, absA, true};
+            n.b = {qMax(rowX, rowY), CellRef::kMaxCol, absB, true};
+            return true;
+        }
+        if (colX >= 1 && colY >= 1 && colX <= CellRef::kMaxCol && colY <= CellRef::kMaxCol) {
+            n.span = FormulaNode::Columns;
+            n.a = {1, qMin(colX, colY), true, absA};
+            n.b = {CellRef::kMaxRow, qMax(colX, colY), true, absB};
+            return true;
+        }
+        pos = save;
+        return false;
+    }
+
     // A cell or range after an optional sheet name.
     FormulaNode reference(const QString& sheet, const QString& first)
     {
         CellRef::Parsed a;
+        FormulaNode whole;
+        if (!CellRef::parse(first, a) && wholeLines(sheet, first, whole))
+            return whole;
         if (!CellRef::parse(first, a))
             fail("bad cell reference");
         FormulaNode n;
@@ -274,6 +314,9 @@ private:
                 ++pos;
                 return reference(w, word());
             }
+            FormulaNode rows;
+            if (wholeLines(QString(), w, rows))
+                return rows;
             pos = save;
             const int start = pos;
             while (pos < s.size() && (s[pos].isDigit() || s[pos] == '.'))
@@ -310,6 +353,9 @@ private:
             FormulaNode n;
             n.kind = FormulaNode::Call;
             n.text = w.toUpper();
+            // Newer functions are saved as "_xlfn.XLOOKUP": the prefix stays as written.
+            if (const int dot = int(w.indexOf('.')); w.startsWith('_') && dot > 0)
+                n.text = w.left(dot + 1).toLower() + w.mid(dot + 1).toUpper();
             skip();
             if (take(")"))
                 return n;
@@ -339,6 +385,9 @@ private:
         CellRef::Parsed p;
         if (CellRef::parse(w, p))
             return reference(QString(), w);
+        FormulaNode whole;
+        if (wholeLines(QString(), w, whole))
+            return whole;
         FormulaNode n;
         n.kind = FormulaNode::Name;
         n.text = w;

@@ -59,8 +59,16 @@ void printTo(const FormulaNode& n, Style style, QString& out)
         out += sheetPrefix(n.sheet, style) + CellRef::a1(n.a.row, n.a.col, n.a.absRow, n.a.absCol);
         break;
     case FormulaNode::Range:
-        out += sheetPrefix(n.sheet, style) + CellRef::a1(n.a.row, n.a.col, n.a.absRow, n.a.absCol)
-            + ':' + CellRef::a1(n.b.row, n.b.col, n.b.absRow, n.b.absCol);
+        out += sheetPrefix(n.sheet, style);
+        if (n.span == FormulaNode::Columns)
+            out += (n.a.absCol ? "$" : "") + CellRef::columnName(n.a.col) + ':'
+                + (n.b.absCol ? "$" : "") + CellRef::columnName(n.b.col);
+        else if (n.span == FormulaNode::Rows)
+            out += (n.a.absRow ? "$" : "") + QString::number(n.a.row) + ':'
+                + (n.b.absRow ? "$" : "") + QString::number(n.b.row);
+        else
+            out += CellRef::a1(n.a.row, n.a.col, n.a.absRow, n.a.absCol) + ':'
+                + CellRef::a1(n.b.row, n.b.col, n.b.absRow, n.b.absCol);
         break;
     case FormulaNode::Name:
         out += n.text;
@@ -77,6 +85,9 @@ void printTo(const FormulaNode& n, Style style, QString& out)
     case FormulaNode::Percent:
         printTo(n.args[0], style, out);
         out += '%';
+        break;
+    case FormulaNode::Verbatim:
+        out += n.text;
         break;
     case FormulaNode::Paren:
         out += '(';
@@ -137,9 +148,9 @@ void shiftRelative(FormulaNode& node, int dRow, int dCol)
 {
     forEachReference(node, [&](FormulaNode& r) {
         auto move = [&](RefPoint& p) {
-            if (!p.absRow)
+            if (!p.absRow && r.span != FormulaNode::Columns)
                 p.row += dRow;
-            if (!p.absCol)
+            if (!p.absCol && r.span != FormulaNode::Rows)
                 p.col += dCol;
             return p.row >= 1 && p.row <= kMaxRow && p.col >= 1 && p.col <= kMaxCol;
         };

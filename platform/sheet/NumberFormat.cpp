@@ -1,7 +1,11 @@
 #include "platform/sheet/NumberFormat.h"
 
+#include <QDate>
 #include <QStringList>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace NumberFormat {
 namespace {
@@ -153,14 +157,185 @@ QString body(double v, const Layout& l)
 
 QString plain(double value)
 {
-    if (value == 0)
+    if (value == 0 || !std::isfinite(value))
         return QStringLiteral("0");
-    QString s = QString::number(value, 'g', 15);
-    if (s.contains('e')) {
-        s = QString::number(value, 'E', 8);
+    // 15 significant digits, as a spreadsheet keeps them; plain digits from 1E-9 up to
+    // the 15-digit integers, the exponent form only beyond.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    QString s;
+    if (exponent >= -9 && exponent < 15) {
+        s = QString::number(value, 'f', qMax(0, 14 - exponent));
+        if (s.contains('.')) {
+            while (s.endsWith('0'))
+                s.chop(1);
+            if (s.endsWith('.'))
+                s.chop(1);
+        }
+    } else {
+        QString mantissa = QString::fromLatin1(buf, int(std::strchr(buf, 'e') - buf));
+        while (mantissa.endsWith('0'))
+            mantissa.chop(1);
+        if (mantissa.endsWith('.'))
+            mantissa.chop(1);
+        s = mantissa + QStringLiteral("E%1%2").arg(exponent < 0 ? '-' : '+')
+                           .arg(std::abs(exponent), 2, 10, QChar('0'));
     }
+    if (s == QLatin1String("-0"))
+        return QStringLiteral("0");
     s.replace('.', ',');
     return s;
+}
+
+namespace {
+
+const char* const kMonths[] = {"január", "február", "március", "április", "május", "június",
+                               "július", "augusztus", "szeptember", "október", "november", "december"};
+const char* const kDays[] = {"hétfő", "kedd", "szerda", "csütörtök", "péntek", "szombat", "vasárnap"};
+
+// A section showing the number as a date or time: 46022 as "2025.12.31".
+QString formatDate(double value, const QString& section)
+{
+    int y = 0, mo = 0, d = 0;
+    dateParts(value, y, mo, d);
+    const double dayFraction = value - std::floor(value);
+    int seconds = int(std::lround(dayFraction * 86400));
+    if (seconds >= 86400)
+        seconds = 86399;
+    const int hh = seconds / 3600, mi = seconds / 60 % 60, ss = seconds % 60;
+    const int weekday = (int(std::floor(value)) + 5) % 7; // 0 Monday; serial 1 was a Sunday
+    QString out;
+    bool lastWasHour = false;
+    const int n = section.size();
+    for (int i = 0; i < n;) {
+        const QChar c = section[i];
+        if (c == '"') {
+            const int end = section.indexOf('"', i + 1);
+            out += section.mid(i + 1, (end < 0 ? n : end) - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c == '\\' && i + 1 < n) {
+            out += section[i + 1];
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            const int end = section.indexOf(']', i);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        const QChar l = c.toLower();
+        int run = 1;
+        while (i + run < n && section[i + run].toLower() == l)
+            ++run;
+        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar('0')); };
+        if (l == 'y') {
+            out += run <= 2 ? two(y % 100) : QString::number(y);
+        } else if (l == 'd') {
+            if (run >= 4)
+                out += QString::fromUtf8(kDays[weekday]);
+            else if (run == 3)
+                out += QString::fromUtf8(kDays[weekday]).left(3);
+            else
+                out += run == 2 ? two(d) : QString::number(d);
+        } else if (l == 'm') {
+            // "mm" after an hour or before seconds is minutes.
+            QString rest = section.mid(i + run).trimmed();
+            const bool minutes = lastWasHour || rest.startsWith(':') || rest.startsWith('s', Qt::CaseInsensitive);
+            if (minutes)
+                out += run >= 2 ? two(mi) : QString::number(mi);
+            else if (run >= 4)
+                out += QString::fromUtf8(kMonths[qBound(1, mo, 12) - 1]);
+            else if (run == 3)
+                out += QString::fromUtf8(kMonths[qBound(1, mo, 12) - 1]).left(3);
+            else
+                out += run == 2 ? two(mo) : QString::number(mo);
+        } else if (l == 'h') {
+            out += run >= 2 ? two(hh) : QString::number(hh);
+            lastWasHour = true;
+            i += run;
+            continue;
+        } else if (l == 's') {
+            out += run >= 2 ? two(ss) : QString::number(ss);
+        } else {
+            out += section.mid(i, run);
+        }
+        if (l != ':' && l != ' ')
+            lastWasHour = false;
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+bool isDateFormat(const QString& localFormat)
+{
+    bool quoted = false, codes = false;
+    const int n = localFormat.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = localFormat[i];
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            const int end = localFormat.indexOf(']', i);
+            if (end < 0)
+                return false;
+            i = end;
+            continue;
+        }
+        if (c == ';')
+            break; // only the first section decides
+        const QChar l = c.toLower();
+        if (l == 'g' && localFormat.mid(i, 7).compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (isPlaceholder(c))
+            return false; // "# ##0 db": a number with a unit
+        if (l == 'y' || l == 'd' || l == 'm' || l == 'h' || l == 's')
+            codes = true;
+    }
+    return codes;
+}
+
+bool dateParts(double serial, int& year, int& month, int& day)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
+        return false;
+    const qint64 whole = qint64(std::floor(serial));
+    if (whole == 0) { // "1900.01.00", as the spreadsheets show it
+        year = 1900, month = 1, day = 0;
+        return true;
+    }
+    if (whole == 60) { // the 29 February 1900 the 1900 date system counts
+        year = 1900, month = 2, day = 29;
+        return true;
+    }
+    const QDate date = QDate(1899, 12, 31).addDays(whole < 60 ? whole : whole - 1);
+    year = date.year(), month = date.month(), day = date.day();
+    return true;
+}
+
+double dateSerial(int year, int month, int day)
+{
+    // Months and days outside their range roll over, as DATE does.
+    const int m0 = month - 1;
+    const int yy = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
+    const int mm = ((m0 % 12) + 12) % 12 + 1;
+    const QDate first(yy, mm, 1);
+    if (!first.isValid())
+        return -1;
+    const qint64 days = QDate(1899, 12, 31).daysTo(first) + day - 1; // 1900-01-01 is 1
+    return double(days >= 60 ? days + 1 : days);
 }
 
 QString format(double value, const QString& localFormat)
@@ -169,6 +344,12 @@ QString format(double value, const QString& localFormat)
     if (fmt.isEmpty() || fmt == QLatin1String("@"))
         return plain(value);
     const QStringList secs = sections(fmt);
+    if (isDateFormat(secs[0])) {
+        int y, m, d;
+        if (dateParts(value, y, m, d))
+            return formatDate(value, secs[0]);
+        return QString(8, '#'); // no date for a negative or too large number
+    }
     QString section = secs[0];
     bool explicitSign = false;
     if (value < 0 && secs.size() >= 2 && !secs[1].isEmpty()) {
@@ -280,6 +461,11 @@ QString excelToLocal(const QString& excelFormat)
 {
     if (excelFormat.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return {};
+    if (isDateFormat(excelFormat)) { // its dots and commas are literal
+        QString local = excelFormat;
+        local.replace(QLatin1String("\\."), QLatin1String("."));
+        return local;
+    }
     return convert(excelFormat, false);
 }
 

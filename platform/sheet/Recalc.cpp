@@ -29,6 +29,22 @@ constexpr int kBucketRows = 64;       // rows per bucket of the range lookup
 constexpr int kMaxBucketsPerRange = 256; // a taller range is checked one by one
 constexpr size_t kMaxTracked = 100000; // beyond this many changes a full pass is cheaper
 
+// The references whose cells' values the formula reads. ROW(C5) and COLUMN(C5) read
+// only the address, so a formula asking for its own row is no cycle.
+template <typename F>
+void valueReferences(const FormulaNode& node, F&& f)
+{
+    if (node.kind == FormulaNode::Ref || node.kind == FormulaNode::Range) {
+        f(node);
+        return;
+    }
+    if (node.kind == FormulaNode::Call
+        && (node.text == QLatin1String("ROW") || node.text == QLatin1String("COLUMN")))
+        return;
+    for (const auto& a : node.args)
+        valueReferences(a, f);
+}
+
 } // namespace
 
 struct Workbook::DepIndex
@@ -127,7 +143,7 @@ std::shared_ptr<const Workbook::DepIndex> Workbook::buildIndex() const
         const auto& it = ix->items[i];
         const Cell* cell = m_sheets[size_t(it.sheet - 1)].find(it.row, it.col);
         const Evaluator ev(*this, it.sheet, it.row, it.col);
-        Formula::forEachReference(*cell->formula, [&](const FormulaNode& ref) {
+        valueReferences(*cell->formula, [&](const FormulaNode& ref) {
             const int s = ev.targetSheet(ref);
             if (s == 0)
                 return;
@@ -198,18 +214,20 @@ void evaluateInOrder(const Workbook& book, const Items& items,
         ready.pop_front();
         const auto& it = items[size_t(i)];
         Cell* cell = cellOf(i);
-        Evaluator ev(book, it.sheet, it.row, it.col);
-        Value v = ev.evaluate(*cell->formula);
-        if (v.isEmpty())
-            v = Value::num(0); // a formula reading an empty cell shows 0
-        cell->value = std::move(v);
+        if (!cell->keepsValue) {
+            Evaluator ev(book, it.sheet, it.row, it.col);
+            Value v = ev.evaluate(*cell->formula);
+            if (v.isEmpty())
+                v = Value::num(0); // a formula reading an empty cell shows 0
+            cell->value = std::move(v);
+        }
         done[size_t(i)] = 1;
         for (int d : dependants[size_t(i)])
             if ((!member || (*member)[size_t(d)]) && --pending[size_t(d)] == 0)
                 ready.push_back(d);
     }
     for (int i : order)
-        if (!done[size_t(i)])
+        if (!done[size_t(i)] && !cellOf(i)->keepsValue)
             cellOf(i)->value = Value::err(ErrorCode::Circular);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sheet/VtsFile.h"
 
+#include "platform/sheet/Evaluator.h"
 #include "platform/sheet/SheetError.h"
 
 #include <QDataStream>
@@ -208,11 +209,17 @@ private:
             }
             if (flags & 4) {
                 const QString text = string();
+                FormulaNode node;
                 try {
-                    cell.formula = std::make_shared<const FormulaNode>(Formula::parse(text));
+                    node = Formula::parse(text);
                 } catch (const FormulaSyntaxError&) {
-                    fail("hibás képlet");
+                    // Another program's formula kept as it came, with its result.
+                    node = FormulaNode();
+                    node.kind = FormulaNode::Verbatim;
+                    node.text = text;
                 }
+                cell.keepsValue = !Evaluator::computes(node);
+                cell.formula = std::make_shared<const FormulaNode>(std::move(node));
             }
             if (!s.cells.emplace(CellRef::key(row, col), std::move(cell)).second)
                 fail("ismétlődő cella");

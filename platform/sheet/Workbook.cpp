@@ -1,5 +1,7 @@
 #include "platform/sheet/Workbook.h"
 
+#include <cmath>
+
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetError.h"
 
@@ -191,6 +193,7 @@ bool Workbook::setConstant(int sheetNo, int row, int col, Value value)
     Cell& c = s.at(row, col);
     noteValueChange(sheetNo, row, col, c.isFormula());
     c.formula.reset();
+    c.keepsValue = false;
     c.value = std::move(value);
     dropIfBlank(s, row, col);
     return true;
@@ -198,7 +201,8 @@ bool Workbook::setConstant(int sheetNo, int row, int col, Value value)
 
 bool Workbook::setNumber(int sheetNo, int row, int col, double value)
 {
-    return setConstant(sheetNo, row, col, Value::num(value));
+    // Infinity and NaN are no spreadsheet numbers: no cell and so no file ever holds one.
+    return setConstant(sheetNo, row, col, std::isfinite(value) ? Value::num(value) : Value::err(ErrorCode::Num));
 }
 
 bool Workbook::setText(int sheetNo, int row, int col, const QString& text)
@@ -232,6 +236,7 @@ bool Workbook::setFormulaNode(int sheetNo, int row, int col, FormulaNode node)
     Cell& c = s.at(row, col);
     noteFormulasChanged();
     c.formula = std::make_shared<const FormulaNode>(std::move(node));
+    c.keepsValue = false;
     c.value = Value::num(0); // until the next calculation
     return true;
 }

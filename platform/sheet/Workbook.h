@@ -19,6 +19,9 @@ struct Cell
     QString format;
     bool locked = true;
     bool hidden = false;
+    // A formula the engine cannot compute, read from another program's file (a
+    // function or a name we do not have): it keeps the result stored with it there.
+    bool keepsValue = false;
 
     bool isFormula() const { return formula != nullptr; }
     // Nothing worth keeping: no content and default format and flags.

@@ -40,7 +40,7 @@ bool Workbook::insertRows(int sheetNo, int row, int count, InsertFixup fixup)
         return false;
     noteFormulasChanged();
     adjustReferences([&](FormulaNode& ref, int target) {
-        if (target != sheetNo)
+        if (target != sheetNo || ref.span == FormulaNode::Columns)
             return;
         if (ref.kind == FormulaNode::Ref) {
             if (ref.a.row >= row)
@@ -85,7 +85,7 @@ bool Workbook::deleteCellsShiftUp(int sheetNo, int row1, int col1, int row2, int
     noteFormulasChanged();
     const int n = row2 - row1 + 1;
     adjustReferences([&](FormulaNode& ref, int target) {
-        if (target != sheetNo)
+        if (target != sheetNo || ref.span == FormulaNode::Columns)
             return;
         if (ref.kind == FormulaNode::Ref) {
             if (ref.a.col < col1 || ref.a.col > col2)
@@ -169,8 +169,11 @@ bool Workbook::copyCells(int sheetNo, int row1, int col1, int row2, int col2,
             Cell copy = *src;
             if (copy.formula) {
                 FormulaNode node = *copy.formula;
-                Formula::shiftRelative(node, r - (srow1 + sr), c - (scol1 + sc));
+                const int dr = r - (srow1 + sr), dc = c - (scol1 + sc);
+                Formula::shiftRelative(node, dr, dc);
                 copy.formula = std::make_shared<const FormulaNode>(std::move(node));
+                // A kept result belongs to the cells the original reads.
+                copy.keepsValue = copy.keepsValue && dr == 0 && dc == 0;
             }
             target.at(r, c) = std::move(copy);
         }

@@ -4,6 +4,7 @@
 // formats and everything else are left out.
 #include "platform/sheet/ExcelFiles.h"
 
+#include "platform/sheet/Evaluator.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/ZipReader.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <cmath>
+#include <optional>
 
 namespace ExcelFiles {
 namespace {
@@ -42,6 +45,14 @@ QString builtinFormat(int id)
     case 38: return QStringLiteral("#,##0 ;[Red](#,##0)");
     case 39: return QStringLiteral("#,##0.00;(#,##0.00)");
     case 40: return QStringLiteral("#,##0.00;[Red](#,##0.00)");
+    case 14: return QStringLiteral("yyyy.mm.dd"); // the short date of a Hungarian system
+    case 15: return QStringLiteral("d-mmm-yy");
+    case 16: return QStringLiteral("d-mmm");
+    case 17: return QStringLiteral("mmm-yy");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return QStringLiteral("yyyy.mm.dd h:mm");
+    case 45: return QStringLiteral("mm:ss");
     case 49: return QStringLiteral("@");
     default: return {};
     }
@@ -117,6 +128,28 @@ private:
     std::vector<Style> m_styles;
     QStringList m_sheetNames, m_sheetParts;
     QHash<int, QString> m_printAreas, m_printTitles;
+    // Defined names that stand for a cell or a block: lower-case name -> the reference,
+    // per sheet (its index from 0) or for the whole book (-1).
+    QHash<QString, QHash<int, FormulaNode>> m_names;
+
+    // Puts the reference of every known name into the formula; true when all resolved.
+    void resolveNames(FormulaNode& node, int sheetIndex) const
+    {
+        if (node.kind == FormulaNode::Name && !node.text.isEmpty()) {
+            const auto found = m_names.constFind(node.text.toLower());
+            if (found == m_names.constEnd())
+                return;
+            const auto scoped = found->constFind(sheetIndex);
+            const auto global = found->constFind(-1);
+            if (scoped != found->constEnd())
+                node = *scoped;
+            else if (global != found->constEnd())
+                node = *global;
+            return;
+        }
+        for (auto& a : node.args)
+            resolveNames(a, sheetIndex);
+    }
 
     void readRelations()
     {
@@ -226,6 +259,16 @@ private:
                     m_printAreas.insert(sheet, definedRanges(value));
                 else if (name == QLatin1String("_xlnm.Print_Titles"))
                     m_printTitles.insert(sheet, definedRanges(value));
+                else if (!name.startsWith(QLatin1String("_xlnm.")))
+                    try {
+                        const FormulaNode target = Formula::parse(value);
+                        // Only a cell or block on a named sheet: constants and formulas
+                        // behind a name stay unresolved, and keep their stored results.
+                        if ((target.kind == FormulaNode::Ref || target.kind == FormulaNode::Range)
+                            && target.hasSheet())
+                            m_names[name.toLower()].insert(sheet, target);
+                    } catch (const FormulaSyntaxError&) {
+                    }
             }
         }
         checkXml(xml, m_path, part);
@@ -249,7 +292,7 @@ private:
             const auto a = xml.attributes();
             const auto name = xml.name();
             if (name == QLatin1String("c")) {
-                readCell(xml, sheet, shared);
+                readCell(xml, sheet, shared, index - 1);
             } else if (name == QLatin1String("row")) {
                 const int r = a.value("r").toInt();
                 if (a.value("customHeight") == QLatin1String("1") && a.hasAttribute("ht")
@@ -293,7 +336,7 @@ private:
         checkXml(xml, m_path, part);
     }
 
-    void readCell(QXmlStreamReader& xml, Sheet& sheet, QHash<QString, Shared>& shared)
+    void readCell(QXmlStreamReader& xml, Sheet& sheet, QHash<QString, Shared>& shared, int sheetIndex)
     {
         const auto a = xml.attributes();
         CellRef::Parsed where;
@@ -369,26 +412,39 @@ private:
                 const double d = valueText.trimmed().toDouble(&ok);
                 if (!ok)
                     fail(m_path, QStringLiteral("hibás szám a(z) %1 cellában").arg(CellRef::a1(where.row, where.col)));
-                cell.value = Value::num(d);
+                // "inf" or "nan" is no number of a spreadsheet: it never reaches a cell.
+                cell.value = std::isfinite(d) ? Value::num(d) : Value::err(ErrorCode::Num);
             }
         }
         if (hasFormula) {
-            try {
-                if (!sharedIndex.isEmpty() && !sharedMaster) {
-                    const auto it = shared.constFind(sharedIndex);
-                    if (it != shared.constEnd()) {
-                        FormulaNode node = it->node;
-                        Formula::shiftRelative(node, where.row - it->row, where.col - it->col);
-                        cell.formula = std::make_shared<const FormulaNode>(std::move(node));
-                    }
-                } else if (!formulaText.isEmpty()) {
-                    FormulaNode node = Formula::parse(formulaText);
-                    if (sharedMaster)
-                        shared.insert(sharedIndex, {node, where.row, where.col});
-                    cell.formula = std::make_shared<const FormulaNode>(std::move(node));
+            std::optional<FormulaNode> node;
+            if (!sharedIndex.isEmpty() && !sharedMaster) {
+                const auto it = shared.constFind(sharedIndex);
+                // A copy of a formula we cannot read cannot be moved to this cell: the
+                // cell keeps the stored result alone.
+                if (it != shared.constEnd() && it->node.kind != FormulaNode::Verbatim) {
+                    node = it->node;
+                    Formula::shiftRelative(*node, where.row - it->row, where.col - it->col);
                 }
-            } catch (const FormulaSyntaxError&) {
-                // A formula in a syntax we do not know: keep its last result.
+            } else if (!formulaText.isEmpty()) {
+                try {
+                    node = Formula::parse(formulaText);
+                    resolveNames(*node, sheetIndex);
+                } catch (const FormulaSyntaxError&) {
+                    // A syntax we do not read: the formula stays as its text, with the
+                    // result the other program stored, and is written back as it came.
+                    node = FormulaNode();
+                    node->kind = FormulaNode::Verbatim;
+                    node->text = formulaText;
+                }
+                if (sharedMaster)
+                    shared.insert(sharedIndex, {*node, where.row, where.col});
+            }
+            if (node) {
+                // Only what the engine computes is calculated again; the rest shows
+                // the value stored in the file.
+                cell.keepsValue = hasValue && !Evaluator::computes(*node);
+                cell.formula = std::make_shared<const FormulaNode>(std::move(*node));
             }
         }
         if (!cell.isBlank())

@@ -2,13 +2,16 @@
 
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/sheet/ZipReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <xlsxwriter.h>
 
 namespace ExcelFiles {
@@ -54,8 +57,23 @@ private:
     QHash<QString, lxw_format*> m_cache;
 };
 
+// A cell whose type libxlsxwriter cannot write: a formula giving a logical or an error,
+// or an error constant. It goes out as a text result and is retyped in the sheet's XML.
+struct Retype
+{
+    QByteArray ref;       // "B7"
+    char type;            // 'b' or 'e'
+    bool dropFormula;     // an error constant has no formula
+};
+
+// The error as Excel writes it; our own #CIRC! is no Excel error.
+QByteArray excelError(ErrorCode e)
+{
+    return (e == ErrorCode::Circular ? QStringLiteral("#VALUE!") : errorText(e)).toUtf8();
+}
+
 void writeSheet(const Workbook& book, const Sheet& s, lxw_worksheet* ws, Formats& formats,
-                const QString& path)
+                const QString& path, std::vector<Retype>& retypes)
 {
     for (const auto& [col, width] : s.colWidths)
         check(worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr), path,
@@ -71,30 +89,41 @@ void writeSheet(const Workbook& book, const Sheet& s, lxw_worksheet* ws, Formats
         if (cell.formula) {
             const QByteArray text = ('=' + Formula::print(*cell.formula, Formula::Style::Excel)).toUtf8();
             const Value& v = cell.value;
-            if (v.kind == ValueKind::Number || v.kind == ValueKind::Bool || v.isEmpty())
-                err = worksheet_write_formula_num(ws, r, c, text.constData(), f, v.number);
-            else
-                err = worksheet_write_formula_str(ws, r, c, text.constData(), f,
-                                                  (v.kind == ValueKind::Text ? v.text : errorText(v.error)).toUtf8().constData());
+            const QByteArray ref = CellRef::a1(int(r) + 1, int(c) + 1).toLatin1();
+            if (v.kind == ValueKind::Number || v.isEmpty()) {
+                err = worksheet_write_formula_num(ws, r, c, text.constData(), f, std::isfinite(v.number) ? v.number : 0);
+            } else if (v.kind == ValueKind::Bool) {
+                err = worksheet_write_formula_str(ws, r, c, text.constData(), f, v.number != 0 ? "1" : "0");
+                retypes.push_back({ref, 'b', false});
+            } else if (v.kind == ValueKind::Error) {
+                err = worksheet_write_formula_str(ws, r, c, text.constData(), f, excelError(v.error).constData());
+                retypes.push_back({ref, 'e', false});
+            } else {
+                err = worksheet_write_formula_str(ws, r, c, text.constData(), f, v.text.toUtf8().constData());
+            }
         } else {
             switch (cell.value.kind) {
             case ValueKind::Empty:
                 err = f ? worksheet_write_blank(ws, r, c, f) : LXW_NO_ERROR;
                 break;
             case ValueKind::Number:
-                err = worksheet_write_number(ws, r, c, cell.value.number, f);
+                if (std::isfinite(cell.value.number)) {
+                    err = worksheet_write_number(ws, r, c, cell.value.number, f);
+                    break;
+                }
+                [[fallthrough]]; // no file gets an infinity: it is the #NUM! it stands for
+            case ValueKind::Error: {
+                const QByteArray e = excelError(cell.value.kind == ValueKind::Error ? cell.value.error : ErrorCode::Num);
+                err = worksheet_write_formula_str(ws, r, c, ("=" + e).constData(), f, e.constData());
+                retypes.push_back({CellRef::a1(int(r) + 1, int(c) + 1).toLatin1(), 'e', true});
                 break;
+            }
             case ValueKind::Text:
                 err = worksheet_write_string(ws, r, c, cell.value.text.toUtf8().constData(), f);
                 break;
             case ValueKind::Bool:
                 err = worksheet_write_boolean(ws, r, c, cell.value.number != 0, f);
                 break;
-            case ValueKind::Error: {
-                const QByteArray e = errorText(cell.value.error).toUtf8();
-                err = worksheet_write_formula_str(ws, r, c, ("=" + e).constData(), f, e.constData());
-                break;
-            }
             }
         }
         check(err, path, QStringLiteral("cella %1").arg(CellRef::a1(int(r) + 1, int(c) + 1)));
@@ -133,6 +162,30 @@ void writeSheet(const Workbook& book, const Sheet& s, lxw_worksheet* ws, Formats
         worksheet_protect(ws, nullptr, nullptr);
 }
 
+// Gives the cells of one sheet part the types they stand for.
+QByteArray retypeCells(QByteArray xml, const std::vector<Retype>& retypes)
+{
+    for (const Retype& t : retypes) {
+        const int at = int(xml.indexOf("<c r=\"" + t.ref + "\""));
+        if (at < 0)
+            continue;
+        int tagEnd = int(xml.indexOf('>', at));
+        const int typeAt = int(xml.indexOf(" t=\"str\"", at));
+        if (tagEnd < 0 || typeAt < 0 || typeAt > tagEnd)
+            continue;
+        xml.replace(typeAt, 8, t.type == 'b' ? " t=\"b\"" : " t=\"e\"");
+        tagEnd -= 2;
+        if (t.dropFormula) {
+            const int f = int(xml.indexOf("<f>", tagEnd));
+            const int fEnd = int(xml.indexOf("</f>", tagEnd));
+            const int cellEnd = int(xml.indexOf("</c>", tagEnd));
+            if (f >= 0 && fEnd > f && fEnd < cellEnd)
+                xml.remove(f, fEnd + 4 - f);
+        }
+    }
+    return xml;
+}
+
 } // namespace
 
 QString xlsxName(const QString& path)
@@ -160,6 +213,7 @@ void writeXlsx(const Workbook& book, const QString& path)
     lxw_workbook* wb = workbook_new_opt(tmpFile.constData(), &options);
     if (!wb)
         fail(path, QStringLiteral("a munkafüzet nem hozható létre"));
+    std::vector<std::vector<Retype>> retypes(size_t(book.sheetCount()));
     try {
         Formats formats(wb);
         for (int i = 1; i <= book.sheetCount(); ++i) {
@@ -167,7 +221,7 @@ void writeXlsx(const Workbook& book, const QString& path)
             lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.toUtf8().constData());
             if (!ws)
                 fail(path, QStringLiteral("a(z) \"%1\" munkalapnév Excelben nem használható").arg(s.name));
-            writeSheet(book, s, ws, formats, path);
+            writeSheet(book, s, ws, formats, path, retypes[size_t(i - 1)]);
         }
     } catch (...) {
         workbook_close(wb);
@@ -178,7 +232,24 @@ void writeXlsx(const Workbook& book, const QString& path)
     QFile written(QString::fromLocal8Bit(tmpFile));
     if (!written.open(QIODevice::ReadOnly))
         fail(path, written.errorString());
-    const QByteArray bytes = written.readAll();
+    QByteArray bytes = written.readAll();
+    bool retyped = false;
+    for (const auto& r : retypes)
+        retyped = retyped || !r.empty();
+    if (retyped) {
+        const ZipReader zip(bytes, path);
+        std::vector<std::pair<QString, QByteArray>> members;
+        for (const QString& name : zip.names()) {
+            QByteArray data = zip.read(name);
+            static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/sheet(\\d+)\\.xml$"));
+            const auto m = sheetPart.match(name);
+            const size_t index = m.hasMatch() ? size_t(m.captured(1).toInt()) : 0;
+            if (index >= 1 && index <= retypes.size() && !retypes[index - 1].empty())
+                data = retypeCells(std::move(data), retypes[index - 1]);
+            members.emplace_back(name, std::move(data));
+        }
+        bytes = zipArchive(members);
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         fail(path, out.errorString());

@@ -59,6 +59,8 @@ ZipReader::ZipReader(const QByteArray& data, const QString& fileName)
         const QString name = QString::fromUtf8(data.constData() + at + 46, nameLen);
         if (flags & 1)
             fail(QStringLiteral("titkosított tag: %1").arg(name));
+        if (!m_entries.contains(name))
+            m_names << name;
         m_entries.insert(name, e);
         at += 46 + nameLen + extraLen + commentLen;
     }
@@ -101,5 +103,94 @@ QByteArray ZipReader::read(const QString& name) const
     }
     if (crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size())) != e.crc)
         fail(QStringLiteral("ellenőrzőösszeg-hiba: %1").arg(name));
+    return out;
+}
+
+namespace {
+
+void put16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xFF)).append(char(v >> 8));
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, quint16(v & 0xFFFF));
+    put16(out, quint16(v >> 16));
+}
+
+QByteArray rawDeflate(const QByteArray& data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw SheetError(QStringLiteral("A tömörítés nem indítható."));
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const qsizetype written = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw SheetError(QStringLiteral("A tömörítés nem sikerült."));
+    out.truncate(written);
+    return out;
+}
+
+} // namespace
+
+QByteArray zipArchive(const std::vector<std::pair<QString, QByteArray>>& members)
+{
+    QByteArray out, central;
+    constexpr quint16 kDosTime = 0, kDosDate = (1980 - 1980) << 9 | 1 << 5 | 1;
+    for (const auto& [name, data] : members) {
+        const QByteArray fileName = name.toUtf8();
+        const QByteArray packed = rawDeflate(data);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(out.size());
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0x0800); // UTF-8 names
+        put16(out, 8);
+        put16(out, kDosTime);
+        put16(out, kDosDate);
+        put32(out, crc);
+        put32(out, quint32(packed.size()));
+        put32(out, quint32(data.size()));
+        put16(out, quint16(fileName.size()));
+        put16(out, 0);
+        out += fileName;
+        out += packed;
+
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, 0x0800);
+        put16(central, 8);
+        put16(central, kDosTime);
+        put16(central, kDosDate);
+        put32(central, crc);
+        put32(central, quint32(packed.size()));
+        put32(central, quint32(data.size()));
+        put16(central, quint16(fileName.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0);
+        put32(central, offset);
+        central += fileName;
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(members.size()));
+    put16(out, quint16(members.size()));
+    put32(out, quint32(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
     return out;
 }

@@ -298,6 +298,8 @@ TEST_F(SqlStatements, StatementsItCannotRunAreRefusedByName)
         {QStringLiteral("SELECT SUM(NAPLO_AZ) FROM '%1'").arg(path), "csak szám mezőre"},
         {QStringLiteral("ALTER TABLE '%1' DROP OSSZEG").arg(path), "ADD"},
         {QStringLiteral("ALTER TABLE '%1' ADD HELY GEOMETRY").arg(path), "ismeretlen mezőtípus: GEOMETRY"},
+        {QStringLiteral("ALTER TABLE '%1' ADD UJ CHAR(2), ADD OSSZEG CHAR(3)").arg(path), "OSSZEG mező már létezik"},
+        {QStringLiteral("ALTER TABLE '%1' ADD UJ CHAR(2), ADD uj NUMERIC(5)").arg(path), "UJ mező már létezik"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());

@@ -221,12 +221,15 @@ TEST(ExcelFiles, HostileCellsNeitherCrashNorLeaveTheGrid)
     if (!QFile::exists("/usr/bin/python3"))
         GTEST_SKIP() << "no /usr/bin/python3";
     TempDir dir;
-    // A formula nested far beyond any real one: the last result stays, the formula goes.
+    // A formula nested far beyond any real one: it is kept as its text with its last
+    // result, never computed (so it cannot run the stack out), and never dropped.
     const QByteArray deep = "<c r=\"A1\"><f>" + QByteArray(4000, '(') + "1" + QByteArray(4000, ')')
         + "</f><v>1</v></c>";
-    const Workbook book = ExcelFiles::readXlsx(withSheetXml(dir, "mely.xlsx", deep));
+    Workbook book = ExcelFiles::readXlsx(withSheetXml(dir, "mely.xlsx", deep));
+    book.recalc();
     EXPECT_EQ(book.value(1, 1, 1), Value::num(1));
-    EXPECT_EQ(book.typeCode(1, 1, 1), 1);
+    EXPECT_EQ(book.typeCode(1, 1, 1), -1);
+    EXPECT_EQ(book.formulaText(1, 1, 1).size(), 8001);
 
     // A cell past the last column would make the book unwritable: the file is refused.
     const QString wide = withSheetXml(dir, "szeles.xlsx", "<c r=\"ZZZ1\"><v>5</v></c>");

@@ -544,7 +544,7 @@ TEST_F(Printing, GroupPrintingPrintsEachDocumentWithItsOwnContent)
     EXPECT_EQ(documentsSnapshot(folder).join('\n'), before);
 }
 
-TEST_F(Printing, PaperAndPreviewOfATemplateTextWriteNothingIntoTheDossier)
+TEST_F(Printing, PaperAndPreviewOfATemplateTextAndAReferenceWriteNothingIntoTheDossier)
 {
     openTree();
     click(kTextA1);
@@ -586,6 +586,29 @@ TEST_F(Printing, PaperAndPreviewOfATemplateTextWriteNothingIntoTheDossier)
     EXPECT_EQ(zoomAfterMinus, 10);
     EXPECT_EQ(frmPreview->trkZoomPreview->value(), 100);
     EXPECT_EQ(snapshot(folder).join('\n'), before);
+
+    // A text reference: printed and previewed, never copied into the dossier.
+    click(kTextRef);
+    before = snapshot(folder).join('\n');
+    {
+        PaperJobs paper;
+        frmMain->btnCommonPrintClick();
+        ASSERT_EQ(paper.files.size(), 1);
+        EXPECT_FALSE(pdfText(paper.files[0]).trimmed().isEmpty());
+    }
+    dialogs.answerModal([&](QDialog* d) {
+        auto* p = qobject_cast<TfrmPreview*>(d);
+        shown = p->txPreview->document()->toPlainText();
+        // A reference zooms like a text.
+        p->btnZoomPlus10Click();
+        paneZoom = p->txPreview->ZoomFactor();
+        return int(QDialog::Rejected);
+    });
+    frmMain->btnPrintPreviewClick();
+    EXPECT_EQ(shown, frmMain->pnlWord->document()->toPlainText());
+    EXPECT_EQ(paneZoom, 110);
+    EXPECT_EQ(snapshot(folder).join('\n'), before);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/PMT_utmutato.doc"));
 
     // A workbook's preview is the sheet's own.
     click(kSlashBook);
