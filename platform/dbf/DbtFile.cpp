@@ -144,7 +144,7 @@ qint64 DbtFile::write(const QString& text)
 void DbtFile::flush()
 {
     if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
-        throw DbfError(QStringLiteral("Cannot write memo file: %1").arg(sysError()), m_path);
+        throw DbfError(QStringLiteral("A memófájl nem írható: %1").arg(sysError()), m_path);
 }
 
 QByteArray DbtFile::emptyImage()
