@@ -7,7 +7,7 @@ set -euo pipefail
 RUNTIME_PKGS=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev
     libxlsxwriter-dev libfreexl-dev zlib1g-dev libjpeg-dev 7zip qpdf qt6-translations-l10n)
 TEST_PKGS=(libgtest-dev python3-pyftpdlib python3-dbfread python3-openpyxl python3-dbf
-    poppler-utils xvfb xauth x11-utils python3-xlwt libxml2-utils)
+    poppler-utils xvfb xauth x11-utils python3-xlwt libxml2-utils libshp-dev)
 BENCH_PKGS=(libreoffice-calc-nogui)
 
 want=("${RUNTIME_PKGS[@]}")

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -193,6 +194,16 @@ void TfrmMain::BuildSheetRuleControls()
     connect(pnlExcel, &SheetView::BeforeReplace, this, &TfrmMain::pnlExcelBeforeReplace);
     connect(pnlExcel, &SheetView::StartEdit, this, &TfrmMain::pnlExcelStartEdit);
     pnlExcel->grid()->installEventFilter(new FocusEntry(this, [this] { pnlExcelEnter(); }));
+    connect(pnlExcel, &SheetView::RClick, this, &TfrmMain::pnlExcelRClick);
+    connect(mnuMenu, &QMenu::aboutToShow, this, &TfrmMain::mnuMenuClick);
+
+    // The text pane's right click opens the stamps, rebuilt at every opening.
+    QTextEdit* editor = pnlWord->editor();
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& pos) {
+        pmStampPopup();
+        pmStamp->popup(editor->viewport()->mapToGlobal(pos));
+    });
 
     // A text offers its undo while the control has a step to take back.
     connect(pnlWord, &TextControl::Change, this, [this] {

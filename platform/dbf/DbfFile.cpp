@@ -30,7 +30,9 @@ QString sysError(int err)
     return dbfSystemError(err);
 }
 
-constexpr int kBlocks = 64;
+constexpr int kForwardBlocks = 4;   // large blocks for readers going forward
+constexpr int kJumpBlocks = 4096;    // small blocks for jumps (ordered views, searches)
+constexpr int kBlocks = kForwardBlocks + kJumpBlocks;
 constexpr int kForwardBytes = 256 * 1024;
 constexpr int kJumpBytes = 4096;
 int g_forwardRows = 0;
@@ -267,6 +269,7 @@ void DbfFile::load()
     m_forwardRows = g_forwardRows > 0 ? g_forwardRows : std::max(1, kForwardBytes / recordLength);
     m_jumpRows = g_jumpRows > 0 ? g_jumpRows : std::max(1, kJumpBytes / recordLength);
     m_paged = true;
+    m_blocks.clear(); // the record length may have changed (a field added)
     dropCache();
 
     m_hasMemo = false;
@@ -373,12 +376,16 @@ int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
         throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
     ++m_count;
     m_onDisk = m_count;
-    for (Block& b : m_blocks) {
+    auto extend = [&](Block& b) {
         if (b.first >= 0 && b.first + b.rows == recno && b.rows < b.limit) {
             std::memcpy(b.bytes.get() + qsizetype(b.rows) * m_recordLength, record.constData(), m_recordLength);
             ++b.rows;
         }
-    }
+    };
+    for (int i = 0; i < kForwardBlocks; ++i)
+        extend(m_blocks[i]);
+    if (const auto it = m_jumpIndex.constFind(recno / m_jumpRows); it != m_jumpIndex.constEnd())
+        extend(m_blocks[*it]);
     writeCount();
     touched(recno);
     return recno;
@@ -425,14 +432,21 @@ void DbfFile::dropCache() const
         b.rows = 0;
         b.used = 0;
     }
+    m_jumpIndex.clear();
+    m_jumpNext = 0;
     m_lastBlock = -1;
 }
 
 void DbfFile::cacheStore(int recno, const char* data, int offset, int length)
 {
-    for (Block& b : m_blocks)
+    auto store = [&](Block& b) {
         if (b.first >= 0 && recno >= b.first && recno < b.first + b.rows)
             std::memcpy(b.bytes.get() + qsizetype(recno - b.first) * m_recordLength + offset, data, length);
+    };
+    for (int i = 0; i < kForwardBlocks; ++i)
+        store(m_blocks[i]);
+    if (const auto it = m_jumpIndex.constFind(recno / m_jumpRows); it != m_jumpIndex.constEnd())
+        store(m_blocks[*it]);
 }
 
 const char* DbfFile::pagedRecord(int recno) const
@@ -460,7 +474,7 @@ const char* DbfFile::fetch(int recno) const
 {
     if (recno >= m_onDisk)
         return m_pending.constData() + qsizetype(recno - m_onDisk) * m_recordLength;
-    for (int i = 0; i < kBlocks; ++i) {
+    for (int i = 0; i < kForwardBlocks; ++i) {
         Block& b = m_blocks[i];
         if (b.first >= 0 && recno >= b.first && recno < b.first + b.rows) {
             b.used = ++m_tick;
@@ -468,19 +482,39 @@ const char* DbfFile::fetch(int recno) const
             return b.bytes.get() + qsizetype(recno - b.first) * m_recordLength;
         }
     }
+    const qint64 jumpBlock = recno / m_jumpRows;
+    const auto known = m_jumpIndex.constFind(jumpBlock);
+    if (known != m_jumpIndex.constEnd()) {
+        Block& b = m_blocks[*known];
+        if (b.first >= 0 && recno >= b.first && recno < b.first + b.rows) {
+            m_lastBlock = *known;
+            return b.bytes.get() + qsizetype(recno - b.first) * m_recordLength;
+        }
+    }
     // a reader going forward gets a large block starting here, a jump a small aligned one
     const bool forward = m_lastBlock >= 0 && m_blocks[m_lastBlock].first + m_blocks[m_lastBlock].rows == recno;
     const int limit = forward ? m_forwardRows : m_jumpRows;
-    const qint64 first = forward ? recno : recno - recno % limit;
+    const qint64 first = forward ? recno : jumpBlock * m_jumpRows;
     const int rows = int(std::min<qint64>(limit, m_onDisk - first));
     int victim = 0;
-    for (int i = 1; i < kBlocks; ++i)
-        if (m_blocks[i].used < m_blocks[victim].used)
-            victim = i;
+    if (forward) {
+        for (int i = 1; i < kForwardBlocks; ++i)
+            if (m_blocks[i].used < m_blocks[victim].used)
+                victim = i;
+    } else if (known != m_jumpIndex.constEnd()) {
+        victim = *known; // the table grew into this block since it was read
+    } else {
+        victim = kForwardBlocks + m_jumpNext;
+        m_jumpNext = (m_jumpNext + 1) % kJumpBlocks;
+        if (m_blocks[victim].first >= 0)
+            m_jumpIndex.remove(m_blocks[victim].first / m_jumpRows);
+    }
     Block& b = m_blocks[victim];
     if (!b.bytes)
-        b.bytes.reset(new char[size_t(std::max(m_forwardRows, m_jumpRows)) * size_t(m_recordLength)]);
+        b.bytes.reset(new char[size_t(forward || victim < kForwardBlocks ? m_forwardRows : m_jumpRows)
+                               * size_t(m_recordLength)]);
     b.first = -1;
+    b.rows = 0;
     const qint64 want = qint64(rows) * m_recordLength;
     qint64 got = 0;
     while (got < want) {
@@ -498,6 +532,8 @@ const char* DbfFile::fetch(int recno) const
     b.rows = rows;
     b.limit = limit;
     b.used = ++m_tick;
+    if (!forward)
+        m_jumpIndex.insert(jumpBlock, victim);
     m_lastBlock = victim;
     return b.bytes.get() + qsizetype(recno - first) * m_recordLength;
 }

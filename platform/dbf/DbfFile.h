@@ -110,6 +110,8 @@ private:
 
     mutable std::vector<Block> m_blocks;
     mutable int m_lastBlock = -1;
+    mutable QHash<qint64, int> m_jumpIndex; // small block number -> its slot
+    mutable int m_jumpNext = 0;             // the jump slot taken next (oldest first)
     mutable quint64 m_tick = 0;
     int m_forwardRows = 1;
     int m_jumpRows = 1;
