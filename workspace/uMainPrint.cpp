@@ -115,6 +115,9 @@ void TfrmMain::BuildPrintControls()
     connect(btnPDFLetrehozas, &QToolButton::clicked, this, &TfrmMain::btnPDFLetrehozasClick);
     connect(btnCommonPrint, &QToolButton::clicked, this, &TfrmMain::btnCommonPrintClick);
     connect(btnPrintPreview, &QToolButton::clicked, this, &TfrmMain::btnPrintPreviewClick);
+    // The hidden batch button stands on the main toolbar, which is built before this.
+    if (auto* batch = findChild<QToolButton*>(QStringLiteral("ToolButton61")))
+        connect(batch, &QToolButton::clicked, this, &TfrmMain::ToolButton61Click);
 
     btnTreePrint = new QToolButton(m_treeCaption->parentWidget());
     btnTreePrint->setObjectName(QStringLiteral("btnTreePrint"));

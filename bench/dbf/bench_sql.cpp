@@ -208,6 +208,9 @@ Phase runStatement(const QString& sql)
     return p;
 }
 
+// The aims are set for 1,500,000 rows; a larger table is measured without them.
+bool g_judge = true;
+
 void print(const char* what, const Phase& p, double aimSeconds)
 {
     std::printf("%-44s %8.3f s %8d rows", what, p.ms / 1000.0, p.rows);
@@ -216,7 +219,7 @@ void print(const char* what, const Phase& p, double aimSeconds)
     else
         std::printf("   %19s", "");
     std::printf("   peak RSS %6.1f MB", p.peakKb / 1024.0);
-    if (aimSeconds > 0)
+    if (aimSeconds > 0 && g_judge)
         std::printf("   aim <= %.1f s%s", aimSeconds, p.ms / 1000.0 <= aimSeconds ? "" : "  (missed)");
     std::printf("\n");
 }
@@ -242,6 +245,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    g_judge = rows <= 1500000;
     QTemporaryDir tmp;
     if (folder.isEmpty())
         folder = tmp.path();
@@ -295,7 +299,8 @@ int main(int argc, char** argv)
             delete window;
         }
         print("account card 311, table not open elsewhere", runStatement(card("311")), 0);
-        std::printf("peak RSS aim: <= 150 MB in every phase\n");
+        std::printf("aims at 1,500,000 rows%s; peak RSS aim: <= 150 MB in every phase\n",
+                    g_judge ? "" : " (not shown: this table is larger)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_sql: %s\n", e.what());
         return 1;
