@@ -38,6 +38,18 @@ QList<FieldDef> save()
             N("NYITOKEPZ", 6)};
 }
 
+QList<FieldDef> zaro()
+{
+    return {C("KOD", 2), C("MEGNEVEZES", 50), C("TOL", 7), C("IG", 7), C("MODSZER", 30),
+            C("UTVONAL", 200)};
+}
+
+QList<FieldDef> tablafel()
+{
+    return {C("NEV", 40), N("TABLA", 3), N("SOR", 5), N("OSZLOPTOL", 3), C("TARTALOM", 120),
+            C("VEGE", 10)};
+}
+
 QList<FieldDef> status()
 {
     return {C("KOD", 1), C("MEGNEVEZES", 40)};
@@ -165,6 +177,8 @@ QList<FieldDef> byName(const QString& name)
     if (n == QLatin1String("progress")) return progress();
     if (n == QLatin1String("tree")) return tree();
     if (n == QLatin1String("kapcsol")) return kapcsol();
+    if (n == QLatin1String("zaro")) return zaro();
+    if (n == QLatin1String("tablafel")) return tablafel();
     if (n == QLatin1String("xmlstat") || n == QLatin1String("xmlstat15")) return xmlStat();
     if (n == QLatin1String("xmlstat16")) return xmlStat16();
     return xmlStatCodes(n);

@@ -17,6 +17,10 @@ QList<FieldDef> progress();
 QList<FieldDef> tree();
 // A dossier's attachments ("kapcsol.dbf" with its memo file "kapcsol.dbt").
 QList<FieldDef> kapcsol();
+// The yearly opening's candidate list ("zaro.dbf") and its installed opening map
+// ("tablafel.dbf").
+QList<FieldDef> zaro();
+QList<FieldDef> tablafel();
 
 // The chamber report's rows: "xmlstat.dbf" and "xmlstat15.dbf" of the older report years,
 // and "xmlstat16.dbf" of the current one (wider client and engagement type codes).

@@ -66,6 +66,10 @@ void Tdm::addLookups()
     lookup(tblWork, "U_UTCA", 20, "ID", tblPartner, "PA_AZON", "PA_UTCA");
     lookup(tblWork, "U_HAZSZAM", 20, "ID", tblPartner, "PA_AZON", "PA_HAZSZAM");
     lookup(tblWork, "U_CEGBEJ", 20, "ID", tblPartner, "PA_AZON", "CEGBEJSZAM");
+    // A register of this installation or of an earlier edition, named by this
+    // installation's clients and methods.
+    lookup(tblRegiSave, "MODSZER_NEVE", 50, "MODSZER", tblModszer, "ID", "MODSZNEV");
+    lookup(tblRegiSave, "PARTNER_NEVE", 50, "ID", tblPartner, "PA_AZON", "PA_HNEV1");
 }
 
 void Tdm::PointTable(DbfTable* table, const QString& relative, const QString& indexFile,

@@ -83,8 +83,6 @@ struct RowSource
     std::vector<int> order; // shuffled voucher numbers
     QStringList texts;
     QList<QByteArray> textBytes; // cp1250, for shapelib
-    QStringList vouchers;
-    QList<QByteArray> voucherBytes;
 
     double amount(int i) const { return double((order[i] * 37) % 1000000) / 100.0; }
     QDate day(int i, int f) const { return QDate(2025, 1, 1).addDays((order[i] + f) % 365); }
@@ -106,12 +104,7 @@ RowSource makeSource(const QList<FieldDef>& layout, int rows)
         s.texts << QStringLiteral("érték %1 ő").arg(i);
         s.textBytes << Cp1250::encode(s.texts.last());
     }
-    s.vouchers.reserve(rows);
-    for (int i = 0; i < rows; ++i) {
-        s.vouchers << voucher(s.order[i]);
-        s.voucherBytes << s.vouchers.last().toLatin1();
-    }
-    return s;
+    return s; // voucher numbers are made as the rows are written, for every writer alike
 }
 
 void setRow(DbfTable& t, const RowSource& s, int i)
@@ -126,7 +119,7 @@ void setRow(DbfTable& t, const RowSource& s, int i)
         case FieldType::Logical: fld.setAsBoolean((i + f) % 5 == 0); break;
         default:
             if (f == s.voucherField)
-                fld.setAsString(s.vouchers[i]);
+                fld.setAsString(voucher(s.order[i]));
             else
                 fld.setAsString(s.texts[(i + f) % 977]);
         }
@@ -268,9 +261,13 @@ double shapelibAppend(const QString& path, const RowSource& s, int rows, double*
             }
             case FieldType::Logical: DBFWriteLogicalAttribute(h, i, f, (i + f) % 5 == 0 ? 'T' : 'F'); break;
             default:
-                DBFWriteStringAttribute(h, i, f,
-                                        f == s.voucherField ? s.voucherBytes[i].constData()
-                                                            : s.textBytes[(i + f) % 977].constData());
+                if (f == s.voucherField) {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "B%07d", s.order[i]);
+                    DBFWriteStringAttribute(h, i, f, buf);
+                } else {
+                    DBFWriteStringAttribute(h, i, f, s.textBytes[(i + f) % 977].constData());
+                }
             }
         }
     }

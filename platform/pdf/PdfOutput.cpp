@@ -70,7 +70,7 @@ PdfOutput::PdfOutput(PdfPrintSettings settings, int resolution) : m_settings(std
     m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                         m_settings.landscape() ? QPageLayout::Landscape
                                                                : QPageLayout::Portrait,
-                                        QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+                                        QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
 
 PdfOutput::~PdfOutput() = default;

@@ -202,11 +202,12 @@ private:
     FormulaNode reference(const QString& sheet, const QString& first)
     {
         CellRef::Parsed a;
-        FormulaNode whole;
-        if (!CellRef::parse(first, a) && wholeLines(sheet, first, whole))
-            return whole;
-        if (!CellRef::parse(first, a))
+        if (!CellRef::parse(first, a)) {
+            FormulaNode whole;
+            if (wholeLines(sheet, first, whole))
+                return whole;
             fail("bad cell reference");
+        }
         FormulaNode n;
         n.kind = FormulaNode::Ref;
         n.sheet = sheet;

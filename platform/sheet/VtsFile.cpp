@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <cmath>
 #include <zlib.h>
 
 namespace VtsFile {
@@ -186,9 +187,12 @@ private:
             switch (kind) {
             case 0:
                 break;
-            case 1:
-                cell.value = Value::num(real());
+            case 1: {
+                // No infinity or NaN reaches a cell, whatever a damaged file holds.
+                const double d = real();
+                cell.value = std::isfinite(d) ? Value::num(d) : Value::err(ErrorCode::Num);
                 break;
+            }
             case 2:
                 cell.value = Value::str(string());
                 break;

@@ -5,6 +5,7 @@
 #include "platform/sheet/SheetError.h"
 
 #include <QFile>
+#include <cmath>
 #include <freexl.h>
 
 namespace ExcelFiles {
@@ -78,7 +79,8 @@ Workbook readXls(const QString& path)
                     value = Value::num(v.value.int_value);
                     break;
                 case FREEXL_CELL_DOUBLE:
-                    value = Value::num(v.value.double_value);
+                    value = std::isfinite(v.value.double_value) ? Value::num(v.value.double_value)
+                                                                : Value::err(ErrorCode::Num);
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:

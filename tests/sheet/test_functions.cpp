@@ -1,5 +1,8 @@
+#include "common/TempDir.h"
 #include "platform/sheet/Evaluator.h"
+#include "platform/sheet/ExcelFiles.h"
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/VtsFile.h"
 #include "platform/sheet/Workbook.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +381,14 @@ TEST_F(Functions, NoInfinityOrNanReachesACell)
     EXPECT_EQ(book.value(1, 41, 1), err(ErrorCode::Num));
     book.setEntry(1, 42, 1, "inf");
     EXPECT_EQ(book.value(1, 42, 1), txt("inf"));
+
+    // One that got into a cell past these doors is still written as the error it is.
+    book.sheet(1).at(43, 1).value = Value::num(std::numeric_limits<double>::infinity());
+    TempDir dir;
+    VtsFile::write(book, dir.file("v.vts"));
+    EXPECT_EQ(VtsFile::read(dir.file("v.vts")).value(1, 43, 1), err(ErrorCode::Num));
+    ExcelFiles::writeXlsx(book, dir.file("v.xlsx"));
+    EXPECT_EQ(ExcelFiles::readXlsx(dir.file("v.xlsx")).value(1, 43, 1), err(ErrorCode::Num));
 }
 
 TEST_F(Functions, WholeColumnsKeepTheirShapeWhenRowsMoveAndPrintAsWritten)

@@ -401,6 +401,12 @@ TEST_F(Printing, AWorkbookPdfHoldsEveryRowInTheNodesOrientation)
         EXPECT_TRUE(pdfText(file).contains(marker)) << "row " << row;
         const int pagesOfArea = frmMain->pnlExcel->PrintArea().count(';') + 1;
         EXPECT_EQ(pagesOfArea, row / c.rows + (row % c.rows ? 1 : 0));
+        if (c.id == kWorkbook && QString(c.orient) == "F") {
+            // A narrow sheet: one page for each range, the title rows again on the next.
+            EXPECT_EQ(pdfPages(file), pagesOfArea);
+            EXPECT_TRUE(tool("pdftotext", {"-f", "2", "-l", "2", file, "-"})
+                            .out.startsWith(QStringLiteral("Ügyfél neve")));
+        }
         EXPECT_EQ(frmMain->pnlExcel->PrintLandscape(), QString(c.orient) == "F");
         EXPECT_EQ(snapshot(folder).join('\n'), before);
     }
