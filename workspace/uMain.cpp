@@ -96,10 +96,19 @@ void TfrmMain::buildTree()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto* caption = new QWidget(pnlTree);
+    caption->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2 = caption;
     auto* h = new QHBoxLayout(caption);
     h->setContentsMargins(0, 0, 0, 0);
-    m_treeCaption = captionLabel(QStringLiteral("Tartalomjegyzék"), caption);
-    h->addWidget(m_treeCaption, 1);
+    // The caption keeps 140 pixels of the bar free whatever the tree's width (ToolBar2Resize).
+    Panel1 = new QWidget(caption);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* p = new QHBoxLayout(Panel1);
+    p->setContentsMargins(0, 0, 0, 0);
+    m_treeCaption = captionLabel(QStringLiteral("Tartalomjegyzék"), Panel1);
+    m_treeCaption->setMinimumWidth(0);
+    p->addWidget(m_treeCaption, 1);
+    h->addWidget(Panel1, 1);
     m_treeFoldButton = new QToolButton(caption);
     m_treeFoldButton->setObjectName(QStringLiteral("pnlTreeButton"));
     m_treeFoldButton->setText(QStringLiteral("«"));
@@ -183,6 +192,7 @@ void TfrmMain::buildPanes()
                                      QStringLiteral("Visszaállítás"),
                                      QStringLiteral("Visszaállítás"));
     SetToolButtonVisible(btnVisszaAllitas, false);
+    btnVisszaAllitas->setEnabled(false);   // its command comes with the worksheet rules
     v->addWidget(tbExcelControls);
 
     pnlExcel = new SheetView(pnlWork);
@@ -232,44 +242,71 @@ void TfrmMain::buildPanes()
 
 void TfrmMain::buildToolbars()
 {
+    // The yearly opening's and the generated workbooks' buttons wait hidden until their
+    // commands exist; the client evaluation is reached from its tree node in this edition.
     btnElozoEvbol = AddToolButton(tbCommon, "btnElozoEvbol", QString(), QStringLiteral("Előző év"));
+    SetToolButtonVisible(btnElozoEvbol, false);
     btnWordRefresh = AddToolButton(tbCommon, "btnWordRefresh",
                                 QStringLiteral("Az aktuális dokumentum cseréje az üres sablonra"),
                                 QStringLiteral("Sablon"));
-    btnTableToXLS = AddToolButton(tbCommon, "btnTableToXLS",
-                               QStringLiteral("Részletező tábla kihelyezése Excelbe"),
-                               QStringLiteral("Excelbe"));
+    SetToolButtonVisible(btnWordRefresh, false);
+    btnTableToXLS = AddToolButton(
+        tbCommon, "btnTableToXLS",
+        QStringLiteral("A III. Tartalmi rész Részletező tábláinak és minden számszaki "
+                       "dokumentumának mentése választható eszközre."),
+        QStringLiteral("Excelbe"));
+    btnTableToXLS->setEnabled(false);
     btnExcel = AddToolButton(tbCommon, "btnExcel", QStringLiteral("Egyszerűsített beszámoló"),
                           QStringLiteral("Beszámoló"));
-    btnPenzmosas = AddToolButton(tbCommon, "btnPenzmosas", QStringLiteral("Ügyfél-értékelő lap"),
+    SetToolButtonVisible(btnExcel, false);
+    btnPenzmosas = AddToolButton(tbCommon, "btnPenzmosas", QStringLiteral("Ügyfél-értékelő lap..."),
                               QStringLiteral("PMT"));
+    SetToolButtonVisible(btnPenzmosas, false);
+    btnPenzmosas->setEnabled(false);
     sepAttachment = tbCommon->addSeparator();
-    btnAttachment = AddToolButton(tbCommon, "btnAttachment", QStringLiteral("Küldés e-mailben"),
-                               QStringLiteral("E-mail"));
+    btnAttachment = AddToolButton(
+        tbCommon, "btnAttachment",
+        QStringLiteral("Szöveges dokumentum kiküldése levélmellékletként, a Felhasználói "
+                       "Útmutató (F1) IV. rész."),
+        QStringLiteral("E-mail"));
+    // Shown while a text document is (uMainDocuments.cpp).
+    SetToolButtonVisible(btnAttachment, false);
+    sepAttachment->setVisible(false);
     btnPrintPreview = AddToolButton(tbCommon, "btnPrintPreview", QStringLiteral("Nyomtatási kép"),
                                  QStringLiteral("Nyomtatási kép"));
+    SetToolButtonVisible(btnPrintPreview, false);
+    // The undo of the worksheet rules: it follows the text pane's undo but changes nothing.
     btnUndo = AddToolButton(tbCommon, "btnUndo", QStringLiteral("Visszavonás"),
                          QStringLiteral("Visszavonás"));
+    SetToolButtonVisible(btnUndo, false);
     btnLinks = AddToolButton(tbCommon, "btnLinks", QStringLiteral("Csatolások"),
                           QStringLiteral("Csatolások"));
     SetToolButtonVisible(btnLinks, false);
     tbCommon->addSeparator();
+    btnZoomMinus10 = AddToolButton(tbCommon, "btnZoomMinus10",
+                                   QStringLiteral("A dokumentum kicsinyítése 10 %-al"),
+                                   QStringLiteral("-10"));
     trkZoom = new QSlider(Qt::Horizontal, tbCommon);
     trkZoom->setObjectName(QStringLiteral("trkZoom"));
     trkZoom->setRange(10, 400);
     trkZoom->setValue(100);
     trkZoom->setMaximumWidth(160);
     tbCommon->addWidget(trkZoom);
-    connect(trkZoom, &QSlider::valueChanged, this, [this](int v) {
-        // The zoom of the pane that shows the document follows the track bar.
-        if (pnlWord->isVisible())
-            pnlWord->setZoomFactor(v);
-        else
-            pnlExcel->SetViewScale(v);
-    });
-    btnZoomPlus10 = AddToolButton(tbCommon, "btnZoomPlus10", QStringLiteral("Nagyítás +10%"),
-                               QStringLiteral("+10"));
+    btnZoomPlus10 = AddToolButton(tbCommon, "btnZoomPlus10",
+                                  QStringLiteral("A dokumentum nagyítása 10 %-al"),
+                                  QStringLiteral("+10"));
+    btnZoom100 = AddToolButton(tbCommon, "btnZoom100",
+                               QStringLiteral("A dokumentum eredeti (100 %-os) méretének "
+                                              "beállítása"),
+                               QStringLiteral("Eredeti"));
+    lblZoom = new QLabel(QStringLiteral("100 % "), tbCommon);
+    lblZoom->setObjectName(QStringLiteral("lblZoom"));
+    lblZoom->setMinimumWidth(lblZoom->fontMetrics().horizontalAdvance(QStringLiteral("1000 % ")));
+    tbCommon->addWidget(lblZoom);
+    connect(trkZoom, &QSlider::valueChanged, this, &TfrmMain::trkZoomChange);
     connect(btnZoomPlus10, &QToolButton::clicked, this, &TfrmMain::btnZoomPlus10Click);
+    connect(btnZoomMinus10, &QToolButton::clicked, this, &TfrmMain::btnZoomMinus10Click);
+    connect(btnZoom100, &QToolButton::clicked, this, &TfrmMain::btnZoom100Click);
     tbCommon->addSeparator();
     tbCommon->addWidget(new QLabel(QStringLiteral(" Aktuális dátum: "), tbCommon));
     dtpAktualisDatum = new QDateTimeEdit(tbCommon);
@@ -278,7 +315,8 @@ void TfrmMain::buildToolbars()
     dtpAktualisDatum->setCalendarPopup(true);
     tbCommon->addWidget(dtpAktualisDatum);
     connect(dtpAktualisDatum, &QDateTimeEdit::dateTimeChanged, this,
-            [](const QDateTime& dt) { CurrentDate = dt; });
+            &TfrmMain::dtpAktualisDatumChange);
+    connect(pnlWord, &TextControl::Zoomed, this, &TfrmMain::pnlWordZoomed);
 }
 
 bool TfrmMain::DossierOpen() const
@@ -304,5 +342,37 @@ void TfrmMain::setZoomMaximum(int maximum)
 
 void TfrmMain::btnZoomPlus10Click()
 {
-    trkZoom->setValue(std::min(trkZoom->value() + 10, trkZoom->maximum()));
+    trkZoom->setValue(trkZoom->value() > trkZoom->maximum() - 10 ? trkZoom->maximum()
+                                                                  : trkZoom->value() + 10);
+}
+
+void TfrmMain::btnZoomMinus10Click()
+{
+    trkZoom->setValue(trkZoom->value() < trkZoom->minimum() + 10 ? trkZoom->minimum()
+                                                                  : trkZoom->value() - 10);
+}
+
+void TfrmMain::btnZoom100Click()
+{
+    trkZoom->setValue(100);
+}
+
+void TfrmMain::trkZoomChange()
+{
+    const int position = trkZoom->value();
+    if (pnlWord->isVisible())
+        pnlWord->setZoomFactor(position);
+    // The pane of the focused node's kind, whichever pane is on screen.
+    if (const DossierTreeNode* node = NodeRecord(FocusedNode())) {
+        const QString type = node->TYPE.trimmed();
+        if (type == QLatin1String("1") || type == QLatin1String("8"))
+            pnlWord->setZoomFactor(position);
+        else if (type == QLatin1String("5") || type == QLatin1String("6") ||
+                 type == QLatin1String("9"))
+            pnlExcel->SetViewScale(position);
+    }
+    lblZoom->setText(QString::number(position) + QStringLiteral(" %"));
+    const QString hint = QStringLiteral(" Méretezés: ") + lblZoom->text();
+    lblZoom->setToolTip(hint);
+    trkZoom->setToolTip(hint);
 }

@@ -37,6 +37,8 @@ class TextButtonBar;
 class TextControl;
 class TextRuler;
 class TextStatusBar;
+class TipOfDayDialog;
+class QTimer;
 class TKTreeView;
 
 // ---- run-time globals of the main window's module (besides those of uMainState.h)
@@ -104,6 +106,37 @@ void LoadTemplateTreeInto(QTreeWidget* tree);
 // The number of checked nodes of the dossier tree (states 2 and 5), over the whole tree.
 int CountCheckedNodes();
 
+// The function texts that CloseDossierPrompt's question begins with, one per command that
+// closes the open dossier first.
+namespace CloseDossierText {
+inline const QString MasterData =
+    QStringLiteral("Az ügyféltörzs és a könyvvizsgáló adatainak karbantartása funkció elött, ");
+inline const QString Backup =
+    QStringLiteral("Archivum készítéshez, vagy archivum visszatöltéshez ");
+inline const QString YearlyOpening = QStringLiteral(
+    "Nyitó adatok képzése az elöző időszak záró adataiból funkció elött, ");
+inline const QString EArchive = QStringLiteral("Az e-Archiválás indítása elött, ");
+inline const QString LedgerAnalysis = QStringLiteral("Főkönyvi forgalom elemzéséhez ");
+inline const QString GroupPrinting = QStringLiteral("A csoportos nyomtatás funkció elött, ");
+} // namespace CloseDossierText
+
+// The updater program in the program folder and the folder of the service server it is
+// fetched from when the program ends.
+inline const QString UpdaterProgram = QStringLiteral("KestroUpdate.exe");
+inline const QString UpdaterServerFolder =
+    QStringLiteral("/web-server/Kestro/2026/Teszt/KestroUpdate");
+// Fetches the updater from the service server into the program folder, keeping the
+// previous one as "KestroUpdate.exe.old"; when nothing new arrives the previous one gets
+// its name back. Reports nothing and never starts the program; with no server configured
+// it does nothing.
+void FetchUpdaterProgram();
+
+// The web pages of the AI menu.
+inline const QString ChatGptAddress = QStringLiteral("https://chatgpt.com/");
+inline const QString GeminiAddress = QStringLiteral("https://gemini.google.com/app");
+// The remote-support program in the program folder.
+inline const QString RemoteSupportProgram = QStringLiteral("Data\\AnyDesk.exe");
+
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -134,6 +167,9 @@ public:
     QToolButton* btnPrintPreview = nullptr;
     QToolButton* btnUndo = nullptr;
     QToolButton* btnZoomPlus10 = nullptr;
+    QToolButton* btnZoomMinus10 = nullptr;
+    QToolButton* btnZoom100 = nullptr;
+    QLabel* lblZoom = nullptr;
     QToolButton* btnLinks = nullptr;
     QSlider* trkZoom = nullptr;
     // The working date ("Aktuális dátum").
@@ -174,14 +210,50 @@ public:
     QToolButton* btnNew = nullptr;
     QToolButton* btnOpen = nullptr;
     QToolButton* btnArchive = nullptr;
+    QToolButton* ToolButton5 = nullptr;    // backup and restore
+    QToolButton* ToolButton49 = nullptr;   // group printing (hidden)
+    QToolButton* ToolButton1 = nullptr;    // yearly opening
+    QToolButton* ToolButton25 = nullptr;   // chapter IV tables (hidden)
+    QToolButton* btnImport = nullptr;
+    QToolButton* btnExport = nullptr;
+    QToolButton* gomb = nullptr;           // ledger analysis
+    QToolButton* gomb2 = nullptr;          // hidden
+    QToolButton* ToolButton43 = nullptr;   // lead-sheet controller
     QToolButton* ToolButton27 = nullptr;   // master data
+    QToolButton* ToolButton61 = nullptr;   // PDF of the checked documents (hidden)
+    QToolButton* ToolButton63 = nullptr;   // e-archive
+    QToolButton* ToolButton21 = nullptr;   // help
+    QToolButton* btn8 = nullptr;           // tips
+    QToolButton* ToolButton66 = nullptr;   // AI pages
+    QToolButton* ToolButton67 = nullptr;   // remote support
+    QToolButton* ToolButton8 = nullptr;    // hidden
+    QToolButton* btn3 = nullptr;           // hidden
     QToolButton* ToolButton23 = nullptr;   // exit
+    QToolButton* ToolButton10 = nullptr;   // hidden, no command
+    QToolButton* ToolButton32 = nullptr;   // hidden
+    QToolButton* ToolButton44 = nullptr;   // hidden
+    QToolButton* btn2 = nullptr;           // hidden
+    QToolButton* ToolButton54 = nullptr;   // hidden
+    QMenu* pmAI = nullptr;
+    QAction* CHAT1 = nullptr;
+    QAction* GoogleGeminiAT1 = nullptr;
     QMenu* mnuDosszie = nullptr;
     QAction* jdossziltrehozzsa1 = nullptr;
     QAction* Dosszinyitsa1 = nullptr;
     QAction* Dosszimentse1 = nullptr;
+    QAction* Archivls1 = nullptr;
+    QAction* Nyitadatokkpzseazelzidszakzradataibl1 = nullptr;
+    QMenu* mnuEgyebek = nullptr;
+    QAction* Dokumentumokexportja1 = nullptr;
+    QAction* Dokumentumokimportja1 = nullptr;
+    QAction* mnuIVFejezet = nullptr;       // hidden
+    QAction* ippek1 = nullptr;
     QAction* mnuNevjegy = nullptr;
     QAction* mnuKilepes = nullptr;
+    // The tip-of-the-day dialog; the tips are put into it at the first activation.
+    TipOfDayDialog* JvTipOfDay1 = nullptr;
+    // Created stopped; nothing starts it.
+    QTimer* Timer1 = nullptr;
     // Creates the toolbar and the menu and connects them (called once, at creation).
     void BuildCommandControls();
 
@@ -194,22 +266,50 @@ public:
     void btnNewClick();
     void btnOpenClick();
     void btnArchiveClick();
+    void ToolButton5Click();
+    void ToolButton1Click();
+    void gombClick();
+    void ToolButton43Click();
     void ToolButton27Click();
+    void ToolButton63Click();
+    void ToolButton21Click();
+    void btn8Click();
+    void CHAT1Click();
+    void GoogleGeminiAT1Click();
+    void ToolButton67Click();
+    void ToolButton49Click();
     void ToolButton23Click();
+    void btnTableToXLSClick();
     void jdossziltrehozzsa1Click();
     void Dosszinyitsa1Click();
     void Dosszimentse1Click();
+    void Archivls1Click();
+    void Nyitadatokkpzseazelzidszakzradataibl1Click();
+    void ippek1Click();
     void mnuNevjegyClick();
     void mnuKilepesClick();
     // The first activation: the start screen with the login, then the firm and settings
-    // records. Later activations do nothing.
+    // records and the tips. Later activations do nothing.
     void FormActivate();
-    // The closing of the window by any means other than the exit command.
-    void FormClose();
+    // Puts the twelve tips into the tip dialog.
+    void SetTipsOfDay();
+    // The closing of the window by any means other than the exit command; false when the
+    // user keeps the program running.
+    bool FormClose();
     // The keys the window takes before its controls; true when the key was used.
     bool FormKeyDown(QKeyEvent* event);
     // Ends the program; tests put a recorder in its place.
     std::function<void()> EndProgram;
+
+    // ---- small handlers of the work area
+    void pnlWordKeyUp();
+    void pnlWordZoomed();
+    void dtpAktualisDatumChange();
+    void btnAttachmentClick();
+    void ToolBar2Resize();
+    void Timer1Timer();
+    QWidget* ToolBar2 = nullptr;   // the tree's caption bar
+    QWidget* Panel1 = nullptr;     // its caption, 140 px narrower than pnlTree
 
     // ---- creation (uMainStartup.cpp)
     void FormCreate();
@@ -250,6 +350,10 @@ public:
     void pnlExcelEndRecalc();
     void pnlWordViewClicked(int fieldType, const QString& contents);
     void btnZoomPlus10Click();
+    void btnZoomMinus10Click();
+    void btnZoom100Click();
+    // The pane of the focused node's kind takes the track bar's position.
+    void trkZoomChange();
 
     // ---- writing it back (uMainSave.cpp)
     void vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode);

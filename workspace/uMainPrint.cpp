@@ -119,12 +119,12 @@ void TfrmMain::BuildPrintControls()
     if (auto* batch = findChild<QToolButton*>(QStringLiteral("ToolButton61")))
         connect(batch, &QToolButton::clicked, this, &TfrmMain::ToolButton61Click);
 
-    btnTreePrint = new QToolButton(m_treeCaption->parentWidget());
+    btnTreePrint = new QToolButton(ToolBar2);
     btnTreePrint->setObjectName(QStringLiteral("btnTreePrint"));
     btnTreePrint->setToolTip(QStringLiteral("A megjelenített tartalomjegyzék nyomtatása"));
     btnTreePrint->setText(QStringLiteral("PDF"));
     btnTreePrint->setAutoRaise(true);
-    if (auto* bar = qobject_cast<QHBoxLayout*>(m_treeCaption->parentWidget()->layout()))
+    if (auto* bar = qobject_cast<QHBoxLayout*>(ToolBar2->layout()))
         bar->insertWidget(bar->indexOf(m_treeFoldButton), btnTreePrint);
     connect(btnTreePrint, &QToolButton::clicked, this, &TfrmMain::btnTreePrintClick);
 

@@ -83,10 +83,23 @@ QString MethodName(const QString& methodCode)
 
 QString MethodCodeOf(const QString& codeOrName)
 {
+    // Other names the method tables and windows give the same methods.
+    static const struct
+    {
+        const char* name;
+        const char* code;
+    } aliases[] = {
+        {"Mikróvállalkozás", "01"},
+        {"Kisvállalkozás összköltséges", "05"},
+        {"Kisvállalkozás forgalmi költséges", "06"},
+    };
     const QString t = codeOrName.trimmed();
     for (const Method& m : kMethods)
         if (t == QLatin1String(m.code) || t == QString::fromUtf8(m.name))
             return QString::fromLatin1(m.code);
+    for (const auto& a : aliases)
+        if (t == QString::fromUtf8(a.name))
+            return QString::fromLatin1(a.code);
     return {};
 }
 

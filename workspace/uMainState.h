@@ -44,7 +44,8 @@ void ResetDossierState();
 QString MethodLetter(const QString& methodCode);
 // "01" → "Mikrovállalkozás" …; empty for an unknown code.
 QString MethodName(const QString& methodCode);
-// Accepts a method code or a method name and gives the code; empty when neither.
+// Accepts a method code, a method name or another name of the method and gives the code;
+// empty when none of them.
 QString MethodCodeOf(const QString& codeOrName);
 
 // Program folder + Data\Save\<ID>_<TOL>_<IG>_<MODSZER>, no trailing separator.

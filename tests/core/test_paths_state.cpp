@@ -41,6 +41,18 @@ TEST(DossierState, FoldersAndMethods)
     }
     EXPECT_TRUE(MethodLetter("07").isEmpty());
     EXPECT_TRUE(MethodCodeOf("Ismeretlen").isEmpty());
+    // The other names of the same methods, as other tables and windows write them.
+    const struct { const char* name; const char* code; } aliases[] = {
+        {"Mikróvállalkozás", "01"},
+        {" Kisvállalkozás összköltséges ", "05"},
+        {"Kisvállalkozás forgalmi költséges", "06"},
+        {"Kisvállalkozás", "02"},
+        {"", ""},
+    };
+    for (const auto& a : aliases) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(MethodCodeOf(QString::fromUtf8(a.name)), a.code);
+    }
     EXPECT_EQ(DocumentsFolder("00", "Minta Kft.", "2026.01", "2026.12"),
               program.documents() + "/Kestro26 dokumentumok/00. Minta Kft. - (2026.01-2026.12)");
 }

@@ -768,6 +768,9 @@ TEST_F(DossierDialogs, DeletingABinRowWhoseFolderIsAlreadyGoneRemovesTheRow)
 
 TEST_F(DossierDialogs, HelpKeyOpensTheHelpFileAndAltF4IsSwallowed)
 {
+    QFile help(program.file("Data\\Kestro26.chm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
     QStringList opened;
     DesktopApps::setOpener([&](const QUrl& url) {
         opened << url.toLocalFile();

@@ -9,6 +9,7 @@
 #include "platform/text/TextFields.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -264,6 +265,9 @@ TEST(SystemInfoText, OperatingSystemProcessorAndMemoryLines)
 
 TEST_F(Login, AltF4KeepsTheStartScreenAndF1OpensTheHelp)
 {
+    QFile help(program.file("Data\\Kestro26.chm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
     window->show();
     QTest::keyClick(window, Qt::Key_F4, Qt::AltModifier);
     QTest::keyClick(window, Qt::Key_Escape);

@@ -8,6 +8,7 @@
 #include "platform/shell/ExcelExport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -308,6 +309,9 @@ TEST_F(Torzsek, WithoutASpreadsheetProgramTheExportOnlyWarns)
 
 TEST_F(Torzsek, F1OpensTheHelpFileAndAltF4IsSwallowed)
 {
+    QFile help(program.file("Data\\Kestro26.chm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
     show();
     QTest::keyClick(window, Qt::Key_F1);
     ASSERT_EQ(opened.size(), 1);

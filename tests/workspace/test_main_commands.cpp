@@ -2,206 +2,137 @@
 // the toolbar, the menu and the keys, the master data command's closing of the dossier,
 // and leaving the program without losing the open document. On a dossier made from the
 // installed templates of method "02" in a temporary program folder.
-#include "common/ProgramFolder.h"
-#include "common/TreeRows.h"
-#include "common/ScriptedDialogs.h"
-#include "core/DossierRegister.h"
-#include "core/Formats.h"
-#include "core/InstallSettings.h"
-#include "core/uAboutBox.h"
-#include "core/uDM.h"
-#include "core/uNew.h"
-#include "core/uOpen.h"
-#include "core/uSave.h"
-#include "core/uTorzsek.h"
-#include "platform/dbf/DbfTable.h"
-#include "platform/sheet/SheetView.h"
-#include "platform/text/TextControl.h"
-#include "workspace/uMain.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QSplitter>
-#include <QTabWidget>
-#include <QTextDocument>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
+#include "MainWindowFixture.h"
 
 namespace {
-
-const QDateTime kWorkingDate(QDate(2027, 3, 15), QTime(9, 0));
-const QDateTime kNow(QDate(2027, 4, 2), QTime(14, 5, 6));
-
-const QString kTextA1 = "10200";     // I.A1.doc
-const QString kTextA2 = "10300";     // I.A2.doc
-const QString kWorkbook = "10600";   // I.C.vts
-const QString kChapter = "10000";    // the tree's first node
-
-const QString kCloseQuestionEnd =
-    "le kell zárnom az aktuális dossziét.\r\n\r\nA dosszié mentése automatikusan "
-    "megtörténik.\r\n\r\nIndulhat a folyamat ?";
-const QString kMasterDataQuestion =
-    "Az ügyféltörzs és a könyvvizsgáló adatainak karbantartása funkció elött, " + kCloseQuestionEnd;
-
-// The plain text of a text document as the dossier holds it.
-QString storedText(const QString& path)
-{
-    TextControl reader;
-    reader.LoadDocument(path, WordDocumentFormat);
-    return reader.document()->toPlainText();
-}
-
-void pressKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(target, &press);
-}
-
-int rejected(QDialog*)
-{
-    return QDialog::Rejected;
-}
-
-struct MainCommands : ::testing::Test
-{
-    ProgramFolder program;
-    Tdm store;
-    ScriptedDialogs dialogs;
-    QString folder;
-    int ended = 0;
-
-    MainCommands()
-    {
-        dm = &store;
-        Formats::setNowForTesting(kNow);
-        QDir().mkpath(program.file("Data\\Save\\AB_2026.01_2026.12_02"));
-        folder = program.file("Data\\Save\\AB_2026.01_2026.12_02");
-        const QString templates = program.file("Data\\Orig\\K");
-        for (const QFileInfo& fi :
-             QDir(templates).entryInfoList({"*.dbf", "*.dbt", "*.vts"}, QDir::Files))
-            EXPECT_TRUE(QFile::copy(fi.filePath(), folder + '/' + fi.fileName()));
-        DossierRegister::WriteSettingsKey("AB", "2026.01", "2026.12", "2026.12.31", "02");
-        createMain();
-    }
-    ~MainCommands() override
-    {
-        deleteMain();
-        dm = nullptr;
-        AboutBoxMode = false;
-        Formats::setNowForTesting(QDateTime());
-    }
-
-    void deleteMain()
-    {
-        delete frmMain;   // owns the dialogs
-        frmMain = nullptr;
-        frmNevjegy = nullptr;
-        frmNew = nullptr;
-        frmOpen = nullptr;
-        frmSave = nullptr;
-        frmTorzsek = nullptr;
-    }
-    // The main window with the dialogs its commands reach, as the program creates them,
-    // and the open-dossier values of the dossier above.
-    void createMain()
-    {
-        deleteMain();
-        ResetDossierState();
-        ended = 0;
-        frmMain = new TfrmMain;
-        frmMain->EndProgram = [this] { ++ended; };
-        frmNevjegy = new TfrmNevjegy(frmMain);
-        frmNew = new TfrmNew(frmMain);
-        frmOpen = new TfrmOpen(frmMain);
-        frmSave = new TfrmSave(frmMain);
-        frmSave->fillMilliseconds = 10;
-        frmTorzsek = new TfrmTorzsek(frmMain);
-        InstallationRole = kRoleMain;
-        CurrentDossierFolder = folder;
-        CurrentClientId = "AB";
-        CurrentPeriodFrom = "2026.01";
-        CurrentPeriodTo = "2026.12";
-        OpenedMethodCode = "02";
-        CurrentMethod = "02";
-        CurrentBalanceDate = "2026.12.31";
-        CurrentClientName = "Alfa Kft.";
-        MiscFolder = program.file("Data\\Misc") + '/';
-        CurrentUserKind = "0";
-        CurrentDate = kWorkingDate;
-    }
-    void setPassword(const QString& password)
-    {
-        InstallSettings s = InstallSettings::load();
-        s.loginPassword = password;
-        ASSERT_TRUE(s.save());
-    }
-    // The dossier open in the main window, as the open dialog leaves it.
-    void openDossier()
-    {
-        frmMain->LoadDossierTree();
-        frmMain->ShowWorkArea();
-        frmMain->setWindowTitle(MainCaptionOpen("Alfa Kft.", "2026.01", "2026.12", "02"));
-    }
-    void click(const QString& id)
-    {
-        QTreeWidgetItem* item = frmMain->FindNode(id);
-        ASSERT_NE(item, nullptr) << id.toStdString();
-        frmMain->FocusNode(item);
-        frmMain->vstTreeClick();
-    }
-    void type(const QString& s) { frmMain->pnlWord->InsertText(s); }
-    QString stamp() const { return Formats::RecordStamp(kNow); }
-    int modalsOf(const QString& objectName) const
-    {
-        int n = 0;
-        for (const auto& s : dialogs.shown())
-            n += s.kind == "modal" && s.text == objectName;
-        return n;
-    }
-};
-
 } // namespace
 
-TEST_F(MainCommands, ToolbarAndMenuOfferTheBuiltCommandsWithTheirHints)
+// The main toolbar left to right and the main menu: what the user sees and can use.
+TEST_F(MainCommands, ToolbarAndMenuAsTheUserFindsThem)
 {
-    QStringList buttons;
-    for (QToolButton* b : frmMain->ToolBar1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-        if (!b->objectName().startsWith("qt_"))
-            buttons << b->objectName();
-    EXPECT_EQ(buttons, QStringList({"btnNew", "btnOpen", "btnArchive", "ToolButton27", "ToolButton23"}));
-    EXPECT_EQ(frmMain->btnNew->toolTip(),
-              "Új könyvvizsgálati dokumentáció dosszié létrehozása (Ctrl-N, F2)");
-    EXPECT_EQ(frmMain->btnOpen->toolTip(),
-              "Könyvvizsgálati dokumentáció dosszié nyitása (Ctrl-O, F3)");
-    EXPECT_EQ(frmMain->btnArchive->toolTip(),
-              "Könyvvizsgálati dokumentáció dosszié belső mentése (Ctrl-S)\r\n\r\nFigyelem !!! "
-              "Nem pótolja a biztonsági mentést ! \r\n\r\n\"képernyő ideiglenes tárolása\"");
-    EXPECT_EQ(frmMain->ToolButton23->toolTip(), "Kilépés az alkalmazásból");
-
-    QStringList top;
-    for (QAction* a : frmMain->menuBar()->actions())
-        top << a->text();
-    EXPECT_EQ(top, QStringList({"Dosszié", "Névjegy", "Kilépés"}));
-    const struct { QAction* item; const char* text; QKeySequence keys; } items[] = {
-        {frmMain->jdossziltrehozzsa1, "Új dosszié létrehozása", QKeySequence("Ctrl+N")},
-        {frmMain->Dosszinyitsa1, "Dosszié nyitása", QKeySequence("Ctrl+O")},
-        {frmMain->Dosszimentse1, "Dosszié belső mentése", QKeySequence("Ctrl+S")},
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* hint;   // nullptr: not compared
+        bool visible;
+        bool enabled;   // a hidden button's action is disabled with it
+    } toolbar[] = {
+        {"btnNew", "Új dosszié", "Új könyvvizsgálati dokumentáció dosszié létrehozzása (Ctrl-N, F2)", true, true},
+        {"btnOpen", "Nyitás", "Könyvvizsgálati dokumentáció dosszié nyitása (Ctrl-O, F3)", true, true},
+        {"btnArchive", "Belső mentés",
+         "Könyvvizsgálati dokumentáció dosszié belső mentése (Ctrl-S)\r\n\r\nFigyelem !!! Nem pótolja a "
+         "biztonsági mentést ! \r\n\r\n\"képernyő ideiglenes tárolása\"", true, true},
+        {"ToolButton5", "Archiválás", "Biztonsági mentés", true, true},
+        {"ToolButton49", "Csoportos nyomtatás", "Dosszié nyomtatása (csoportos) (fejlesztés alatt)", false, false},
+        {"ToolButton1", "Adatok átvétele az elöző időszakból",
+         "Nyitó adatok képzése az elöző időszak záró adataiból", true, true},
+        {"ToolButton25", "IV. fejezet",
+         "A IV.-es fejezet tábláinak kihelyezése Excel formátumba\r\n\r\nA funkció csak Pénzügyi és "
+         "Takarékszövetkezeti módszerek esetén alkalmazható...", false, false},
+        {"btnImport", "Import",
+         "Könyvvizsgálati dokumentáció dosszié, kiválasztott dokumentumainak importja (Ctrl-I)", true, false},
+        {"btnExport", "Export",
+         "Könyvvizsgálati dokumentáció dosszié, kiválasztott dokumentumainak exportja olyan gépre, "
+         "amelyiken az Kestro azonos verziója van telepítve ! (Ctrl-E)", true, false},
+        {"gomb", "Főkönyv",
+         "Ügyféltől kapott tételes - xml forgalomból - főkönyvi kivonat készítés. \r\nFolyamatosan "
+         "bővíthető szempontok szerinti válogatások, lekérdezések, elemzési lehetőségek, Excel "
+         "kimenettel. \r\n\r\nAz egyes lekérdezések eredményei nyomtatható dokumentumok, amelyek "
+         "csatolhatók a tartalomjegyzék aktuális dokumentumához.\r\n", true, true},
+        {"gomb2", "Szokatlan tételek", "Szokatlan tételek elemzése.\r\n\r\nFejlesztés alatt. HAMAROSAN JÖN!", false, false},
+        {"ToolButton43", "Főlapok", nullptr, true, true},
+        {"ToolButton27", "Törzsadatok", nullptr, true, true},
+        {"ToolButton61", "asdasd", nullptr, false, false},
+        {"ToolButton63", "e-Archiválás", "e-Archiválás", true, true},
+        {"ToolButton21", "Súgó", "Felhasználói útmutató (F1)", true, true},
+        {"btn8", "Tippek", "Tippek és trükkök...", true, true},
+        {"ToolButton66", "OpenAI ChatGPT", "Mesterséges intellegencia (AI) oldalak...", true, true},
+        {"ToolButton67", "AnyDesk",
+         "Az AnyDesk távoli elérést menedzselő szoftver indítása magáncélú alkalmazásként!", true, true},
+        {"ToolButton8", "Információ", "Információ a dossziéról (fejlesztés alatt)", false, false},
+        {"btn3", "m", nullptr, false, false},
+        {"ToolButton23", "Kilépés", "Kilépés az alkalmazásból", true, true},
+        {"ToolButton10", "", nullptr, false, false},
+        {"ToolButton32", "", nullptr, false, false},
+        {"ToolButton44", "", nullptr, false, false},
+        {"btn2", "", nullptr, false, false},
+        {"ToolButton54", "", nullptr, false, false},
     };
-    ASSERT_EQ(frmMain->mnuDosszie->actions().size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(frmMain->mnuDosszie->actions()[i], items[i].item);
-        EXPECT_EQ(items[i].item->text(), items[i].text);
-        EXPECT_EQ(items[i].item->shortcut(), items[i].keys);
+    QList<QAction*> buttons;
+    for (QAction* a : frmMain->ToolBar1->actions())
+        if (qobject_cast<QToolButton*>(frmMain->ToolBar1->widgetForAction(a)))
+            buttons << a;
+    ASSERT_EQ(buttons.size(), int(std::size(toolbar)));
+    frmMain->show();
+    for (int i = 0; i < buttons.size(); ++i) {
+        const auto& want = toolbar[i];
+        SCOPED_TRACE(want.name);
+        auto* b = static_cast<QToolButton*>(frmMain->ToolBar1->widgetForAction(buttons[i]));
+        EXPECT_EQ(b->objectName(), want.name);
+        EXPECT_EQ(b->text(), QString::fromUtf8(want.text));
+        if (want.hint) {
+            EXPECT_EQ(b->toolTip(), QString::fromUtf8(want.hint));
+        }
+        EXPECT_EQ(b->isVisible(), want.visible);
+        EXPECT_EQ(buttons[i]->isVisible(), want.visible);
+        EXPECT_EQ(b->isEnabled(), want.enabled);
+    }
+    frmMain->hide();
+    // Our own words where the table describes the hint.
+    EXPECT_TRUE(frmMain->ToolButton43->toolTip().contains("főkönyvi forgalomból"));
+    EXPECT_TRUE(frmMain->ToolButton27->toolTip().contains("könyvvizsgáló"));
+    // The AI button is its menu.
+    EXPECT_EQ(frmMain->ToolButton66->menu(), frmMain->pmAI);
+    EXPECT_EQ(frmMain->ToolButton66->popupMode(), QToolButton::InstantPopup);
+    QStringList ai;
+    for (QAction* a : frmMain->pmAI->actions())
+        ai << a->text();
+    EXPECT_EQ(ai, QStringList({"OpenAI ChatGPT", "Google Gemini AI"}));
+
+    const struct
+    {
+        const char* top;
+        const char* name;   // nullptr: the top item itself
+        const char* text;
+        const char* keys;
+        bool visible;
+        bool enabled;
+    } menu[] = {
+        {"Dosszié", "jdossziltrehozzsa1", "Új dosszié létrehozzása", "Ctrl+N", true, true},
+        {"Dosszié", "Dosszinyitsa1", "Dosszié nyitása", "Ctrl+O", true, true},
+        {"Dosszié", "Dosszimentse1", "Dosszié belső mentése", "Ctrl+S", true, true},
+        {"Dosszié", "Archivls1", "Archiválás", "", true, true},
+        {"Dosszié", "Nyitadatokkpzseazelzidszakzradataibl1",
+         "Nyitó adatok képzése az elöző időszak záró adataiból", "", true, true},
+        {"Egyebek", "Dokumentumokexportja1", "Dosszié, kiválasztott dokumentumainak exportja", "Ctrl+E", true, false},
+        {"Egyebek", "Dokumentumokimportja1", "Dosszié, kiválasztott dokumentumainak importja", "Ctrl+I", true, false},
+        {"Egyebek", "mnuIVFejezet", "A IV.-es fejezet tábláinak kihelyezése Excel formátumba", "", false, false},
+        {"Tippek", "ippek1", "Tippek", "", true, true},
+        {"Névjegy", "mnuNevjegy", "Névjegy", "", true, true},
+        {"Kilépés", "mnuKilepes", "Kilépés", "", true, true},
+    };
+    QList<std::pair<QString, QAction*>> items;
+    QStringList tops;
+    for (QAction* top : frmMain->menuBar()->actions()) {
+        tops << top->text();
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                items.append({top->text(), a});
+        else
+            items.append({top->text(), top});
+    }
+    EXPECT_EQ(tops, QStringList({"Dosszié", "Egyebek", "Tippek", "Névjegy", "Kilépés"}));
+    ASSERT_EQ(items.size(), int(std::size(menu)));
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(menu[i].name);
+        EXPECT_EQ(items[i].first, QString::fromUtf8(menu[i].top));
+        QAction* a = items[i].second;
+        EXPECT_EQ(a->objectName(), menu[i].name);
+        EXPECT_EQ(a->text(), QString::fromUtf8(menu[i].text));
+        EXPECT_EQ(a->shortcut(), QKeySequence(menu[i].keys));
+        EXPECT_EQ(a->isVisible(), menu[i].visible);
+        EXPECT_EQ(a->isEnabled(), menu[i].enabled);
     }
 }
 
@@ -413,9 +344,10 @@ TEST_F(MainCommands, MasterDataClosesTheDossierOnlyOnYes)
 }
 
 // Every way out writes the edited document into the dossier and stamps its row, then
-// ends the program with the tables closed; no question is asked.
+// ends the program with the tables closed; after today's backup no question is asked.
 TEST_F(MainCommands, LeavingTheProgramWritesTheEditedDocumentBack)
 {
+    setLastBackup("2027.04.02 08:00:00");   // a backup made today: nothing to remind of
     const struct
     {
         const char* how;
@@ -470,6 +402,7 @@ TEST_F(MainCommands, LeavingTheProgramWritesTheEditedDocumentBack)
 // node is focused again on the way out.
 TEST_F(MainCommands, LeavingWritesTheDocumentOfTheFirstNodeItself)
 {
+    setLastBackup("2027.04.02 08:00:00");   // a backup made today: nothing to remind of
     setTreeValue(folder, kChapter, "TYPE", "1");
     setTreeValue(folder, kChapter, "NAME", "I.A1.doc");
     for (const bool byExit : {false, true}) {
@@ -518,6 +451,7 @@ TEST_F(MainCommands, AboutBoxFromTheMenu)
 // was shown at the login still there (hidden) and refusing to be closed.
 TEST_F(MainCommands, ExitAndClosingEndTheRunningProgramAfterTheLogin)
 {
+    setLastBackup("2027.04.02 08:00:00");   // a backup made today: nothing to remind of
     const struct
     {
         const char* how;
@@ -548,4 +482,33 @@ TEST_F(MainCommands, ExitAndClosingEndTheRunningProgramAfterTheLogin)
         EXPECT_FALSE(FirstActivationPending);
         dialogs.clear();
     }
+}
+
+// Every visible button of the main toolbar lies inside the window, with nothing pushed
+// into the toolbar's overflow, at the window's own size and on a 1024×768 screen.
+TEST_F(MainCommands, TheMainToolbarFitsTheWindow)
+{
+    FirstActivationPending = false;   // no login here
+    const QSize defaultSize = frmMain->size();
+    frmMain->show();
+    for (const QSize size : {defaultSize, QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        frmMain->resize(size);
+        QApplication::processEvents();
+        int visible = 0;
+        for (QAction* a : frmMain->ToolBar1->actions()) {
+            QWidget* w = frmMain->ToolBar1->widgetForAction(a);
+            if (!a->isVisible() || !qobject_cast<QToolButton*>(w))
+                continue;
+            ++visible;
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            const QRect inWindow(w->mapTo(frmMain, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(frmMain->rect().contains(inWindow));
+        }
+        EXPECT_EQ(visible, 16);
+        for (QToolButton* ext : frmMain->ToolBar1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+            EXPECT_FALSE(ext->isVisible());
+    }
+    frmMain->hide();
 }
