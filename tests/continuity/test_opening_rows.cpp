@@ -249,7 +249,9 @@ TEST(OpeningRows, PairsAndPeriodEnds)
     } pairs[] = {
         {"01", "01", "02"}, {"Kisvállalkozás", "01", "02"}, {"02", "01", "02"},
         {"03", "03", "03"}, {"Takarékszövetkezet", "04", "04"},
-        {"Vezérelt összköltséges", "05", "05"}, {"06", "06", "06"}, {"xx", "", ""},
+        {"Vezérelt összköltséges", "05", "05"},
+        {"Kisvállalkozás összköltséges", "05", "05"}, {"Kisvállalkozás forgalmi költséges", "06", "06"},
+        {"06", "06", "06"}, {"xx", "", ""},
     };
     for (const auto& p : pairs)
         EXPECT_EQ(OpeningPairFor(QString::fromUtf8(p.method)).join(','),

@@ -663,3 +663,29 @@ TEST_F(Printing, APdfNoProgramCanOpenIsNamedToTheUser)
     EXPECT_TRUE(dialogs.last().text.contains(frmMain->LastPdfFile)) << qPrintable(dialogs.last().text);
     EXPECT_TRUE(QFileInfo::exists(frmMain->LastPdfFile));
 }
+
+TEST_F(Printing, TheToolbarsCarryThePrintingButtonsAsTheEditionShowsThem)
+{
+    openTree();
+    auto* pdf = frmMain->findChild<QToolButton*>("btnPDFLetrehozas");
+    auto* tree = frmMain->findChild<QToolButton*>("btnTreePrint");
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(pdf->toolTip(), QStringLiteral("PDF tipusú dokumentum létrehozása"));
+    EXPECT_EQ(tree->toolTip(), QStringLiteral("A megjelenített tartalomjegyzék nyomtatása"));
+    for (QAction* a : frmMain->tbCommon->actions()) {
+        if (frmMain->tbCommon->widgetForAction(a) == pdf) {
+            EXPECT_TRUE(a->isVisible());
+        }
+    }
+    EXPECT_TRUE(frmMain->btnCommonPrint->isHidden());
+    EXPECT_TRUE(frmMain->btnPrintPreview->isHidden());
+    // The hidden batch button runs the batch: it asks to close the dossier first.
+    auto* batch = frmMain->findChild<QToolButton*>("ToolButton61");
+    ASSERT_NE(batch, nullptr);
+    dialogs.answerButton(QMessageBox::Cancel);
+    emit batch->clicked();
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(dialogs.shown().first().text.startsWith(QStringLiteral("A csoportos nyomtatás funkció elött, ")));
+    EXPECT_FALSE(PdfBatchMode);
+}
