@@ -126,8 +126,10 @@ void DbGrid::setDataSource(DbfDataSource* source)
 void DbGrid::setColumns(const QList<DbGridColumn>& columns)
 {
     m_model->setColumns(columns);
+    // The widths are those of the original screen; a title that this screen's font makes
+    // wider still shows whole.
     for (int i = 0; i < columns.size(); ++i)
-        setColumnWidth(i, columns[i].width);
+        setColumnWidth(i, std::max(columns[i].width, horizontalHeader()->sectionSizeHint(i)));
 }
 
 void DbGrid::followCursor(int row)

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -33,7 +34,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmOpen* frmOpen = nullptr;
+
+namespace {
+constexpr int kMinimumVisibleRows = 5;
+}
 
 using namespace DossierRegister;
 
@@ -334,6 +341,9 @@ TfrmOpen::TfrmOpen(QWidget* parent) : QDialog(parent)
     pgOpenInfo = new QGroupBox(QStringLiteral("Fontos tudnivalók"), this);
     pgOpenInfo->setObjectName(QStringLiteral("pgOpenInfo"));
     auto* infoLayout = new QVBoxLayout(pgOpenInfo);
+    // The lines read as one text; the list above keeps the room.
+    infoLayout->setSpacing(0);
+    infoLayout->setContentsMargins(8, 4, 8, 4);
     for (const char* line : {
              "Könyvvizsgálati dokumentáció dosszié megnyitása, lomtárazása, törlése:",
              "Munkahelyen, kizárólag, az engedélyezett dokumentumok nyithatók meg !",
@@ -385,7 +395,12 @@ TfrmOpen::TfrmOpen(QWidget* parent) : QDialog(parent)
     }
     layout->addWidget(StatusBar1);
 
-    resize(800, 587);
+    // The list always shows several rows, also beside the information page.
+    grdOpen->setMinimumHeight(grdOpen->verticalHeader()->defaultSectionSize() * kMinimumVisibleRows +
+                              grdOpen->horizontalHeader()->sizeHint().height() +
+                              grdOpen->horizontalScrollBar()->sizeHint().height() +
+                              2 * grdOpen->frameWidth());
+    resize(860, 587);
 }
 
 void TfrmOpen::showEvent(QShowEvent* event)
@@ -754,7 +769,9 @@ void TfrmOpen::btnRendbenClick()
 void TfrmOpen::chkInfoBandClick()
 {
     pgOpenInfo->setVisible(chkInfoBand->isChecked());
-    resize(width(), chkInfoBand->isChecked() ? 587 : 383);
+    // The fixed heights, unless the controls need more with this screen's fonts.
+    layout()->activate();
+    resize(width(), std::max(chkInfoBand->isChecked() ? 587 : 383, minimumSizeHint().height()));
 }
 
 void TfrmOpen::FormKeyDown(QKeyEvent* event)

@@ -1,4 +1,5 @@
 #include "uMain.h"
+#include "ToolBarOverflow.h"
 #include "ToolButtons.h"
 
 #include "platform/sheet/SheetView.h"
@@ -129,6 +130,9 @@ void TfrmMain::buildTree()
                                    QStringLiteral("Szűkített tartalomjegyzék"),
                                    QStringLiteral("Minta bemásolása"));
     connect(btnFullTree, &QToolButton::clicked, this, &TfrmMain::btnFullTreeClick);
+    // Beside a working paper the pane is narrow: the buttons that do not fit stay
+    // reachable behind "»".
+    ToolBarOverflow::install(tbTreeControls);
     v->addWidget(tbTreeControls);
 
     vstTree = new QTreeWidget(pnlTree);

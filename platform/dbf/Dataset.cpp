@@ -16,7 +16,7 @@ Dataset::~Dataset() = default;
 
 void Dataset::open()
 {
-    throw DbfError(QStringLiteral("This dataset cannot be opened on its own"), objectLabel());
+    throw DbfError(QStringLiteral("Ez az adathalmaz önállóan nem nyitható meg"), objectLabel());
 }
 
 void Dataset::close()
@@ -139,13 +139,13 @@ void Dataset::detachStore()
 void Dataset::checkActive() const
 {
     if (!active())
-        throw DbfError(QStringLiteral("Cannot perform this operation on a closed dataset"), objectLabel());
+        throw DbfError(QStringLiteral("A művelet zárt táblán nem végezhető el"), objectLabel());
 }
 
 void Dataset::checkWritable() const
 {
     if (m_readOnly || !m_store || !m_store->writable())
-        throw DbfError(QStringLiteral("Cannot modify a read-only dataset"), objectLabel());
+        throw DbfError(QStringLiteral("A tábla csak olvasható, nem módosítható"), objectLabel());
 }
 
 bool Dataset::canModify() const
@@ -393,7 +393,7 @@ void Dataset::gotoBookmark(Bookmark b)
 {
     checkBrowseMode();
     if (!bookmarkValid(b))
-        throw DbfError(QStringLiteral("Record not found"), objectLabel());
+        throw DbfError(QStringLiteral("A rekord nem található"), objectLabel());
     m_cur = b;
     m_pos = -1;
     m_eof = m_bof = false;
@@ -405,7 +405,7 @@ void Dataset::gotoBookmark(Bookmark b)
 DbfField& Dataset::field(int index) const
 {
     if (index < 0 || index >= int(m_fields.size()))
-        throw DbfError(QStringLiteral("Field index %1 out of range").arg(index), objectLabel());
+        throw DbfError(QStringLiteral("A(z) %1. mező nem létezik").arg(index), objectLabel());
     return *m_fields[index];
 }
 
@@ -421,7 +421,7 @@ DbfField& Dataset::fieldByName(const QString& name) const
 {
     if (DbfField* f = findField(name))
         return *f;
-    throw DbfError(QStringLiteral("Field '%1' not found").arg(name), objectLabel());
+    throw DbfError(QStringLiteral("A(z) '%1' mező nem található").arg(name), objectLabel());
 }
 
 QStringList Dataset::fieldNames() const
@@ -440,7 +440,7 @@ QList<FieldDef> Dataset::fieldDefs() const
 void Dataset::addLookupField(const LookupFieldDef& def)
 {
     if (def.keyFields.size() != def.lookupKeyFields.size() || def.keyFields.isEmpty())
-        throw DbfError(QStringLiteral("Lookup field %1: key fields do not pair up").arg(def.name), objectLabel());
+        throw DbfError(QStringLiteral("A(z) %1 kereső mező kulcsmezői nem párosíthatók").arg(def.name), objectLabel());
     m_lookups.push_back(def);
     if (active()) {
         buildFields();
@@ -491,9 +491,9 @@ char* Dataset::editBuffer()
 void Dataset::checkEditing(const DbfField& f) const
 {
     if (f.isLookup())
-        throw DbfError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()), objectLabel());
+        throw DbfError(QStringLiteral("A(z) '%1' mező nem módosítható").arg(f.fieldName()), objectLabel());
     if (m_state != State::Edit && m_state != State::Insert)
-        throw DbfError(QStringLiteral("Dataset not in edit or insert mode"), objectLabel());
+        throw DbfError(QStringLiteral("A tábla nincs szerkesztő vagy beszúró állapotban"), objectLabel());
 }
 
 QString Dataset::memoText(int fieldIndex) const
@@ -589,7 +589,7 @@ QVariant Dataset::lookup(const QStringList& keyFields, const QVariantList& keyVa
     for (const QString& k : keyFields) {
         DbfField* f = findField(k);
         if (!f || f->isLookup())
-            throw DbfError(QStringLiteral("Field '%1' not found").arg(k), objectLabel());
+            throw DbfError(QStringLiteral("A(z) '%1' mező nem található").arg(k), objectLabel());
         idx.push_back(f->index());
     }
     DbfField& result = fieldByName(resultField);
@@ -664,7 +664,7 @@ void Dataset::edit()
     currentPosition();
     const char* rec = currentBuffer();
     if (!rec)
-        throw DbfError(QStringLiteral("No current record"), objectLabel());
+        throw DbfError(QStringLiteral("Nincs aktuális rekord"), objectLabel());
     m_buffer = QByteArray(rec, m_store->recordLength());
     m_memoEdits.clear();
     m_editRecord = m_cur;
@@ -835,7 +835,7 @@ void Dataset::deleteRecord()
     }
     const int pos = currentPosition();
     if (pos < 0)
-        throw DbfError(QStringLiteral("Cannot perform this operation on an empty dataset"), objectLabel());
+        throw DbfError(QStringLiteral("A művelet üres táblán nem végezhető el"), objectLabel());
     checkWritable();
     if (beforeDelete)
         beforeDelete(*this);
@@ -958,7 +958,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, Loca
 {
     checkBrowseMode();
     if (fields.size() != values.size() || fields.isEmpty())
-        throw DbfError(QStringLiteral("Locate: fields and values do not pair up"), objectLabel());
+        throw DbfError(QStringLiteral("Keresés: a mezők és az értékek nem párosíthatók"), objectLabel());
     std::vector<int> idx;
     for (const QString& name : fields)
         idx.push_back(fieldByName(name.trimmed()).index());

@@ -25,5 +25,8 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
+// The reason of a failed system call in words a user reads (Hungarian).
+QString dbfSystemError(int err);
+
 // Raises DbfAbort.
 [[noreturn]] void dbfAbort();

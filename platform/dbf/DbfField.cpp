@@ -67,7 +67,7 @@ QByteArrayView DbfField::rawBytes() const
 namespace {
 [[noreturn]] void notA(const DbfField& f, const QString& file, const QString& text, const char* what)
 {
-    throw DbfError(QStringLiteral("'%1' is not a valid %2 (field %3)")
+    throw DbfError(QStringLiteral("'%1' nem érvényes %2 (%3 mező)")
                        .arg(text, QLatin1String(what), f.fieldName()),
                    file);
 }

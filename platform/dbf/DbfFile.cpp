@@ -27,7 +27,7 @@ QHash<QString, std::weak_ptr<DbfFile>>& registry()
 
 QString sysError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return dbfSystemError(err);
 }
 
 constexpr int kForwardBlocks = 4;   // large blocks for readers going forward
@@ -42,7 +42,7 @@ std::function<void(int)> g_afterChunk;
 
 QString lockedMessage()
 {
-    return QStringLiteral("Table is in use by another user or program (locked)");
+    return QStringLiteral("A táblát egy másik felhasználó vagy program használja (zárolva)");
 }
 
 quint32 le32(const char* p)
@@ -81,7 +81,7 @@ std::shared_ptr<DbfFile> DbfFile::acquire(const QString& path, bool exclusive, b
     auto& reg = registry();
     if (auto existing = reg.value(key).lock()) {
         if (exclusive || existing->m_exclusive)
-            throw DbfError(QStringLiteral("Table is in use (opened exclusively or already open)"), path);
+            throw DbfError(QStringLiteral("A tábla használatban van (kizárólagosan vagy már meg van nyitva)"), path);
         if (writable)
             existing->takeUpWriting();
         return existing;
@@ -97,7 +97,7 @@ void DbfFile::checkNotInUse(const QString& path)
     if (!QFileInfo::exists(path))
         return;
     if (registry().value(keyFor(path)).lock())
-        throw DbfError(QStringLiteral("Table is in use"), path);
+        throw DbfError(QStringLiteral("A tábla használatban van"), path);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -149,7 +149,7 @@ void DbfFile::openFile(const QString& path, bool exclusive, bool writable)
             ::close(fd);
     }
     if (!QFileInfo(path).isFile())
-        throw DbfError(QStringLiteral("Table does not exist"), path);
+        throw DbfError(QStringLiteral("A tábla nem található"), path);
     openDescriptor(writable);
     load();
 }
@@ -168,13 +168,13 @@ void DbfFile::openDescriptor(bool writable)
     if (fd < 0)
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem nyitható meg: %1").arg(sysError(errno)), m_path);
     if (::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK)
             throw DbfError(lockedMessage(), m_path);
-        throw DbfError(QStringLiteral("Cannot lock table: %1").arg(sysError(err)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem zárolható: %1").arg(sysError(err)), m_path);
     }
     if (m_fd >= 0) {
         // taken up from read-only: the memo file follows
@@ -191,20 +191,20 @@ void DbfFile::load()
 {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
-        throw DbfError(QStringLiteral("Cannot read table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem olvasható: %1").arg(sysError(errno)), m_path);
     const qint64 size = st.st_size;
     char fixed[32];
     if (size < 32 || ::pread(m_fd, fixed, 32, 0) != 32)
-        throw DbfError(QStringLiteral("Not a dBase table (header too short)"), m_path);
+        throw DbfError(QStringLiteral("A fájl nem dBase tábla (a fejléce túl rövid)"), m_path);
     const int version = static_cast<unsigned char>(fixed[0]);
     const int headerLength = le16(fixed + 8);
     const int recordLength = le16(fixed + 10);
     if ((version & 0x07) == 0 || headerLength < 33 || headerLength > size || recordLength < 1)
-        throw DbfError(QStringLiteral("Not a dBase table or damaged header"), m_path);
+        throw DbfError(QStringLiteral("A fájl nem dBase tábla, vagy sérült a fejléce"), m_path);
 
     m_header.resize(headerLength);
     if (::pread(m_fd, m_header.data(), headerLength, 0) != headerLength)
-        throw DbfError(QStringLiteral("Cannot read table header"), m_path);
+        throw DbfError(QStringLiteral("A tábla fejléce nem olvasható"), m_path);
     QList<FieldDef> fields;
     int sum = 1;
     for (int at = 32; at + 32 <= headerLength && m_header[at] != 0x0D; at += 32) {
@@ -280,7 +280,7 @@ void DbfFile::load()
     if (m_hasMemo) {
         const QString memoPath = TableImage::memoPathFor(m_path);
         if (!QFileInfo::exists(memoPath))
-            throw DbfError(QStringLiteral("Memo file is missing"), memoPath);
+            throw DbfError(QStringLiteral("Hiányzik a tábla memófájlja"), memoPath);
         m_dbt.open(memoPath, m_dBase4Memo, m_writable);
     }
     touched(-1);
@@ -289,9 +289,9 @@ void DbfFile::load()
 void DbfFile::writeAt(qint64 offset, const char* data, qint64 size)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (::pwrite(m_fd, data, size, offset) != size)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
 }
 
 void DbfFile::writeCount()
@@ -322,7 +322,7 @@ void DbfFile::putMemos(QByteArray& record, const QHash<int, QString>& memos)
 {
     for (auto it = memos.begin(); it != memos.end(); ++it) {
         if (!m_dbt.isOpen())
-            throw DbfError(QStringLiteral("Memo file is missing"), m_path);
+            throw DbfError(QStringLiteral("Hiányzik a tábla memófájlja"), m_path);
         const qint64 block = m_dbt.write(it.value());
         FieldCodec::putMemoBlock(record.data() + m_offsets[it.key()], m_fields[it.key()].length, block);
     }
@@ -331,7 +331,7 @@ void DbfFile::putMemos(QByteArray& record, const QHash<int, QString>& memos)
 void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& memos)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_tailStale)
         cutUncommittedTail();
     if (!memos.isEmpty())
@@ -351,7 +351,7 @@ void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& mem
 int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_tailStale)
         cutUncommittedTail();
     if (!memos.isEmpty())
@@ -373,7 +373,7 @@ int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
     char endMark = 0x1A;
     iovec parts[2] = {{const_cast<char*>(record.constData()), size_t(m_recordLength)}, {&endMark, 1}};
     if (::pwritev(m_fd, parts, 2, m_headerLength + qint64(recno) * m_recordLength) != m_recordLength + 1)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
     ++m_count;
     m_onDisk = m_count;
     auto extend = [&](Block& b) {
@@ -394,7 +394,7 @@ int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
 void DbfFile::setDeleted(int recno, bool deleted)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_tailStale)
         cutUncommittedTail();
     const char flag = deleted ? '*' : ' ';
@@ -543,7 +543,7 @@ const char* DbfFile::fetch(int recno) const
 void DbfFile::beginBatch()
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_batch)
         throw DbfError(QStringLiteral("A táblán már fut egy kötegelt hozzáfűzés"), m_path);
     if (m_tailStale)
@@ -554,7 +554,7 @@ void DbfFile::beginBatch()
         m_today = QDate::currentDate();
     writeCount();
     if (::fdatasync(m_fd) != 0)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
     m_batch = true;
     m_batchStart = m_count;
     m_chunks = 0;
@@ -584,7 +584,7 @@ void DbfFile::commitBatch()
     m_header[14] = 0;
     writeCount();
     if (::fdatasync(m_fd) != 0)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
     m_dbt.flush();
     m_pending = QByteArray();
 }
@@ -606,7 +606,7 @@ void DbfFile::cutUncommittedTail()
 {
     const qint64 end = m_headerLength + qint64(m_count) * m_recordLength;
     if (::ftruncate(m_fd, end) != 0)
-        throw DbfError(QStringLiteral("Cannot write table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
     m_tailStale = false; // before the writes below, which would come back here
     const char endMark = 0x1A;
     writeAt(end, &endMark, 1);
@@ -640,9 +640,9 @@ TableImage DbfFile::imageWithField(const FieldDef& field) const
 {
     const FieldDef def = FieldCodec::normalized(field, m_path);
     if (m_recordLength + def.length > 65535)
-        throw DbfError(QStringLiteral("Record too long"), m_path);
+        throw DbfError(QStringLiteral("A rekord túl hosszú"), m_path);
     if (m_fields.size() >= 255)
-        throw DbfError(QStringLiteral("Too many fields"), m_path);
+        throw DbfError(QStringLiteral("Túl sok mező"), m_path);
     QByteArray desc(32, '\0');
     const QByteArray name = def.name.toLatin1();
     std::memcpy(desc.data(), name.constData(), name.size());
@@ -666,7 +666,7 @@ TableImage DbfFile::imageWithField(const FieldDef& field) const
 void DbfFile::replaceWith(const TableImage& image)
 {
     if (!m_writable)
-        throw DbfError(QStringLiteral("Table is read-only"), m_path);
+        throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_batch)
         throw DbfError(QStringLiteral("A táblán kötegelt hozzáfűzés fut"), m_path);
     // nobody else may hold the file while it is replaced
@@ -682,7 +682,7 @@ void DbfFile::replaceWith(const TableImage& image)
     // the old descriptor points at the replaced file: take the new one and its lock
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw DbfError(QStringLiteral("Cannot open table: %1").arg(sysError(errno)), m_path);
+        throw DbfError(QStringLiteral("A tábla nem nyitható meg: %1").arg(sysError(errno)), m_path);
     ::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
     ::close(m_fd);
     m_fd = fd;

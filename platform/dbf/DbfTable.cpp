@@ -31,7 +31,7 @@ namespace {
 void requireClosed(const DbfTable& t, const char* what)
 {
     if (t.active())
-        throw DbfError(QStringLiteral("Cannot change %1 of an open table").arg(QLatin1String(what)), t.tableName());
+        throw DbfError(QStringLiteral("Nyitott tábla %1 beállítása nem módosítható").arg(QLatin1String(what)), t.tableName());
 }
 } // namespace
 
@@ -106,10 +106,10 @@ std::vector<DbfTable::KeyPart> DbfTable::keyPartsFor(const RecordStore& store, c
     for (const QString& name : fields) {
         const int i = store.fieldIndex(name);
         if (i < 0)
-            throw DbfError(QStringLiteral("Index key field %1 not found").arg(name), file);
+            throw DbfError(QStringLiteral("A(z) %1 indexkulcs-mező nem található").arg(name), file);
         const FieldDef& def = store.fields()[i];
         if (def.type == FieldType::Memo)
-            throw DbfError(QStringLiteral("A memo field cannot be part of an index key (%1)").arg(name), file);
+            throw DbfError(QStringLiteral("Memómező nem lehet indexkulcs része (%1)").arg(name), file);
         KeyPart p;
         p.offset = store.fieldOffset(i);
         p.fieldLength = def.length;
@@ -264,9 +264,9 @@ void DbfTable::selectTag()
     if (!tag) {
         const QStringList files = catalogueFiles();
         if (m_tags.isEmpty())
-            throw DbfError(QStringLiteral("Index file is missing or damaged: %1").arg(files.join(QStringLiteral(", "))),
+            throw DbfError(QStringLiteral("Az indexfájl hiányzik vagy sérült: %1").arg(files.join(QStringLiteral(", "))),
                            m_tableName);
-        throw DbfError(QStringLiteral("Index tag '%1' not found").arg(m_indexName), m_tableName);
+        throw DbfError(QStringLiteral("A(z) '%1' indexcímke nem található").arg(m_indexName), m_tableName);
     }
     m_keyParts = keyPartsFor(*store(), tag->fields, tag->options.testFlag(IndexDef::CaseInsensitive), m_tableName);
     for (const KeyPart& p : m_keyParts)
@@ -280,7 +280,7 @@ void DbfTable::open()
     if (active())
         return;
     if (m_tableName.isEmpty())
-        throw DbfError(QStringLiteral("No table name given"));
+        throw DbfError(QStringLiteral("Nincs megadva a tábla neve"));
     std::shared_ptr<DbfFile> file = DbfFile::acquire(m_tableName, m_exclusive, !readOnly());
     m_file = file;
     try {
@@ -294,10 +294,10 @@ void DbfTable::open()
                     tag = &t;
             if (!tag) {
                 if (m_tags.isEmpty())
-                    throw DbfError(QStringLiteral("Index file is missing or damaged: %1")
+                    throw DbfError(QStringLiteral("Az indexfájl hiányzik vagy sérült: %1")
                                        .arg(catalogueFiles().join(QStringLiteral(", "))),
                                    m_tableName);
-                throw DbfError(QStringLiteral("Index tag '%1' not found").arg(m_indexName), m_tableName);
+                throw DbfError(QStringLiteral("A(z) '%1' indexcímke nem található").arg(m_indexName), m_tableName);
             }
             m_keyParts = keyPartsFor(*file, tag->fields, tag->options.testFlag(IndexDef::CaseInsensitive), m_tableName);
             m_keyLength = 0;
@@ -362,9 +362,9 @@ bool DbfTable::isDeleted() const
 QByteArray DbfTable::searchKey(const QVariantList& values, int* length) const
 {
     if (m_keyParts.empty())
-        throw DbfError(QStringLiteral("No index is active"), m_tableName);
+        throw DbfError(QStringLiteral("Nincs aktív index"), m_tableName);
     if (values.isEmpty() || values.size() > int(m_keyParts.size()))
-        throw DbfError(QStringLiteral("Wrong number of key values"), m_tableName);
+        throw DbfError(QStringLiteral("A kulcsértékek száma hibás"), m_tableName);
     // a record image holding the values, then its key cut to the fields given
     const RecordStore* s = store();
     QByteArray rec = s->blankRecord();
@@ -387,7 +387,7 @@ QByteArray DbfTable::searchKey(const QVariantList& values, int* length) const
             double d = 0;
             if (v.isValid() && !v.toString().trimmed().isEmpty()) {
                 if (!FieldCodec::parseNumber(v.toString(), &d))
-                    throw DbfError(QStringLiteral("'%1' is not a valid number").arg(v.toString()), m_tableName);
+                    throw DbfError(QStringLiteral("'%1' nem érvényes szám").arg(v.toString()), m_tableName);
                 FieldCodec::putNumber(def, p, d, m_tableName);
             } else {
                 FieldCodec::putBlank(def, p);
@@ -527,7 +527,7 @@ void DbfTable::pack()
 {
     checkActive();
     if (!m_exclusive)
-        throw DbfError(QStringLiteral("Table must be opened exclusively to pack it"), m_tableName);
+        throw DbfError(QStringLiteral("A tábla tömörítéséhez kizárólagos megnyitás szükséges"), m_tableName);
     if (state() == State::Edit || state() == State::Insert)
         post();
     checkWritable();
@@ -540,7 +540,7 @@ void DbfTable::pack()
 void DbfTable::emptyTable()
 {
     if (m_tableName.isEmpty())
-        throw DbfError(QStringLiteral("No table name given"));
+        throw DbfError(QStringLiteral("Nincs megadva a tábla neve"));
     if (active()) {
         cancel();
         checkWritable();
@@ -565,7 +565,7 @@ void DbfTable::createTable(const QString& fullPath, const QList<FieldDef>& field
     MemoryStore layout(image.fields(), fullPath);
     for (const IndexDef& t : indexes) {
         if (t.name.trimmed().isEmpty() || t.fields.isEmpty())
-            throw DbfError(QStringLiteral("Index tag without a name or key"), fullPath);
+            throw DbfError(QStringLiteral("Név vagy kulcs nélküli indexcímke"), fullPath);
         keyPartsFor(layout, t.fields, false, fullPath);
     }
     QDir().mkpath(QFileInfo(fullPath).absolutePath());
@@ -585,12 +585,12 @@ bool DbfTable::tableExists(const QString& fullPath)
 void DbfTable::deleteTable(const QString& fullPath)
 {
     if (!QFileInfo::exists(fullPath))
-        throw DbfError(QStringLiteral("Table does not exist"), fullPath);
+        throw DbfError(QStringLiteral("A tábla nem található"), fullPath);
     DbfFile::checkNotInUse(fullPath);
     const QString memo = TableImage::memoPathFor(fullPath);
     const QString catalogue = IndexCatalogue::defaultPathFor(fullPath);
     if (!QFile::remove(fullPath))
-        throw DbfError(QStringLiteral("Cannot delete table"), fullPath);
+        throw DbfError(QStringLiteral("A tábla nem törölhető"), fullPath);
     if (QFileInfo::exists(memo))
         QFile::remove(memo);
     if (QFileInfo::exists(catalogue))
@@ -604,7 +604,7 @@ void DbfTable::copyTable(const QString& sourcePath, const QString& target)
     if (QFileInfo(targetPath).suffix().isEmpty())
         targetPath += QStringLiteral(".dbf");
     if (DbfFile::keyFor(targetPath) == DbfFile::keyFor(sourcePath))
-        throw DbfError(QStringLiteral("Cannot copy a table onto itself"), sourcePath);
+        throw DbfError(QStringLiteral("A tábla önmagára nem másolható"), sourcePath);
     DbfFile::checkNotInUse(targetPath);
     std::shared_ptr<DbfFile> source = DbfFile::acquire(sourcePath, false, false);
     source->liveImage(false).save(targetPath);
@@ -613,7 +613,7 @@ void DbfTable::copyTable(const QString& sourcePath, const QString& target)
     if (QFileInfo::exists(sourceCatalogue)) {
         QFile in(sourceCatalogue);
         if (!in.open(QIODevice::ReadOnly))
-            throw DbfError(QStringLiteral("Cannot read index file"), sourceCatalogue);
+            throw DbfError(QStringLiteral("Az indexfájl nem olvasható"), sourceCatalogue);
         saveFileAtomically(targetCatalogue, in.readAll());
     } else if (QFileInfo::exists(targetCatalogue)) {
         QFile::remove(targetCatalogue);
@@ -688,7 +688,7 @@ int DbfTable::sortTableInto(DbfTable& source, DbfTable& target, const QString& f
     target.checkWritable();
     const int fi = src->fieldIndex(fieldName);
     if (fi < 0)
-        throw DbfError(QStringLiteral("Field '%1' not found").arg(fieldName), source.tableName());
+        throw DbfError(QStringLiteral("A(z) '%1' mező nem található").arg(fieldName), source.tableName());
     const std::vector<KeyPart> parts = keyPartsFor(*src, {src->fields()[fi].name}, true, source.tableName());
     std::vector<int> rows;
     for (int r = 0; r < src->count(); ++r)
@@ -716,7 +716,7 @@ void DbfTable::addField(const QString& fullPath, const FieldDef& field)
     DbfFile::checkNotInUse(fullPath);
     std::shared_ptr<DbfFile> file = DbfFile::acquire(fullPath, true);
     if (file->fieldIndex(field.name.trimmed()) >= 0)
-        throw DbfError(QStringLiteral("Field %1 already exists").arg(field.name), fullPath);
+        throw DbfError(QStringLiteral("A(z) %1 mező már létezik").arg(field.name), fullPath);
     TableImage image = file->imageWithField(field);
     MemoryStore layout(image.fields(), fullPath);
     std::vector<int> map;

@@ -28,7 +28,7 @@ void putLe32(char* p, quint32 v)
 
 QString sysError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return dbfSystemError(errno);
 }
 } // namespace
 
@@ -46,12 +46,12 @@ void DbtFile::open(const QString& path, bool dBase4, bool writable)
     if (m_fd < 0 && writable)
         m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
-        throw DbfError(QStringLiteral("Cannot open memo file: %1").arg(sysError()), path);
+        throw DbfError(QStringLiteral("A memófájl nem nyitható meg: %1").arg(sysError()), path);
     m_dBase4 = dBase4;
     m_blockSize = kDb3Block;
     unsigned char header[32] = {};
     if (::pread(m_fd, header, sizeof header, 0) < 24)
-        throw DbfError(QStringLiteral("Damaged memo file header"), path);
+        throw DbfError(QStringLiteral("Sérült a memófájl fejléce"), path);
     if (m_dBase4) {
         const int size = header[20] | header[21] << 8;
         if (size >= 32)
@@ -109,7 +109,7 @@ qint64 DbtFile::write(const QString& text)
         return 0;
     unsigned char header[4];
     if (::pread(m_fd, header, 4, 0) != 4)
-        throw DbfError(QStringLiteral("Damaged memo file header"), m_path);
+        throw DbfError(QStringLiteral("Sérült a memófájl fejléce"), m_path);
     struct stat st {};
     ::fstat(m_fd, &st);
     // never trust a next-free pointer that lies inside blocks already used
@@ -133,18 +133,18 @@ qint64 DbtFile::write(const QString& text)
     const qint64 blocks = (data.size() + m_blockSize - 1) / m_blockSize;
     data.resize(blocks * m_blockSize, m_dBase4 ? '\0' : '\x1A');
     if (::pwrite(m_fd, data.constData(), data.size(), off_t(block) * m_blockSize) != data.size())
-        throw DbfError(QStringLiteral("Cannot write memo file: %1").arg(sysError()), m_path);
+        throw DbfError(QStringLiteral("A memófájl nem írható: %1").arg(sysError()), m_path);
     char next[4];
     putLe32(next, quint32(block + blocks));
     if (::pwrite(m_fd, next, 4, 0) != 4)
-        throw DbfError(QStringLiteral("Cannot write memo file: %1").arg(sysError()), m_path);
+        throw DbfError(QStringLiteral("A memófájl nem írható: %1").arg(sysError()), m_path);
     return block;
 }
 
 void DbtFile::flush()
 {
     if (m_fd >= 0 && ::fdatasync(m_fd) != 0)
-        throw DbfError(QStringLiteral("Cannot write memo file: %1").arg(sysError()), m_path);
+        throw DbfError(QStringLiteral("A memófájl nem írható: %1").arg(sysError()), m_path);
 }
 
 QByteArray DbtFile::emptyImage()

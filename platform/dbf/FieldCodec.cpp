@@ -15,7 +15,7 @@ FieldDef normalized(const FieldDef& in, const QString& file)
     def.name = def.name.trimmed().toUpper();
     static const QRegularExpression validName(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
     if (def.name.isEmpty() || def.name.size() > 10 || !validName.match(def.name).hasMatch())
-        throw DbfError(QStringLiteral("Invalid field name \"%1\" (at most 10 letters, digits or _)")
+        throw DbfError(QStringLiteral("Érvénytelen mezőnév: \"%1\" (legfeljebb 10 betű, számjegy vagy _)")
                            .arg(in.name),
                        file);
     switch (def.type) {
@@ -26,18 +26,18 @@ FieldDef normalized(const FieldDef& in, const QString& file)
     case FieldType::Character:
         def.decimals = 0;
         if (def.length < 1 || def.length > 254)
-            throw DbfError(QStringLiteral("Invalid width %1 of character field %2").arg(in.length).arg(def.name), file);
+            throw DbfError(QStringLiteral("A(z) %2 karakteres mező szélessége (%1) érvénytelen").arg(in.length).arg(def.name), file);
         break;
     case FieldType::Numeric:
     case FieldType::Float:
         if (def.length < 1 || def.length > 20 || def.decimals < 0
             || (def.decimals > 0 && def.decimals >= def.length))
-            throw DbfError(QStringLiteral("Invalid width %1,%2 of numeric field %3")
+            throw DbfError(QStringLiteral("A(z) %3 numerikus mező szélessége (%1,%2) érvénytelen")
                                .arg(in.length).arg(in.decimals).arg(def.name),
                            file);
         break;
     default:
-        throw DbfError(QStringLiteral("Unknown type of field %1").arg(def.name), file);
+        throw DbfError(QStringLiteral("A(z) %1 mező típusa ismeretlen").arg(def.name), file);
     }
     return def;
 }
@@ -229,12 +229,12 @@ void putNumber(const FieldDef& def, char* p, double v, const QString& file)
         return;
     }
     if (!std::isfinite(v))
-        throw DbfError(QStringLiteral("Invalid number for field %1").arg(def.name), file);
+        throw DbfError(QStringLiteral("Érvénytelen szám a(z) %1 mezőben").arg(def.name), file);
     QByteArray s = QByteArray::number(v, 'f', def.decimals);
     if (s == "-0" || (s.startsWith("-0.") && s.count('0') == s.size() - 2))
         s.remove(0, 1);
     if (s.size() > def.length)
-        throw DbfError(QStringLiteral("The value %1 does not fit field %2 (N %3,%4)")
+        throw DbfError(QStringLiteral("A(z) %1 érték nem fér el a(z) %2 mezőben (N %3,%4)")
                            .arg(QString::fromLatin1(s)).arg(def.name).arg(def.length).arg(def.decimals),
                        file);
     std::memset(p, ' ', def.length - s.size());
@@ -248,7 +248,7 @@ void putInteger(const FieldDef& def, char* p, qint64 v, const QString& file)
         return;
     }
     if (v < INT32_MIN || v > INT32_MAX)
-        throw DbfError(QStringLiteral("The value %1 does not fit integer field %2").arg(v).arg(def.name), file);
+        throw DbfError(QStringLiteral("A(z) %1 érték nem fér el a(z) %2 egész mezőben").arg(v).arg(def.name), file);
     const qint32 i = qint32(v);
     std::memcpy(p, &i, 4);
 }

@@ -30,7 +30,7 @@ void step(int n)
 
 QString sysError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return dbfSystemError(errno);
 }
 
 // Writes a file and flushes it to the disk before it is renamed anywhere.
@@ -111,14 +111,14 @@ void runSwitch(const QString& folder, const QByteArray& marker, bool hooked)
 TableImage::TableImage(const QList<FieldDef>& fields, const QString& file) : m_file(file)
 {
     if (fields.isEmpty())
-        throw DbfError(QStringLiteral("A table needs at least one field"), file);
+        throw DbfError(QStringLiteral("A táblának legalább egy mezőre van szüksége"), file);
     if (fields.size() > 255)
-        throw DbfError(QStringLiteral("Too many fields"), file);
+        throw DbfError(QStringLiteral("Túl sok mező"), file);
     QSet<QString> names;
     for (const FieldDef& f : fields) {
         const FieldDef def = FieldCodec::normalized(f, file);
         if (names.contains(def.name))
-            throw DbfError(QStringLiteral("Duplicate field name %1").arg(def.name), file);
+            throw DbfError(QStringLiteral("Kétszer szereplő mezőnév: %1").arg(def.name), file);
         names.insert(def.name);
         m_offsets.push_back(m_recordLength);
         m_recordLength += def.length;
@@ -126,7 +126,7 @@ TableImage::TableImage(const QList<FieldDef>& fields, const QString& file) : m_f
         m_fields << def;
     }
     if (m_recordLength > 65535)
-        throw DbfError(QStringLiteral("Record too long"), file);
+        throw DbfError(QStringLiteral("A rekord túl hosszú"), file);
     if (m_hasMemo)
         m_memo = DbtFile::emptyImage();
 }
@@ -312,7 +312,7 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw DbfError(QStringLiteral("Cannot write file: %1").arg(out.errorString()), path);
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(out.errorString()), path);
     if (out.write(bytes) != bytes.size() || !out.commit())
-        throw DbfError(QStringLiteral("Cannot write file: %1").arg(out.errorString()), path);
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(out.errorString()), path);
 }

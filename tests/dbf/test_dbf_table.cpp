@@ -7,6 +7,8 @@
 #include "platform/dbf/DbfTable.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -514,4 +516,66 @@ TEST_F(TableTest, ExclusiveOpenIsRefusedWhileAnotherHolderHasTheTable)
     t.setExclusive(true);
     t.open(); // the other program has ended
     EXPECT_EQ(t.recordCount(), 5);
+}
+
+// The errors a user meets when a table cannot be used say so in Hungarian and name the file.
+TEST_F(TableTest, ErrorsAUserMeetsAreHungarianAndNameTheFile)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> fail;
+        const char* text;
+        QString file;
+    } cases[] = {
+        {"missing table",
+         [&] {
+             DbfTable t;
+             t.setTableName(dir.file("status.dbf"));
+             t.open();
+         },
+         "A tábla nem található", dir.file("status.dbf")},
+        {"table held exclusively",
+         [&] {
+             DbfTable holder;
+             holder.setTableName(path);
+             holder.setExclusive(true);
+             holder.open();
+             DbfTable t;
+             openTable(t);
+         },
+         "használ", path},
+        {"read-only open written to",
+         [&] {
+             DbfTable t;
+             t.setTableName(path);
+             t.setReadOnly(true);
+             t.open();
+             t.edit();
+         },
+         "csak olvasható", path},
+        {"missing memo file",
+         [&] {
+             QFile::remove(dir.file("partner.dbt"));
+             DbfTable t;
+             openTable(t);
+             t.first();
+             (void)t.fieldByName("MEGJ").asString();
+         },
+         "memófájl", dir.file("partner.dbt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no error";
+        } catch (const DbfError& e) {
+            const QString what = QString::fromUtf8(e.what());
+            EXPECT_TRUE(what.contains(QString::fromUtf8(c.text))) << what.toStdString();
+            EXPECT_TRUE(what.contains(QFileInfo(c.file).fileName(), Qt::CaseInsensitive))
+                << what.toStdString();
+            for (const char* english : {"Table", "Cannot", "exist", "read-only", "missing"})
+                EXPECT_FALSE(what.contains(QLatin1String(english))) << what.toStdString();
+        }
+    }
 }

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -997,4 +998,30 @@ TEST_F(DossierDialogs, ShippedNarrowedContentsAppliedStoredAndBackAfterAReopen)
     for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it)
         ++again;
     EXPECT_EQ(again, shown);
+}
+
+// With the information page shown, as it is at first, the list still shows several
+// dossiers, and the dialog fits a 1024×768 screen.
+TEST_F(DossierDialogs, OpenDialogListShowsSeveralRowsBesideTheInformationPage)
+{
+    for (int i = 0; i < 8; ++i) {
+        const QString id = QString("C%1").arg(i);
+        addClient(id, "Ügyfél Kft.");
+        addRegisterRow(id, "2026.01", "2026.12", "02");
+    }
+    frmOpen->show();
+    QCoreApplication::processEvents();
+    for (bool info : {true, false}) {
+        SCOPED_TRACE(info ? "information page shown" : "information page hidden");
+        frmOpen->chkInfoBand->setChecked(info);
+        frmOpen->chkInfoBandClick();
+        QCoreApplication::processEvents();
+        const int rowHeight = frmOpen->grdOpen->rowHeight(0);
+        ASSERT_GT(rowHeight, 0);
+        EXPECT_GE(frmOpen->grdOpen->viewport()->height() / rowHeight, 5);
+        EXPECT_LE(frmOpen->frameGeometry().height(), 768 - 40);
+        EXPECT_LE(frmOpen->frameGeometry().width(), 1024);
+        EXPECT_GE(frmOpen->height(), info ? 587 : 383);
+    }
+    frmOpen->hide();
 }

@@ -7,7 +7,9 @@
 #include "core/uOpen.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/sheet/ExcelFiles.h"
+#include "platform/sheet/SheetView.h"
 #include "platform/shell/DesktopApps.h"
+#include "workspace/ToolBarOverflow.h"
 #include "workspace/uMain.h"
 
 #include <QAction>
@@ -15,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -361,4 +366,47 @@ TEST_F(TreeCommands, HiddenStatusSelectionTicksWorkedOnDocumentsAndAttachments)
         EXPECT_EQ(state(c.id), c.state) << c.id;
     EXPECT_EQ(frmMain->vstTree->currentItem(), frmMain->vstTree->topLevelItem(0));
     EXPECT_FALSE(TreeBatchMode);
+}
+
+// Beside a working paper the tree pane is too narrow for its button bar: the buttons that
+// do not fit are offered behind "»", and choosing one does what the button does.
+TEST_F(TreeCommands, EveryTreeCommandStaysReachableBesideAWorkingPaper)
+{
+    frmMain->resize(1024, 768);
+    frmMain->show();
+    frmMain->btnTreeFullExpandClick();
+    frmMain->FocusNode(node("00030"));
+    frmMain->vstTreeClick();
+    ASSERT_TRUE(frmMain->pnlExcel->isVisible());
+    QTest::qWait(50);
+
+    QToolBar* bar = frmMain->tbTreeControls;
+    QMenu* more = ToolBarOverflow::menu(bar);
+    ASSERT_NE(more, nullptr);
+    QHash<QString, QAction*> offered;
+    for (QAction* a : more->actions())
+        offered.insert(a->text(), a);
+    int cut = 0;
+    for (QAction* a : bar->actions()) {
+        auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        if (!b || !a->isVisible() || b->isVisibleTo(bar))
+            continue;
+        ++cut;
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QString caption = b->text().isEmpty() ? b->toolTip() : b->text();
+        ASSERT_TRUE(offered.contains(caption));
+        EXPECT_EQ(offered.value(caption)->isEnabled(), b->isEnabled());
+    }
+    EXPECT_GT(cut, 0) << "the bar fits beside the paper: nothing to show here";
+    EXPECT_EQ(offered.size(), cut);
+    auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(extension, nullptr);
+    EXPECT_TRUE(extension->isVisible());
+    EXPECT_TRUE(extension->isEnabled());
+
+    // The ticks are stored through the menu.
+    ASSERT_TRUE(offered.contains("Jelölések mentése"));
+    TfrmMain::SetNodeCheck(node("00030"), csCheckedNormal);
+    offered.value("Jelölések mentése")->trigger();
+    EXPECT_EQ(treeValue(folder, "00030", "CHECKED"), "1");
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -457,4 +458,22 @@ TEST_F(Torzsek, AFirmTableThatCannotBeOpenedIsReportedWithTheEnginesText)
     // The client table was opened before the failure and can be worked on.
     EXPECT_TRUE(dm->tblPartner->active());
     EXPECT_EQ(currentCode(), "00");
+}
+
+// A column as narrow as on the original screen may be too narrow for its title in this
+// screen's font: the title shows whole ("Irszám" was cut).
+TEST_F(Torzsek, EveryColumnTitleOfTheClientGridShowsWhole)
+{
+    show();
+    QHeaderView* header = window->grdUgyfel->horizontalHeader();
+    bool sawPostCode = false;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString title =
+            window->grdUgyfel->model()->headerData(i, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        sawPostCode |= title == "Irszám";
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i));
+        EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title));
+    }
+    EXPECT_TRUE(sawPostCode);
 }
