@@ -1,0 +1,728 @@
+#include "ledger/LedgerXmlReader.h"
+
+#include "platform/dbf/Cp1250.h"
+
+#include <QElapsedTimer>
+#include <cstring>
+
+namespace {
+
+// Blanks and control characters around a line are not part of it.
+QByteArray trimLine(const QByteArray& raw)
+{
+    int b = 0, e = raw.size();
+    while (b < e && static_cast<unsigned char>(raw[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20)
+        --e;
+    return (b == 0 && e == raw.size()) ? raw : raw.mid(b, e - b);
+}
+
+// Elements a bookkeeping program may add that the layout has no line for.
+const char* const kSkippedTags[] = {
+    "Adoszam", "EUAdoszam", "KapcsoltPartner", "KapcsTartEmail", "MegrSzam", "OrigAzon",
+    "Tartozik2", "Kovetel2", "DevArfolyam", "SzTDatum", "AfaEv", "AfaHonap", "Munkaszam",
+    "KtsgHely", "Egyeb1", "Egyeb2", "Egyeb3"};
+
+// The company's tax number stands within the first lines; later "<Adoszam>" lines
+// belong to partners and are skipped.
+constexpr qint64 kCompanyTaxNumberLines = 20;
+
+bool skippedLine(const QByteArray& line, qint64 index)
+{
+    if (line.size() < 2 || line[0] != '<')
+        return false;
+    for (const char* name : kSkippedTags) {
+        const size_t n = std::strlen(name);
+        if (size_t(line.size()) < n + 2 || std::memcmp(line.constData() + 1, name, n) != 0)
+            continue;
+        const char after = line[int(n) + 1];
+        if (after == '>') // the opening tag
+            return !(index < kCompanyTaxNumberLines && std::strcmp(name, "Adoszam") == 0);
+        if (after == '/' && line.size() > int(n) + 2 && line[int(n) + 2] == '>') // "<Tag/>"
+            return true;
+    }
+    return false;
+}
+
+// Strict whole number (sign allowed) that fits 32 bits.
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    int i = 0;
+    bool neg = false;
+    if (text[0] == u'-' || text[0] == u'+') {
+        neg = text[0] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch < u'0' || ch > u'9')
+            return std::nullopt;
+        v = v * 10 + (ch.unicode() - '0');
+        if (v > 2147483648LL)
+            return std::nullopt;
+    }
+    v = neg ? -v : v;
+    if (v > 2147483647LL)
+        return std::nullopt;
+    return v;
+}
+
+struct Parsed
+{
+    bool neg = false;
+    QString digits; // integer and fraction digits, no leading zeros
+    qint64 scale = 0; // value = digits * 10^scale
+};
+
+std::optional<Parsed> parseDecimalComma(const QString& t)
+{
+    Parsed p;
+    int i = 0;
+    const int n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        p.neg = t[i] == u'-';
+        ++i;
+    }
+    QString intDigits, fracDigits;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128)
+        intDigits += t[i++];
+    if (i < n && t[i] == u',') {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128)
+            fracDigits += t[i++];
+    }
+    if (intDigits.isEmpty() && fracDigits.isEmpty())
+        return std::nullopt;
+    qint64 exponent = 0;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        bool eneg = false;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+            eneg = t[i] == u'-';
+            ++i;
+        }
+        if (i == n)
+            return std::nullopt;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            // far past any amount; kept bounded so it cannot overflow
+            if (exponent < 1000000)
+                exponent = exponent * 10 + (t[i].unicode() - '0');
+            ++i;
+        }
+        if (eneg)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+    QString digits = intDigits + fracDigits;
+    int lead = 0;
+    while (lead < digits.size() && digits[lead] == u'0')
+        ++lead;
+    p.digits = digits.mid(lead);
+    p.scale = exponent - fracDigits.size();
+    return p;
+}
+
+} // namespace
+
+bool IsFloatText(const QString& text)
+{
+    return parseDecimalComma(text).has_value();
+}
+
+bool IsNumberText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar ch : text)
+        if (!((ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'.'))
+            return false;
+    return true;
+}
+
+std::optional<qint64> decimalToFiller(const QString& text, int width)
+{
+    const auto p = parseDecimalComma(text);
+    if (!p)
+        return std::nullopt;
+    const QString& d = p->digits;
+    const qint64 shift = p->scale + 2; // to hundredths
+    constexpr int kMaxDigits = 18;     // below 2^63
+    qint64 v = 0;
+    if (d.isEmpty()) {
+        v = 0;
+    } else if (shift >= 0) {
+        if (d.size() + shift > kMaxDigits)
+            return std::nullopt;
+        for (QChar ch : d)
+            v = v * 10 + (ch.unicode() - '0');
+        for (qint64 k = 0; k < shift; ++k)
+            v *= 10;
+    } else {
+        const qint64 cut = -shift;
+        const qint64 keep = d.size() - cut;
+        if (keep > kMaxDigits)
+            return std::nullopt;
+        for (qint64 k = 0; k < keep; ++k)
+            v = v * 10 + (d[k].unicode() - '0');
+        // half-up on the digits themselves, so 10,005 is 10,01 (binary floating point
+        // would make it 10,00)
+        if (keep >= 0 && d[keep].unicode() >= '5')
+            ++v;
+    }
+    // The stored text: sign, integer digits, the decimal mark and two decimals.
+    int intDigits = 1;
+    for (qint64 w = v / 100; w >= 10; w /= 10)
+        ++intDigits;
+    const bool negative = p->neg && v != 0;
+    if ((negative ? 1 : 0) + intDigits + 3 > width)
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+LedgerFileError::LedgerFileError(const QString& path, const QString& reason)
+    : std::runtime_error(
+          QStringLiteral("Az xml állomány nem olvasható: %1\r\n%2").arg(path, reason).toStdString())
+    , m_message(QStringLiteral("Az xml állomány nem olvasható: %1\r\n%2").arg(path, reason))
+{
+}
+
+LedgerXmlReader::LedgerXmlReader(const QString& path)
+    : m_path(path)
+{
+}
+
+void LedgerXmlReader::open()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    m_file.setFileName(m_path);
+    // Read only: the client's file is never written, whatever happens to the import.
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw LedgerFileError(m_path, m_file.errorString());
+    m_size = m_file.size();
+    m_buffer.clear();
+    m_bufPos = 0;
+    m_rawEof = false;
+    m_rawIndex = 0;
+    m_line.clear();
+    m_lineNo = 0;
+    m_eof = false;
+    m_utf8 = false;
+    m_lastReport = -1;
+}
+
+bool LedgerXmlReader::readRawLine(QByteArray& out)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        const char* begin = m_buffer.constData() + m_bufPos;
+        const int avail = m_buffer.size() - m_bufPos;
+        if (const void* nl = avail > 0 ? std::memchr(begin, '\n', size_t(avail)) : nullptr) {
+            const int len = int(static_cast<const char*>(nl) - begin);
+            out = QByteArray(begin, len);
+            m_bufPos += len + 1;
+            return true;
+        }
+        if (m_rawEof) {
+            if (avail <= 0)
+                return false;
+            out = QByteArray(begin, avail);
+            m_bufPos = m_buffer.size();
+            return true;
+        }
+        m_buffer.remove(0, m_bufPos);
+        m_bufPos = 0;
+        const qint64 old = m_buffer.size();
+        m_buffer.resize(old + kChunk);
+        const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
+        if (got < 0)
+            throw LedgerFileError(m_path, m_file.errorString());
+        m_buffer.resize(old + got);
+        if (got == 0)
+            m_rawEof = true;
+    }
+}
+
+bool LedgerXmlReader::ReadXmlLine()
+{
+    QByteArray raw;
+    while (readRawLine(raw)) {
+        const qint64 index = m_rawIndex++;
+        QByteArray trimmed = trimLine(raw);
+        if (skippedLine(trimmed, index))
+            continue;
+        m_line = std::move(trimmed);
+        m_lineNo = index + 1;
+        return true;
+    }
+    m_eof = true;
+    m_line.clear();
+    m_lineNo = std::max(m_lineNo, m_rawIndex) + 1;
+    return false;
+}
+
+QString LedgerXmlReader::decode(const QByteArray& bytes) const
+{
+    return m_utf8 ? QString::fromUtf8(bytes) : Cp1250::decode(bytes.constData(), int(bytes.size()));
+}
+
+QString LedgerXmlReader::GetElementText(const QByteArray& line, int start,
+                                        const QByteArray& closingTag) const
+{
+    const int from = std::max(start - 1, 0);
+    if (from > line.size())
+        return QString();
+    const int end = line.indexOf(closingTag, from);
+    if (end < 0)
+        return QString();
+    return decode(line.mid(from, end - from));
+}
+
+namespace {
+QByteArray closingOf(const char* tag)
+{
+    QByteArray c(tag);
+    c.insert(1, '/');
+    return c;
+}
+} // namespace
+
+QString LedgerXmlReader::elementText(const char* tag) const
+{
+    return GetElementText(m_line, int(std::strlen(tag)) + 1, closingOf(tag));
+}
+
+bool LedgerXmlReader::starts(const char* tag) const
+{
+    return m_line.startsWith(tag);
+}
+
+bool LedgerXmlReader::is(const char* form) const
+{
+    return m_line == form;
+}
+
+LedgerXmlReader::Acceptance LedgerXmlReader::check(int subjectYear)
+{
+    open();
+    QByteArray third, fourteenth;
+    for (int n = 1; n <= 14; ++n) {
+        ReadXmlLine();
+        if (n == 3)
+            third = m_line;
+        if (n == 14)
+            fourteenth = m_line;
+    }
+    m_file.close();
+    if (!third.startsWith("<XMLAdatok>"))
+        return Acceptance::Structure;
+    const QString text = GetElementText(fourteenth, int(std::strlen("<KezdoDatum>")) + 1,
+                                        QByteArrayLiteral("</KezdoDatum>"));
+    const auto year = wholeNumber(text.left(4));
+    if (!year || *year != subjectYear)
+        return Acceptance::Year;
+    return Acceptance::Accepted;
+}
+
+void LedgerXmlReader::takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim)
+{
+    if (starts(tag)) {
+        v.set = true;
+        v.text = elementText(tag);
+        if (trim)
+            v.text = v.text.trimmed();
+    } else if (emptyForm && is(emptyForm)) {
+        v.set = true;
+        v.text.clear();
+    }
+}
+
+void LedgerXmlReader::takeCount(LedgerValue& v, const char* tag, int statedIndex,
+                                LedgerReadSummary& s)
+{
+    const QString text = elementText(tag);
+    if (statedIndex >= 0)
+        s.statedTexts[size_t(statedIndex)] = text;
+    QByteArray emptyForm(tag);
+    emptyForm.insert(emptyForm.size() - 1, " /");
+    if (starts(tag)) {
+        v.set = true;
+        v.hasNumber = true;
+        // a stated count that is no whole number is kept as 0; its text stays as written
+        v.number = wholeNumber(text).value_or(0);
+    } else if (is(emptyForm.constData())) {
+        v.set = true;
+        v.hasNumber = true;
+        v.number = 0;
+    }
+}
+
+namespace {
+void reset(LedgerRecord& r, LedgerSection section, int fields)
+{
+    r.section = section;
+    r.values.assign(size_t(fields), LedgerValue());
+}
+bool anySet(const LedgerRecord& r)
+{
+    for (const LedgerValue& v : r.values)
+        if (v.set)
+            return true;
+    return false;
+}
+QString periodPart(const QString& date)
+{
+    return date.mid(0, 4) + u'.' + date.mid(5, 2) + u'.' + date.mid(8, 2);
+}
+
+struct Line
+{
+    const char* tag;   // nullptr: read and not examined
+    const char* empty; // recognised empty form
+};
+} // namespace
+
+void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock)
+{
+    // Header, lines 4 to 10.
+    reset(m_rec, LedgerSection::Header, 4);
+    const Line header[] = {{"<Verzio>", "<Verzio />"}, {nullptr, nullptr}, {"<Nev>", "<Nev />"},
+                           {"<Verzio>", "<Verzio />"}, {nullptr, nullptr},
+                           {"<Letrehozva>", "<Letrehozva />"}};
+    const int headerField[] = {0, -1, 1, 2, -1, 3};
+    for (int k = 0; k < 6; ++k) {
+        ReadXmlLine();
+        if (!header[k].tag)
+            continue;
+        takeText(m_rec.values[size_t(headerField[k])], header[k].tag, header[k].empty);
+        if (headerField[k] == 3)
+            s.creationStamp = elementText(header[k].tag);
+    }
+    ReadXmlLine();
+    if (starts("</XMLAdatok>"))
+        sink.record(m_rec);
+
+    // Company, lines 11 to 32.
+    ReadXmlLine();
+    reset(m_rec, LedgerSection::Company, 18);
+    const Line company[] = {
+        {"<Nev>", "<Nev />"},           {"<Adoszam>", "<Adoszam />"},
+        {"<KezdoDatum>", "<KezdoDatum />"}, {"<VegsoDatum>", "<VegsoDatum />"},
+        {"<Penznem>", "<Penznem />"},   {"<PenzEgyseg>", "<PenzEgyseg />"},
+        {nullptr, nullptr},             {"<Orszag>", "<Orszag />"},
+        {"<Telepules>", "<Telepules />"}, {"<Irszam>", "<Irszam />"},
+        {"<KozterNev>", "<KozterNev />"}, {"<KozterJell>", "<KozterJell />"},
+        {"<Hazszam>", "<Hazszam />"},   {"<Epulet>", "<Epulet />"},
+        {"<Lepcsohaz>", "<Lepcsohaz />"}, {"<Emelet>", "<Emelet />"},
+        {"<Ajto>", "<Ajto />"},         {nullptr, nullptr},
+        {"<KapcsolatTarto>", "<KapcsolatTarto />"}, {"<Telefonszam>", "<Telefonszam />"}};
+    int field = 0;
+    for (int k = 0; k < 20; ++k) {
+        ReadXmlLine();
+        if (!company[k].tag)
+            continue;
+        LedgerValue& v = m_rec.values[size_t(field)];
+        takeText(v, company[k].tag, company[k].empty);
+        if (field == 0)
+            s.companyName = elementText(company[k].tag).trimmed();
+        if (field == 3) {
+            s.tol = m_rec.values[2].text.left(10);
+            s.ig = m_rec.values[3].text.left(10);
+            s.periodText = periodPart(s.tol) + QStringLiteral(" - ") + periodPart(s.ig);
+        }
+        ++field;
+    }
+    ReadXmlLine();
+    if (starts("</Cegadatok>"))
+        sink.record(m_rec);
+    if (firstBlock && !sink.companyRead(s)) {
+        s.stopped = true;
+        return;
+    }
+
+    // Parameters: the account-number groups.
+    ReadXmlLine();
+    if (is("<Parameterek>")) {
+        ReadXmlLine();
+        if (starts("<SzamlaSzamok>")) {
+            reset(m_rec, LedgerSection::Groups, 8);
+            const Line groups[] = {{"<Vevo>", "<Vevo />"},       {"<Szallito>", "<Szallito />"},
+                                   {"<Penztar>", "<Penztar />"}, {"<Bank>", "<Bank />"},
+                                   {"<Deviza>", "<Deviza />"},   {"<BeAFA>", "<BeAFA />"},
+                                   {"<ViAFA>", "<ViAFA />"},     {"<KoAFA>", "<KoAFA />"}};
+            for (int k = 0; k < 8; ++k) {
+                ReadXmlLine();
+                takeText(m_rec.values[size_t(k)], groups[k].tag, groups[k].empty);
+            }
+            if (anySet(m_rec))
+                sink.record(m_rec);
+            ReadXmlLine(); // closing line
+            ReadXmlLine(); // closes the parameters
+        } else {
+            ReadXmlLine();
+        }
+    }
+
+    // Control counts.
+    ReadXmlLine();
+    if (starts("<Ellenorzes>")) {
+        reset(m_rec, LedgerSection::Counts, 8);
+        const char* counts[] = {"<Naplok>", "<Idoszakok>", "<Szamlaszamok>", "<Partnerek>",
+                                "<Rogzitok>", "<FkBizonylatok>", "<FkTetelek>"};
+        const int stated[] = {0, -1, -1, -1, 1, 2, 3};
+        for (int k = 0; k < 7; ++k) {
+            ReadXmlLine();
+            takeCount(m_rec.values[size_t(k + 1)], counts[k], stated[k], s);
+        }
+        ReadXmlLine();
+        if (starts("</Ellenorzes>"))
+            sink.record(m_rec);
+    }
+}
+
+namespace {
+struct Element
+{
+    const char* tag;
+    const char* empty;   // nullptr: no empty form
+    const char* missing; // error message when the text is empty; nullptr: not required
+};
+struct List
+{
+    LedgerSection section;
+    const char* open;
+    const char* close;
+    const char* record;
+    std::vector<Element> elements;
+};
+
+const List& listAt(int k)
+{
+    static const List lists[] = {
+        {LedgerSection::Journals, "<Naplok>", "</Naplok>", "<Naplo>",
+         {{"<Kod>", nullptr, "Hiányzó napló azonosító"}, {"<Nev>", nullptr, "Hiányzó napló megnevezés"}}},
+        {LedgerSection::Periods, "<Idoszakok>", "</Idoszakok>", "<Idoszak>",
+         {{"<Kod>", nullptr, "Hiányzó időszak azonosító"}, {"<Nev>", nullptr, "Hiányzó időszak megnevezés"}}},
+        {LedgerSection::Accounts, "<Szamlaszamok>", "</Szamlaszamok>", "<Szamlaszam>",
+         {{"<Kod>", nullptr, nullptr},
+          {"<TKod>", nullptr, "Hiányzó számlaszám azonosító"},
+          {"<Nev>", nullptr, "Hiányzó számlaszám megnevezés"},
+          {"<ITKod>", "<ITKod/>", nullptr},
+          {"<ITNev>", "<ITNev/>", nullptr}}},
+        {LedgerSection::Partners, "<Partnerek>", "</Partnerek>", "<Partner>",
+         {{"<Kod>", nullptr, nullptr}, {"<TKod>", nullptr, nullptr},
+          {"<Nev>", nullptr, "Hiányzó partner megnevezés"}}},
+        {LedgerSection::Recorders, "<Rogzitok>", "</Rogzitok>", "<Rogzito>",
+         {{"<Kod>", nullptr, nullptr}, {"<TKod>", nullptr, nullptr},
+          {"<Nev>", nullptr, "Hiányzó rögzítő megnevezés"}}},
+        {LedgerSection::Vouchers, "<FkBizonylatok>", "</FkBizonylatok>", "<Biz>",
+         {{"<BizID>", nullptr, nullptr},
+          {"<Naplo>", nullptr, "Hiányzó napló azonosító a bizonylatban"},
+          {"<BizSzam>", nullptr, "Hiányzó bizonylatszám"},
+          {"<Datum>", nullptr, "Hiányzó dátum a bizonylatban"},
+          {"<Idoszak>", nullptr, "Hiányzó időszak a bizonylatban"}}},
+        {LedgerSection::Items, "<FkTetelek>", "</FkTetelek>", "<Tet>", {}},
+    };
+    return lists[k];
+}
+} // namespace
+
+void LedgerXmlReader::readItem(LedgerXmlSink& sink)
+{
+    reset(m_rec, LedgerSection::Items, 18);
+    auto& v = m_rec.values;
+    auto missing = [&](const QString& text, const char* message) {
+        if (text.isEmpty())
+            sink.error({QStringLiteral("1"), QString::fromUtf8(message), m_lineNo, {}, {}, {}});
+    };
+    const Element texts[] = {
+        {"<BizID>", "<BizID/>", "Hiányzó bizonylat azonosító a tételben"},
+        {"<TetID>", "<TetID/>", nullptr},
+        {"<Szoveg>", "<Szoveg/>", "Hiányzó szöveges megnevezés a tételben"},
+        {"<Tartozik>", "<Tartozik/>", "Hiányzó tartozik számlaszám a tételben"},
+        {"<Kovetel>", "<Kovetel/>", "Hiányzó követel számlaszám a tételben"}};
+    QString bizid, tetid;
+    for (int k = 0; k < 5; ++k) {
+        ReadXmlLine();
+        const QString text = elementText(texts[k].tag);
+        takeText(v[size_t(k)], texts[k].tag, texts[k].empty, k == 2);
+        if (k == 0)
+            bizid = text;
+        if (k == 1)
+            tetid = text;
+        if (texts[k].missing)
+            missing(k == 2 ? text.trimmed() : text, texts[k].missing);
+    }
+    auto valueError = [&](const char* message, qint64 line, const QString& faulty) {
+        sink.error({QStringLiteral("1"), QString::fromUtf8(message), line, faulty, bizid, tetid});
+    };
+    auto commaText = [](QString t) { return t.replace(u'.', u','); };
+
+    // Osszeg
+    ReadXmlLine();
+    {
+        const QString text = elementText("<Osszeg>").trimmed();
+        if (is("<Osszeg/>")) {
+            v[5].set = v[5].hasNumber = true;
+            v[5].number = 0;
+        }
+        const auto amount = decimalToFiller(commaText(text));
+        if (!amount)
+            valueError("hiba az összegben", m_lineNo, text);
+        else if (starts("<Osszeg>")) {
+            v[5].set = v[5].hasNumber = true;
+            v[5].number = *amount;
+        }
+    }
+    // DevOsszeg: a text of digits that still is no number leaves the field empty
+    ReadXmlLine();
+    if (is("<DevOsszeg/>")) {
+        v[6].set = v[6].hasNumber = true;
+        v[6].number = 0;
+    } else if (starts("<DevOsszeg>")) {
+        const QString text = elementText("<DevOsszeg>").trimmed();
+        if (IsNumberText(text))
+            if (const auto amount = decimalToFiller(commaText(text))) {
+                v[6].set = v[6].hasNumber = true;
+                v[6].number = *amount;
+            }
+    }
+    ReadXmlLine();
+    takeText(v[7], "<DevNem>", "<DevNem/>");
+    // AfaAlap: a base that is no number is an error only when a VAT rate follows
+    ReadXmlLine();
+    std::optional<std::pair<qint64, QString>> badBase;
+    {
+        const QString raw = elementText("<AfaAlap>");
+        const QString text = raw.trimmed();
+        if (is("<AfaAlap/>") || (raw.isEmpty() && starts("<AfaAlap>"))) {
+            v[8].set = v[8].hasNumber = true;
+            v[8].number = 0;
+        }
+        const auto amount = decimalToFiller(commaText(text));
+        if (!amount)
+            badBase = std::make_pair(m_lineNo, text);
+        else if (starts("<AfaAlap>")) {
+            v[8].set = v[8].hasNumber = true;
+            v[8].number = *amount;
+        }
+    }
+    ReadXmlLine();
+    takeText(v[9], "<AfaKulcs>", "<AfaKulcs/>");
+    if (badBase && !elementText("<AfaKulcs>").isEmpty())
+        valueError("hiba az afaalap összegben", badBase->first, badBase->second);
+
+    const Element rest[] = {{"<Partner>", "<Partner/>", nullptr},
+                            {"<PuAzo>", "<PuAzo/>", nullptr},
+                            {"<TeljDatum>", "<TeljDatum/>", nullptr},
+                            {"<FizHatarido>", "<FizHatarido/>", nullptr},
+                            {"<Szt>", "<Szt/>", nullptr},
+                            {"<SztTetID>", "<SztTetID/>", nullptr},
+                            {"<Rogzito>", "<Rogzito/>", nullptr},
+                            {"<Rogzitve>", "<Rogzitve/>", "Hiányzó rögzítési időpont a tételben"}};
+    for (int k = 0; k < 8; ++k) {
+        ReadXmlLine();
+        takeText(v[size_t(10 + k)], rest[k].tag, rest[k].empty);
+        if (rest[k].missing)
+            missing(elementText(rest[k].tag), rest[k].missing);
+    }
+    if (anySet(m_rec))
+        sink.record(m_rec);
+    ReadXmlLine(); // the item's closing line
+}
+
+void LedgerXmlReader::readLists(LedgerXmlSink& sink, LedgerReadSummary& s)
+{
+    for (int k = 0; k < 7; ++k) {
+        const List& list = listAt(k);
+        ReadXmlLine();
+        bool anyRecord = false;
+        auto ends = [&] {
+            if (m_eof || m_line == list.close)
+                return true;
+            if (list.section == LedgerSection::Journals)
+                return !anyRecord && m_line == "<Naplok/>";
+            if (list.section == LedgerSection::Periods)
+                return m_line == "<Idoszakok/>" || m_line == "<Idoszakok />";
+            return false;
+        };
+        while (!ends()) {
+            ReadXmlLine();
+            if (!starts(list.record))
+                continue;
+            anyRecord = true;
+            ++s.actualCounts[size_t(k)];
+            if (list.section == LedgerSection::Items) {
+                readItem(sink);
+                continue;
+            }
+            reset(m_rec, list.section, int(list.elements.size()));
+            for (size_t e = 0; e < list.elements.size(); ++e) {
+                const Element& el = list.elements[e];
+                ReadXmlLine();
+                takeText(m_rec.values[e], el.tag, el.empty);
+                if (el.missing && elementText(el.tag).isEmpty())
+                    sink.error({list.section == LedgerSection::Vouchers ? QStringLiteral("1")
+                                                                         : QStringLiteral("2"),
+                                QString::fromUtf8(el.missing), m_lineNo, {}, {}, {}});
+            }
+            if (anySet(m_rec))
+                sink.record(m_rec);
+            ReadXmlLine(); // the record's closing line
+        }
+    }
+}
+
+void LedgerXmlReader::report(const Progress& progress, bool final)
+{
+    if (!progress)
+        return;
+    if (m_lastReport < 0 || final || m_clock.elapsed() >= 50) {
+        const qint64 pos = final ? m_size : m_file.pos() - (m_buffer.size() - m_bufPos);
+        progress(std::min(pos, m_size), m_size);
+        m_clock.start();
+        m_lastReport = pos;
+    }
+}
+
+LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& progress)
+{
+    LedgerReadSummary s;
+    open();
+    for (;;) {
+        // Find the header; the declaration line before it says whether texts are UTF-8.
+        bool found = false;
+        while (ReadXmlLine()) {
+            if (m_line.toUpper().contains("UTF-8"))
+                m_utf8 = true;
+            if (starts("<XMLAdatok>")) {
+                found = true;
+                break;
+            }
+            if (!ReadXmlLine())
+                break;
+        }
+        if (!found)
+            break;
+        ++s.blocks;
+        readFixedPart(sink, s, s.blocks == 1);
+        if (s.stopped)
+            break;
+        report(progress, false);
+        readLists(sink, s);
+        ReadXmlLine(); // the outer element's closing line
+        report(progress, false);
+        if (m_eof)
+            break;
+    }
+    report(progress, true);
+    m_file.close();
+    return s;
+}
