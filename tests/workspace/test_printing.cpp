@@ -1,6 +1,7 @@
 // PDF output, paper printing, the preview and group printing of working papers, on a
 // dossier made from the installed templates of method "02" in a temporary program folder.
 // PDFs are read back with poppler's pdftotext and pdfinfo.
+#include "DossierWindow.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "core/AppPaths.h"
@@ -34,6 +35,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+using dossier_window::setRow;
+
 namespace {
 
 const QDateTime kNow(QDate(2027, 4, 2), QTime(14, 5, 6));
@@ -46,23 +49,6 @@ const QString kSlashBook = "15700";   // II/B5. SZÜK …/ AZ ÁLLÍTÁS…, TYP
 const QString kTextRef = "10900";     // TYPE "8", Data\Misc\PMT_utmutato.doc
 const QString kChapter = "10000";
 const QString kSubChapter = "10100";
-
-void setRow(const QString& file, const QHash<QString, QString>& values, bool append = false)
-{
-    DbfTable t;
-    t.setTableName(file);
-    t.open();
-    if (append) {
-        t.append();
-    } else {
-        t.first();
-        t.edit();
-    }
-    for (auto it = values.begin(); it != values.end(); ++it)
-        t.fieldByName(it.key()).setAsString(it.value());
-    t.post();
-    t.close();
-}
 
 struct ToolRun
 {
