@@ -80,7 +80,7 @@ public:
 
         m_s.InsertRange(r, 1, r, 1, SheetBook::kInsertRows);
         m_s.InsertRange(r, 1, r, 1, SheetBook::kInsertRows);
-        const int lastCol = m_s.LastCol();
+        const int lastCol = qMax(1, m_s.LastCol());
         m_s.CopyCells(21, r, 1, r + 1, lastCol, m_s.BookHandle(), 21, r - 2, 1, r - 1, lastCol);
 
         m_main.btnRowInsertClick();
@@ -103,9 +103,10 @@ public:
         m_s.SetActiveCell(R, 1);
 
         const int sub = R + 3;
+        // The protection goes off first: the label's cell may be locked.
+        m_s.SetEnableProtection(false);
         m_s.SetCellText(sub, 1, label);
         m_s.SetActiveCell(sub, 2);
-        m_s.SetEnableProtection(false);
         m_s.SetAllowFormulas(true);
         for (int col = 2; col <= 14; ++col) {
             const QString x = columnLetter(col);
@@ -136,7 +137,7 @@ public:
         m_s.SetActiveCell(at, 1);
         m_s.SetEnableProtection(false);
         m_s.InsertRange(at, 1, at, 1, kind);
-        const int lastCol = m_s.LastCol();
+        const int lastCol = qMax(1, m_s.LastCol());
         m_s.CopyCells(sheet, at, 1, at, lastCol, m_s.BookHandle(), sheet, at + 1, 1, at + 1, lastCol);
     }
 
