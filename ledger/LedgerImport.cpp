@@ -137,6 +137,15 @@ public:
     }
     void putText(int f, const QString& text)
     {
+        // most texts are plain ASCII: written straight into the row
+        const qsizetype n = std::min<qsizetype>(text.size(), def(f).length);
+        char* p = m_row.data() + offset(f);
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype k = 0;
+        for (; k < n && u[k] < 0x80; ++k)
+            p[k] = char(u[k]);
+        if (k == n)
+            return;
         const QByteArray b = Cp1250::encode(text);
         put(f, std::string_view(b.constData(), size_t(b.size())));
     }
@@ -293,6 +302,13 @@ private:
     };
     std::vector<OrderKey> m_order;
 
+    struct ViewHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    using Seen = std::unordered_set<std::string, ViewHash, std::equal_to<>>;
+    Seen m_seenDebit, m_seenCredit, m_seenPeriod, m_seenJournal, m_seenPartner, m_seenVoucher;
     std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet,
         m_voucherSet;
     QDate m_first, m_last;
@@ -629,6 +645,7 @@ void Import::walkAndExport(const LedgerReadSummary& s)
     const qint64 total = qint64(m_order.size());
     m_progress(LedgerGauge::Walk, 0, total, true);
     std::string entry;
+    static const std::string kHundredBlanks(100, ' ');
     for (qint64 i = 0; i < total; ++i) {
         const char* rec = file.record(int(m_order[size_t(i)].row));
         // bounds: only voucher dates that are real days
@@ -639,19 +656,31 @@ void Import::walkAndExport(const LedgerReadSummary& s)
             if (!m_last.isValid() || d > m_last)
                 m_last = d;
         }
-        auto add = [&](std::unordered_set<std::string>& set, std::initializer_list<std::string_view> parts) {
+        // An entry is made of adjacent fields of the row: their stored bytes say whether
+        // it was met already, so most rows build no entry at all.
+        auto add = [&](Seen& seen, int firstField, int lastField,
+                       std::unordered_set<std::string>& set, std::initializer_list<std::string_view> parts) {
+            const std::string_view raw(rec + fok.offset(firstField),
+                                       size_t(fok.offset(lastField) + fok.def(lastField).length - fok.offset(firstField)));
+            if (seen.find(raw) != seen.end())
+                return;
+            seen.emplace(raw);
             entry.clear();
             for (std::string_view p : parts)
                 entry.append(p);
             set.insert(entry);
         };
-        add(m_accountSet, {field(rec, F::TSZAMLA), ". \t", field(rec, F::T_MEGNEV)});
-        add(m_accountSet, {field(rec, F::KSZAMLA), ". \t", field(rec, F::K_MEGNEV)});
-        add(m_periodSet, {field(rec, F::IDOSZ_AZ), ". ", field(rec, F::IDOSZAK)});
-        add(m_journalSet, {field(rec, F::NAPLO_AZ), ". ", field(rec, F::NAPLO)});
-        add(m_partnerSet, {field(rec, F::PARTN_MNEV), std::string(100, ' '), "[",
-                           field(rec, F::PARTN_KOD), "]"});
-        add(m_voucherSet, {field(rec, F::BIZONYSZAM)});
+        add(m_seenDebit, F::TSZAMLA, F::T_MEGNEV, m_accountSet,
+            {field(rec, F::TSZAMLA), ". \t", field(rec, F::T_MEGNEV)});
+        add(m_seenCredit, F::KSZAMLA, F::K_MEGNEV, m_accountSet,
+            {field(rec, F::KSZAMLA), ". \t", field(rec, F::K_MEGNEV)});
+        add(m_seenPeriod, F::IDOSZ_AZ, F::IDOSZAK, m_periodSet,
+            {field(rec, F::IDOSZ_AZ), ". ", field(rec, F::IDOSZAK)});
+        add(m_seenJournal, F::NAPLO_AZ, F::NAPLO, m_journalSet,
+            {field(rec, F::NAPLO_AZ), ". ", field(rec, F::NAPLO)});
+        add(m_seenPartner, F::PARTN_KOD, F::PARTN_MNEV, m_partnerSet,
+            {field(rec, F::PARTN_MNEV), kHundredBlanks, "[", field(rec, F::PARTN_KOD), "]"});
+        add(m_seenVoucher, F::BIZONYSZAM, F::BIZONYSZAM, m_voucherSet, {field(rec, F::BIZONYSZAM)});
 
         appendExportRecord(buf, file, rec);
         if (buf.size() >= kFlush)
