@@ -48,6 +48,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildTransferControls();
     BuildPrintControls();
     BuildSheetRuleControls();
+    BuildMaintenanceControls();
     resize(1024, 720);
     FormCreate();
 }
