@@ -307,7 +307,11 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
     };
-    using Seen = std::unordered_set<std::string, ViewHash, std::equal_to<>>;
+    struct Seen
+    {
+        std::unordered_set<std::string, ViewHash, std::equal_to<>> set;
+        std::string last;
+    };
     Seen m_seenDebit, m_seenCredit, m_seenPeriod, m_seenJournal, m_seenPartner, m_seenVoucher;
     std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet,
         m_voucherSet;
@@ -584,25 +588,31 @@ static void appendExportRecord(QByteArray& line, const DbfFile& file, const char
         const char* p = rec + file.fieldOffset(f);
         if (def.type == FieldType::Numeric) {
             qint64 v = 0;
-            QByteArray text;
+            char buf[32];
+            char* end = buf + sizeof buf;
+            char* q = end;
             if (!FieldCodec::scaled(def, p, 2, &v)) {
-                text = "0.00";
+                q -= 4;
+                std::memcpy(q, "0.00", 4);
             } else {
+                // "#########.00": no leading zero, so zero is ".00"
                 const bool neg = v < 0;
-                const quint64 m = neg ? quint64(0) - quint64(v) : quint64(v);
-                const quint64 whole = m / 100, cents = m % 100;
+                quint64 m = neg ? quint64(0) - quint64(v) : quint64(v);
+                *--q = char('0' + m % 10);
+                m /= 10;
+                *--q = char('0' + m % 10);
+                m /= 10;
+                *--q = '.';
+                for (; m > 0; m /= 10)
+                    *--q = char('0' + m % 10);
                 if (neg)
-                    text += '-';
-                if (whole > 0)
-                    text += QByteArray::number(whole);
-                text += '.';
-                text += char('0' + cents / 10);
-                text += char('0' + cents % 10);
+                    *--q = '-';
             }
+            const qsizetype len = end - q;
             // a text longer than its slot is written whole and the record grows
-            if (text.size() < 12)
-                line.append(12 - text.size(), ' ');
-            line += text;
+            if (len < 12)
+                line.append(12 - len, ' ');
+            line.append(q, len);
         } else {
             const std::string_view t = trimmedView(p, def.length);
             line.append(t.data(), qsizetype(t.size()));
@@ -662,9 +672,13 @@ void Import::walkAndExport(const LedgerReadSummary& s)
                        std::unordered_set<std::string>& set, std::initializer_list<std::string_view> parts) {
             const std::string_view raw(rec + fok.offset(firstField),
                                        size_t(fok.offset(lastField) + fok.def(lastField).length - fok.offset(firstField)));
-            if (seen.find(raw) != seen.end())
+            // rows of one voucher follow each other and mostly repeat the previous row
+            if (raw == std::string_view(seen.last))
                 return;
-            seen.emplace(raw);
+            seen.last.assign(raw);
+            if (seen.set.find(raw) != seen.set.end())
+                return;
+            seen.set.emplace(raw);
             entry.clear();
             for (std::string_view p : parts)
                 entry.append(p);

@@ -3,7 +3,9 @@
 #include "platform/dbf/Cp1250.h"
 
 #include <QElapsedTimer>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,14 +23,35 @@ bool skippedLine(QByteArrayView line, qint64 index)
 {
     if (line.size() < 2 || line[0] != '<')
         return false;
-    for (const char* name : kSkippedTags) {
-        const size_t n = std::strlen(name);
-        if (size_t(line.size()) < n + 2 || std::memcmp(line.constData() + 1, name, n) != 0)
+    // Every line of the file comes here: the tags' lengths are taken once, and a line
+    // whose second character starts none of them is let through at once.
+    struct Tag
+    {
+        const char* name;
+        qsizetype length;
+    };
+    static const std::vector<Tag> tags = [] {
+        std::vector<Tag> t;
+        for (const char* name : kSkippedTags)
+            t.push_back({name, qsizetype(std::strlen(name))});
+        return t;
+    }();
+    static const std::array<bool, 256> firstLetters = [] {
+        std::array<bool, 256> f{};
+        for (const char* name : kSkippedTags)
+            f[static_cast<unsigned char>(name[0])] = true;
+        return f;
+    }();
+    if (!firstLetters[static_cast<unsigned char>(line[1])])
+        return false;
+    for (const Tag& tag : tags) {
+        const qsizetype n = tag.length;
+        if (line.size() < n + 2 || std::memcmp(line.data() + 1, tag.name, size_t(n)) != 0)
             continue;
-        const char after = line[qsizetype(n) + 1];
+        const char after = line[n + 1];
         if (after == '>') // the opening tag
-            return !(index < kCompanyTaxNumberLines && std::strcmp(name, "Adoszam") == 0);
-        if (after == '/' && line.size() > qsizetype(n) + 2 && line[qsizetype(n) + 2] == '>') // "<Tag/>"
+            return !(index < kCompanyTaxNumberLines && std::strcmp(tag.name, "Adoszam") == 0);
+        if (after == '/' && line.size() > n + 2 && line[n + 2] == '>') // "<Tag/>"
             return true;
     }
     return false;
