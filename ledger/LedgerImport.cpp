@@ -312,9 +312,11 @@ private:
         std::unordered_set<std::string, ViewHash, std::equal_to<>> set;
         std::string last;
     };
-    Seen m_seenDebit, m_seenCredit, m_seenPeriod, m_seenJournal, m_seenPartner, m_seenVoucher;
-    std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet,
-        m_voucherSet;
+    Seen m_seenDebit, m_seenCredit, m_seenPeriod, m_seenJournal, m_seenPartner;
+    std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet;
+    // Voucher numbers come in index order, so equal ones follow each other; the few
+    // equal after trimming only are removed when the list is sorted.
+    std::vector<std::string> m_voucherNumbers;
     QDate m_first, m_last;
 };
 
@@ -574,8 +576,13 @@ void Import::join()
     m_progress(LedgerGauge::Join, total, total, true);
     out.commit();
     // the order of index "i_bizonyszam": stored bytes, equal numbers in build order
-    std::stable_sort(m_order.begin(), m_order.end(), [](const OrderKey& a, const OrderKey& b) {
-        return std::memcmp(a.key, b.key, sizeof a.key) < 0;
+    // the lookups are done with; their memory goes before the walk
+    KeyMap<Voucher>().swap(m_vouchers);
+    KeyMap<Named>().swap(m_accounts);
+    KeyMap<std::string>().swap(m_partners);
+    std::sort(m_order.begin(), m_order.end(), [](const OrderKey& a, const OrderKey& b) {
+        const int c = std::memcmp(a.key, b.key, sizeof a.key);
+        return c != 0 ? c < 0 : a.row < b.row;
     });
 }
 
@@ -694,7 +701,9 @@ void Import::walkAndExport(const LedgerReadSummary& s)
             {field(rec, F::NAPLO_AZ), ". ", field(rec, F::NAPLO)});
         add(m_seenPartner, F::PARTN_KOD, F::PARTN_MNEV, m_partnerSet,
             {field(rec, F::PARTN_MNEV), kHundredBlanks, "[", field(rec, F::PARTN_KOD), "]"});
-        add(m_seenVoucher, F::BIZONYSZAM, F::BIZONYSZAM, m_voucherSet, {field(rec, F::BIZONYSZAM)});
+        const std::string_view number = field(rec, F::BIZONYSZAM);
+        if (m_voucherNumbers.empty() || m_voucherNumbers.back() != number)
+            m_voucherNumbers.emplace_back(number);
 
         appendExportRecord(buf, file, rec);
         if (buf.size() >= kFlush)
@@ -707,10 +716,14 @@ void Import::walkAndExport(const LedgerReadSummary& s)
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+    std::vector<OrderKey>().swap(m_order);
+    for (Seen* seen : {&m_seenDebit, &m_seenCredit, &m_seenPeriod, &m_seenJournal, &m_seenPartner})
+        *seen = Seen();
     m_progress(LedgerGauge::Walk, total, total, true);
 }
 
-QStringList sortedList(const std::unordered_set<std::string>& set, const QString& prefix)
+template<class Container>
+QStringList sortedList(const Container& set, const QString& prefix)
 {
     QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -734,7 +747,8 @@ QStringList sortedList(const std::unordered_set<std::string>& set, const QString
     QStringList list;
     list.reserve(qsizetype(entries.size()));
     for (Entry& e : entries)
-        list.push_back(std::move(e.text));
+        if (list.isEmpty() || list.constLast() != e.text) // each entry once
+            list.push_back(std::move(e.text));
     return list;
 }
 
@@ -742,7 +756,8 @@ void Import::makeLists()
 {
     LedgerPickLists& l = m_out.lists;
     m_progress(LedgerGauge::Lists, 0, 100, true);
-    l.voucherNumbers = sortedList(m_voucherSet, QString());
+    l.voucherNumbers = sortedList(m_voucherNumbers, QString());
+    std::vector<std::string>().swap(m_voucherNumbers);
     m_progress(LedgerGauge::Lists, 10, 100);
     l.accounts = sortedList(m_accountSet, QString());
     m_progress(LedgerGauge::Lists, 50, 100);
