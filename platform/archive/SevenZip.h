@@ -14,6 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/archive/ArchiveListing.h"
+
+#include <vector>
+
 class SevenZip : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,9 @@ public:
 
     QString SZFileName;   // full path of the archive
     QString Password;     // empty: not encrypted
+    // Packing hands the password to 7zz on its standard input instead of its command
+    // line, where other users of the machine could read it in the process list.
+    bool PasswordOnStdin = false;
     CompressType LZMACompressType = CompressType::LZMA;
     CompressStrength LZMACompressStrength = CompressStrength::NORMAL;
     AddOptionSet AddOptions;
@@ -41,6 +48,9 @@ public:
     // What to pack: full file paths, folders (taken whole), or a folder followed by a
     // mask such as "*.*" (every file of the folder; with AddRecurseDirs also below it).
     QStringList Files;
+    // Files never packed, whatever Files says: an archive written into the folder it
+    // packs must not take its own older copy along.
+    QStringList ExcludeFiles;
     QString ExtrBaseDir;
     ExtractOptionSet ExtractOptions;
 
@@ -48,6 +58,8 @@ public:
     bool add();
     // Unpack every member into ExtrBaseDir, keeping the member paths. True on success.
     bool extract();
+    // The members of SZFileName (names are readable without the password). True on success.
+    bool listMembers(std::vector<ArchiveMember>& members);
 
     // 0 after success; otherwise one of the codes of SevenZipError.
     int errCode() const { return m_errCode; }
@@ -68,7 +80,8 @@ signals:
 
 private:
     struct RunResult;
-    RunResult run(const QStringList& arguments, const QString& workDir, qint64 total);
+    RunResult run(const QStringList& arguments, const QString& workDir, qint64 total,
+                  const QByteArray& input = {});
     bool fail(int code, const QString& detail = {});
     void succeed();
 
