@@ -14,9 +14,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/archive/ArchiveListing.h"
-
 #include <vector>
+
+struct ArchiveMember;
 
 class SevenZip : public QObject
 {
@@ -58,7 +58,8 @@ public:
     bool add();
     // Unpack every member into ExtrBaseDir, keeping the member paths. True on success.
     bool extract();
-    // The members of SZFileName (names are readable without the password). True on success.
+    // The archive's members as stored (names, sizes, folders), read without unpacking
+    // anything; callers check what an archive holds before they let it in.
     bool listMembers(std::vector<ArchiveMember>& members);
 
     // 0 after success; otherwise one of the codes of SevenZipError.
@@ -82,6 +83,7 @@ private:
     struct RunResult;
     RunResult run(const QStringList& arguments, const QString& workDir, qint64 total,
                   const QByteArray& input = {});
+    bool readListing(std::vector<ArchiveMember>& members);
     bool fail(int code, const QString& detail = {});
     void succeed();
 

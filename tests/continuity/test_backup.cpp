@@ -10,6 +10,7 @@
 #include "core/uDM.h"
 #include "ftp/FtpTestServer.h"
 #include "platform/archive/ServiceArchive.h"
+#include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/ftp/FtpSettings.h"

@@ -9,6 +9,7 @@
 #include "core/Formats.h"
 #include "core/TableLayouts.h"
 #include "core/uDM.h"
+#include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
 #include "workspace/uMain.h"
