@@ -12,6 +12,7 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/shell/DesktopApps.h"
 #include "workspace/uMain.h"
 
 #include <QDir>
@@ -21,8 +22,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QUrl>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -419,6 +424,23 @@ TEST_F(EArchive, SelectionRulesAndTheRememberedRow)
     QDir().mkpath(documents() + "/eArchive/" + kStamp);
     window->grdOpenCellClick();
     EXPECT_TRUE(window->btnA->isEnabled());
+
+    // "E" opens the prepared folder, "A" the newest archive folder, on the desktop.
+    // Listed after the newest, but changed a month earlier.
+    const QString older = documents() + "/eArchive/2027_12_31_-_23_59_59";
+    QDir().mkpath(older);
+    const std::filesystem::path olderPath(older.toStdU16String());
+    std::filesystem::last_write_time(
+        olderPath, std::filesystem::last_write_time(olderPath) - std::chrono::hours(24 * 30));
+    QStringList opened;
+    DesktopApps::setOpener([&opened](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    window->btnEClick();
+    window->btnAClick();
+    DesktopApps::setOpener(nullptr);
+    EXPECT_EQ(opened, (QStringList{documents() + "/eArchive", documents() + "/eArchive/" + kStamp}));
 
     // Leaving remembers the row; showing again comes back to it.
     dm->tblSave->last();
