@@ -40,7 +40,7 @@ TransferChooser::TransferChooser(const QString& objectName, const QString& capti
     connect(btnFolder, &QPushButton::clicked, this, &TransferChooser::btnFolderClick);
     connect(btnServer, &QPushButton::clicked, this, &TransferChooser::btnServerClick);
     connect(btnKilepes, &QPushButton::clicked, this, &TransferChooser::btnKilepesClick);
-    setMinimumWidth(380);
+    setMinimumWidth(460);   // the prompt on one line
 }
 
 void TransferChooser::showEvent(QShowEvent* event)

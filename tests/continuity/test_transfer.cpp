@@ -490,7 +490,17 @@ TEST_F(Transfer, MainMachineToWorkstationAndBack)
         EXPECT_EQ(r.opening, 0);
     }
     // The rebuilt register is found through its index.
-    EXPECT_TRUE(DossierRegister::HasRow("CD", "2027.03", "2028.02", "01"));
+    {
+        DbfTable t;
+        t.setTableName(workstation.file("Data\\save.dbf"));
+        t.setIndexFile(workstation.file("Data\\save.mdx"));
+        t.setIndexName("SAVE_1");
+        t.open();
+        EXPECT_TRUE(t.findKey({"CD", "2027.03", "2028.02", "01"}));
+        EXPECT_EQ(t.fieldByName("FORDNAP").asString().trimmed(), "2028.02.29");
+        EXPECT_FALSE(t.findKey({"EF", "2027.03", "2028.02", "01"}));
+        t.close();
+    }
 
     // The co-worker changes a document and sends it back.
     use(workstation, kRoleWorkstation);
