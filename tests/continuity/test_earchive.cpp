@@ -13,6 +13,7 @@
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/shell/DesktopApps.h"
+#include "platform/text/TextControl.h"
 #include "workspace/uMain.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTextDocument>
 #include <QUrl>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -450,4 +452,15 @@ TEST_F(EArchive, SelectionRulesAndTheRememberedRow)
     dm->tblSave->first();
     window->FormShow();
     EXPECT_EQ(dm->tblSave->fieldByName("ID").asString().trimmed(), lastId);
+}
+
+// The guide is installed with the program; without it the page stays empty and quiet.
+TEST_F(EArchive, GuideShownWhenInstalledAndMissedQuietly)
+{
+    window->FormShow();
+    EXPECT_TRUE(window->txNews->document()->toPlainText().contains("Megőrzési kötelezettség"));
+    ASSERT_TRUE(QFile::remove(AppPaths::path("Data\\kestro_earchiválás_útmutató.doc")));
+    window->FormShow();
+    EXPECT_TRUE(window->txNews->document()->toPlainText().trimmed().isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
