@@ -388,6 +388,54 @@ TEST_F(StartUp, TheSampleClientGetsItsNameOnlyInTheFirstStoredRow)
     t.close();
 }
 
+TEST_F(StartUp, TheThreeInterviewCaptionsAreRenamedInMethodTwoDossiersOnly)
+{
+    const QString ab = addDossier("AB", "02");
+    const QString micro = addDossier("EF", "01");
+    const struct
+    {
+        const char* id;
+        const char* oldText;
+        const char* newText;
+        const char* name;
+        const char* shortRef;   // after the start
+    } cases[] = {
+        {"13300", "II/B3.1.3 Csalással összefüggő1...fejlesztés alatt",
+         "II/B3.1.3 Könyvvizsgálói interjú a gazdálkodó egység irányítással megbízott "
+         "személlyel és annak nyilatkozatai",
+         "II.B3.1.3.doc", "régi 3"},
+        {"13400", "II/B3.1.4 Csalással összefüggő2...fejlesztés alatt   ",
+         "II/B3.1.4 Könyvvizsgálói interjú a gazdálkodó egység munkatársával", "II.B3.1.4.doc",
+         "régi 4"},
+        {"13500", "II/B3.1.5 Csalással összefüggő3...fejlesztés alatt",
+         "II/B3.1.5 Könyvvizsgálói interjú a gazdálkodó egység belső auditorával",
+         "II.B3.1.5.doc", "II/B3.1.5"},
+    };
+    for (const auto& c : cases)
+        for (const QString& f : {ab, micro}) {
+            setTreeValue(f, c.id, "TEXT", QString::fromUtf8(c.oldText));
+            setTreeValue(f, c.id, "SHORT", "régi " + QString(c.id).mid(2, 1));
+            setTreeValue(f, c.id, "NAME", "");
+            setTreeValue(f, c.id, "PAGEORIENT", "F");
+        }
+    const QMap<QString, QByteArray> microBefore = snapshot(micro);
+
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(treeValue(ab, c.id, "TEXT"), QString::fromUtf8(c.newText));
+        EXPECT_EQ(treeValue(ab, c.id, "NAME"), c.name);
+        EXPECT_EQ(treeValue(ab, c.id, "SHORT"), QString::fromUtf8(c.shortRef));
+        EXPECT_EQ(treeValue(ab, c.id, "PAGEORIENT"), "A");
+    }
+    EXPECT_EQ(snapshot(micro), microBefore);
+
+    // A renamed row no longer matches: what the user changed afterwards stays.
+    setTreeValue(ab, "13400", "PAGEORIENT", "F");
+    start();
+    EXPECT_EQ(treeValue(ab, "13400", "PAGEORIENT"), "F");
+}
+
 // ---------------------------------------------------------------- migrations
 
 namespace {
