@@ -32,6 +32,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class FtpClient;
 class SheetBook;
+class Workbook;
 class SheetView;
 class TextButtonBar;
 class TextControl;
@@ -500,6 +501,21 @@ public:
     // Fills "Egyebek..." with the worksheet's stamps (not shown in this edition).
     void pmExcelTablePopup();
     void mnuMenuClick();
+
+    // ---- workbooks written for Excel (uMainExcelOut.cpp)
+    QToolButton* ToolButton53 = nullptr;   // indicator dynamics; enabled while a dossier is shown
+    // Shows and connects their buttons and the hidden chapter IV command (once, at creation).
+    void BuildExcelOutControls();
+    void btnExcelClick();
+    void ToolButton53Click();
+    void btnPenzmosasClick();
+    void ToolButton25Click();
+    void AIVesfejezettblinakkihelyezseExcelformtumba1Click();
+    // Rewrites the header lines (rows 1 and 2) of the pane's shown sheet with the current
+    // client, dates and signer, as the save of an edited workbook does.
+    void RefreshWorkbookHeaderLines();
+    // Restores the pane's book after a command that had to be taken back.
+    void RestorePaneBook(const Workbook& book, int sheet, int row, int col);
 
 protected:
     void changeEvent(QEvent* event) override;
