@@ -48,6 +48,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildPrintControls();
     BuildSheetRuleControls();
     BuildExcelOutControls();
+    BuildMaintenanceControls();
     resize(1024, 720);
     FormCreate();
 }
