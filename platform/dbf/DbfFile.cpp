@@ -492,7 +492,10 @@ const char* DbfFile::fetch(int recno) const
         }
     }
     // a reader going forward gets a large block starting here, a jump a small aligned one
-    const bool forward = m_lastBlock >= 0 && m_blocks[m_lastBlock].first + m_blocks[m_lastBlock].rows == recno;
+    // (two readers may take turns: one looking ahead, one right behind it)
+    bool forward = m_lastBlock >= 0 && m_blocks[m_lastBlock].first + m_blocks[m_lastBlock].rows == recno;
+    for (int i = 0; i < kForwardBlocks && !forward; ++i)
+        forward = m_blocks[i].first >= 0 && m_blocks[i].first + m_blocks[i].rows == recno;
     const int limit = forward ? m_forwardRows : m_jumpRows;
     const qint64 first = forward ? recno : jumpBlock * m_jumpRows;
     const int rows = int(std::min<qint64>(limit, m_onDisk - first));

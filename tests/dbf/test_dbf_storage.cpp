@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -446,4 +448,140 @@ TEST(DbfStorage, TypedReadersGiveExactValuesWithoutConversions)
         }
     }
     EXPECT_EQ(r, int(std::size(cases)));
+}
+
+// A table opened in record order finds its rows as the cursor goes: every
+// position, jump and change must land where a cursor that had looked at every
+// row would land, whatever stretch of deleted rows lies ahead of it.
+TEST_F(TinyBlocks, RecordOrderFoundAsTheCursorGoesMatchesTheLiveRows)
+{
+    const QString path = dir.file("lusta.dbf");
+    const int rows = 700;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(int)> deleted;
+    };
+    const Case cases[] = {
+        {"none deleted", [](int) { return false; }},
+        {"the first 300 deleted", [](int r) { return r < 300; }},
+        {"the last 300 deleted", [](int r) { return r >= rows - 300; }},
+        {"every other deleted", [](int r) { return r % 2 == 1; }},
+        {"a long stretch in the middle", [](int r) { return r >= 200 && r < 560; }},
+        {"a lone first row, then a long stretch", [](int r) { return r >= 1 && r < 600; }},
+        {"all but one deleted", [](int r) { return r != 611; }},
+        {"all deleted", [](int) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbfTable::createTable(path, peopleLayout());
+        QList<int> live;
+        {
+            DbfTable t;
+            t.setTableName(path);
+            t.open();
+            t.beginBatch();
+            for (int r = 0; r < rows; ++r) {
+                t.append();
+                t.fieldByName("KOD").setAsString(QString::number(r));
+                t.post();
+            }
+            t.commitBatch();
+            for (int r = 0; r < rows; ++r) {
+                if (c.deleted(r)) {
+                    t.gotoBookmark(r);
+                    t.deleteRecord();
+                } else {
+                    live << r;
+                }
+            }
+        }
+        const int n = int(live.size());
+        auto opened = [&](const QString& filter = QString()) {
+            auto t = std::make_unique<DbfTable>();
+            t->setTableName(path);
+            if (!filter.isEmpty()) {
+                t->setFilter(filter);
+                t->setFiltered(true);
+            }
+            t->open();
+            return t;
+        };
+        {
+            auto t = opened();
+            EXPECT_EQ(t->isEmpty(), n == 0);
+            EXPECT_EQ(t->eof(), n == 0);
+            EXPECT_EQ(recordOrder(*t), live);
+            EXPECT_EQ(t->recordCount(), n);
+        }
+        if (n == 0)
+            continue;
+        // positions asked for before anything else was read
+        for (int k : {n - 1, 0, n / 2}) {
+            auto t = opened();
+            t->setRecNo(k + 1);
+            EXPECT_EQ(t->physicalRecNo(), live[k]) << k;
+            auto u = opened();
+            EXPECT_EQ(u->displayText(k, 0), QString::number(live[k])) << k;
+            EXPECT_EQ(u->displayText(n, 0), QString()) << k;
+            auto v = opened();
+            EXPECT_EQ(v->moveBy(k), k);
+            EXPECT_EQ(v->physicalRecNo(), live[k]) << k;
+            EXPECT_EQ(v->moveBy(n), n - 1 - k);
+            EXPECT_TRUE(v->eof());
+            auto w = opened();
+            w->gotoBookmark(live[k]);
+            EXPECT_EQ(w->recNo(), k + 1) << k;
+            w->next();
+            if (k + 1 < n)
+                EXPECT_EQ(w->physicalRecNo(), live[k + 1]) << k;
+            else
+                EXPECT_TRUE(w->eof());
+            auto x = opened();
+            EXPECT_TRUE(x->locate(QStringLiteral("KOD"), QString::number(live[k]))) << k;
+            EXPECT_EQ(x->recNo(), k + 1) << k;
+            EXPECT_FALSE(x->locate(QStringLiteral("KOD"), QStringLiteral("nincs ilyen")));
+        }
+        {
+            auto t = opened();
+            t->last();
+            EXPECT_EQ(t->physicalRecNo(), live.last());
+            t->prior();
+            EXPECT_EQ(t->physicalRecNo(), live[std::max(0, n - 2)]);
+        }
+        {
+            // a filter is evaluated as the rows are found as well
+            auto t = opened(QStringLiteral("KOD > '6'"));
+            QList<int> wanted;
+            for (int r : live)
+                if (QString::number(r) > QStringLiteral("6"))
+                    wanted << r;
+            EXPECT_EQ(recordOrder(*t), wanted);
+        }
+        {
+            // a delete moves to the next live row, which may lie beyond what was read
+            auto t = opened();
+            t->first();
+            t->deleteRecord();
+            EXPECT_EQ(t->eof() ? -1 : t->physicalRecNo(), n > 1 ? live[1] : -1);
+            live.removeFirst();
+            // an edit and an append while the view is still being found
+            auto u = opened();
+            if (!live.isEmpty()) {
+                u->gotoBookmark(live.last());
+                u->edit();
+                u->fieldByName("NEV").setAsString(QStringLiteral("átírva"));
+                u->post();
+            }
+            u->first();
+            u->append();
+            u->fieldByName("KOD").setAsString(QStringLiteral("új"));
+            u->post();
+            EXPECT_EQ(u->physicalRecNo(), rows);
+            live << rows;
+            EXPECT_EQ(recordOrder(*u), live);
+            EXPECT_EQ(recordOrder(*t), live);
+            EXPECT_EQ(u->recordCount(), int(live.size()));
+        }
+    }
 }
