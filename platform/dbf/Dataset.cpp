@@ -241,6 +241,22 @@ bool Dataset::growView(size_t rows) const
     return m_view.size() >= rows;
 }
 
+void Dataset::readAheadFrom(int position) const
+{
+    const bool sameView = m_aheadGeneration == m_viewGeneration && m_aheadBuild == m_viewBuilds;
+    if (sameView && position < m_aheadEnd && position >= m_aheadEnd - m_aheadBatch)
+        return;
+    constexpr int kFirstBatch = 64;
+    // a short walk (a few rows after a search) reads little; a whole scan soon reads in large batches
+    m_aheadBatch = sameView && position == m_aheadEnd ? std::min(m_aheadBatch * 2, 1 << 22) : kFirstBatch;
+    const int n = int(std::min<size_t>(size_t(m_aheadBatch), m_view.size() - size_t(position)));
+    const int taken = m_store->readAhead(m_view.data() + position, n);
+    m_aheadEnd = position + std::max(taken, 1);
+    m_aheadBatch = std::max(taken, 1);
+    m_aheadGeneration = m_viewGeneration;
+    m_aheadBuild = m_viewBuilds;
+}
+
 void Dataset::scanThrough(int recno) const
 {
     ensureView();
@@ -342,6 +358,8 @@ void Dataset::next()
     checkBrowseMode();
     const int pos = currentPosition();
     if (pos >= 0 && growView(size_t(pos) + 2)) {
+        if (!naturalOrder())
+            readAheadFrom(pos + 1);
         setCurrentPosition(pos + 1);
         m_eof = m_bof = false;
         scrolled();

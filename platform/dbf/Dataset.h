@@ -179,6 +179,9 @@ private:
     bool growView(size_t rows) const;
     // A growing view has looked at every record up to and including recno.
     void scanThrough(int recno) const;
+    // A reader walking an ordered view forward: the store reads the next
+    // rows of the view together (batches double from a few rows).
+    void readAheadFrom(int position) const;
     // Where a row with this key goes in the ordered view (the view is fresh).
     size_t orderedSlot(int recno, const QByteArray& key) const;
     // Takes a row out of the fresh view (its key as it was) / puts it in.
@@ -212,6 +215,10 @@ private:
     mutable int m_pos = -1; // position of m_cur in m_view, -1 unknown
     mutable bool m_viewComplete = true; // false: a growing view has records left to look at
     mutable int m_scanned = 0;          // records a growing view has looked at
+    mutable int m_aheadEnd = -1;        // view positions read ahead end here
+    mutable int m_aheadBatch = 0;
+    mutable quint64 m_aheadGeneration = 0;
+    mutable quint64 m_aheadBuild = 0;
     int m_cur = -1;         // physical record under the cursor
     bool m_eof = true;
     bool m_bof = true;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,12 @@ constexpr int kJumpBytes = 4096;
 int g_forwardRows = 0;
 int g_jumpRows = 0;
 int g_chunkBytes = 4 * 1024 * 1024;
+int g_aheadRows = 0;
+constexpr qint64 kAheadBytes = 64 * 1024 * 1024; // bound of one read-ahead
+// A gap up to this is read through rather than skipped with a read call of
+// its own: copying it costs less than the call.
+constexpr qint64 kAheadGapBytes = 16 * 1024;
+constexpr qint64 kAheadChunkBytes = 1024 * 1024;
 std::function<void(int)> g_afterChunk;
 
 QString lockedMessage()
@@ -423,8 +430,16 @@ void DbfFile::setBatchChunk(int bytes, std::function<void(int)> afterChunk)
     g_afterChunk = std::move(afterChunk);
 }
 
+void DbfFile::setReadAheadRows(int rows)
+{
+    g_aheadRows = rows;
+}
+
 void DbfFile::dropCache() const
 {
+    m_aheadRecnos.clear();
+    m_aheadSorted.clear();
+    m_aheadAt = -1;
     if (m_blocks.size() != size_t(kBlocks))
         m_blocks.resize(kBlocks);
     for (Block& b : m_blocks) {
@@ -447,10 +462,22 @@ void DbfFile::cacheStore(int recno, const char* data, int offset, int length)
         store(m_blocks[i]);
     if (const auto it = m_jumpIndex.constFind(recno / m_jumpRows); it != m_jumpIndex.constEnd())
         store(m_blocks[*it]);
+    if (!m_aheadSorted.empty()) {
+        const auto at = std::lower_bound(m_aheadSorted.begin(), m_aheadSorted.end(), std::make_pair(recno, -1));
+        for (auto it = at; it != m_aheadSorted.end() && it->first == recno; ++it)
+            std::memcpy(m_ahead.get() + qsizetype(it->second) * m_recordLength + offset, data, length);
+    }
 }
 
 const char* DbfFile::pagedRecord(int recno) const
 {
+    if (m_aheadAt >= 0) {
+        // a reader walking the records it read ahead: this slot or the next
+        if (m_aheadRecnos[m_aheadAt] == recno)
+            return m_ahead.get() + qsizetype(m_aheadAt) * m_recordLength;
+        if (size_t(m_aheadAt) + 1 < m_aheadRecnos.size() && m_aheadRecnos[m_aheadAt + 1] == recno)
+            return m_ahead.get() + qsizetype(++m_aheadAt) * m_recordLength;
+    }
     if (m_lastBlock >= 0) {
         const Block& b = m_blocks[m_lastBlock];
         if (recno >= b.first && recno < b.first + b.rows)
@@ -539,6 +566,77 @@ const char* DbfFile::fetch(int recno) const
         m_jumpIndex.insert(jumpBlock, victim);
     m_lastBlock = victim;
     return b.bytes.get() + qsizetype(recno - first) * m_recordLength;
+}
+
+void DbfFile::readFully(char* into, qint64 bytes, qint64 offset) const
+{
+    qint64 got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::pread(m_fd, into + got, size_t(bytes - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw DbfError(QStringLiteral("A tábla nem olvasható: %1")
+                               .arg(n < 0 ? sysError(errno) : QStringLiteral("rövidebb a fájl")),
+                           m_path);
+        got += n;
+    }
+}
+
+int DbfFile::readAhead(const int* recnos, int n) const
+{
+    const int limit = g_aheadRows > 0 ? g_aheadRows : int(std::max<qint64>(1, kAheadBytes / m_recordLength));
+    int take = std::min(n, limit);
+    for (int i = 0; i < take; ++i)
+        if (recnos[i] < 0 || recnos[i] >= m_onDisk) {
+            take = i; // rows of a batch still in memory are read from there
+            break;
+        }
+    m_aheadRecnos.clear();
+    m_aheadSorted.clear();
+    m_aheadAt = -1;
+    if (take < 2)
+        return 0;
+    if (m_aheadRows < size_t(take)) {
+        m_ahead.reset();
+        m_ahead.reset(new char[size_t(take) * size_t(m_recordLength)]);
+        m_aheadRows = size_t(take);
+    }
+    m_aheadSorted.reserve(size_t(take));
+    for (int i = 0; i < take; ++i)
+        m_aheadSorted.emplace_back(recnos[i], i);
+    std::sort(m_aheadSorted.begin(), m_aheadSorted.end());
+    const qint64 rl = m_recordLength;
+    const qint64 gapRows = kAheadGapBytes / rl;
+    const qint64 chunkRows = std::max<qint64>(1, kAheadChunkBytes / rl);
+    std::unique_ptr<char[]> chunk;
+    size_t i = 0;
+    while (i < m_aheadSorted.size()) {
+        // a stretch of records whose gaps are small enough to read through
+        size_t j = i;
+        while (j + 1 < m_aheadSorted.size()
+               && qint64(m_aheadSorted[j + 1].first) - m_aheadSorted[j].first - 1 <= gapRows)
+            ++j;
+        if (i == j) {
+            readFully(m_ahead.get() + qsizetype(m_aheadSorted[i].second) * rl, rl,
+                      m_headerLength + qint64(m_aheadSorted[i].first) * rl);
+            ++i;
+            continue;
+        }
+        if (!chunk)
+            chunk.reset(new char[size_t(chunkRows * rl)]);
+        while (i <= j) {
+            const qint64 first = m_aheadSorted[i].first;
+            const qint64 rows = std::min<qint64>(chunkRows, qint64(m_aheadSorted[j].first) - first + 1);
+            readFully(chunk.get(), rows * rl, m_headerLength + first * rl);
+            for (; i <= j && m_aheadSorted[i].first < first + rows; ++i)
+                std::memcpy(m_ahead.get() + qsizetype(m_aheadSorted[i].second) * rl,
+                            chunk.get() + (m_aheadSorted[i].first - first) * rl, size_t(rl));
+        }
+    }
+    m_aheadRecnos.assign(recnos, recnos + take);
+    m_aheadAt = 0;
+    return take;
 }
 
 // ---------------------------------------------------------------- batch

@@ -40,6 +40,9 @@ public:
     int append(QByteArray record, const QHash<int, QString>& memos) override;
     void setDeleted(int recno, bool deleted) override;
     bool writable() const override { return m_writable; }
+    // Reads the records in file order, neighbours together (one read through
+    // small gaps), into a buffer of bounded size laid out in the reader's order.
+    int readAhead(const int* recnos, int n) const override;
 
     // ---- batch of appends (one at a time per file)
     void beginBatch();
@@ -57,6 +60,8 @@ public:
     // and the batch chunk size with a hook called after each chunk reached the file.
     static void setBlockRows(int forwardRows, int jumpRows);
     static void setBatchChunk(int bytes, std::function<void(int chunk)> afterChunk);
+    // Test seam: records one read-ahead takes at most (0 = by size).
+    static void setReadAheadRows(int rows);
 
     // Replaces the whole file (and memo file) by an image: pack, empty.
     // Needs that no other program has the file open.
@@ -83,6 +88,7 @@ private:
     };
     DbfFile() = default;
     const char* fetch(int recno) const;
+    void readFully(char* into, qint64 bytes, qint64 offset) const;
     void dropCache() const;
     void cacheStore(int recno, const char* data, int offset, int length);
     void flushBatch();
@@ -114,6 +120,12 @@ private:
     mutable int m_jumpNext = 0;             // the jump slot taken next (oldest first)
     mutable quint64 m_tick = 0;
     int m_forwardRows = 1;
+    // records read ahead for a reader walking an ordered view
+    mutable std::unique_ptr<char[]> m_ahead;
+    mutable size_t m_aheadRows = 0;            // rows m_ahead has room for
+    mutable std::vector<int> m_aheadRecnos;    // in the reader's order: slot i holds m_aheadRecnos[i]
+    mutable std::vector<std::pair<int, int>> m_aheadSorted; // (record, slot) by record
+    mutable int m_aheadAt = -1;                // slot of the latest hit
     int m_jumpRows = 1;
 
     bool m_batch = false;

@@ -585,3 +585,92 @@ TEST_F(TinyBlocks, RecordOrderFoundAsTheCursorGoesMatchesTheLiveRows)
         }
     }
 }
+
+// A cursor walking a tag reads the rows ahead in batches: what it reads must
+// be the rows of its view, with every change made meanwhile through any cursor
+// of the process, and the uncommitted rows of a batch.
+TEST_F(TinyBlocks, RowsReadAheadInTagOrderAreTheViewsRowsAsTheyStand)
+{
+    DbfFile::setReadAheadRows(5);
+    const QString path = dir.file("elore.dbf");
+    const IndexDef tag{QStringLiteral("KOD"), {QStringLiteral("KOD")}, IndexDef::NoOption};
+    DbfTable::createTable(path, peopleLayout(), {tag});
+    std::mt19937 rnd(3);
+    QStringList codes; // by record number
+    DbfTable w;
+    w.setTableName(path);
+    w.setIndexName(QStringLiteral("KOD"));
+    w.open();
+    for (int r = 0; r < 150; ++r) {
+        codes << QString::number(rnd() % 40);
+        w.append();
+        w.fieldByName("KOD").setAsString(codes.last());
+        w.fieldByName("NEV").setAsString(QStringLiteral("név %1").arg(r));
+        w.fieldByName("MEGJ").setAsString(QStringLiteral("jegyzet %1").arg(r));
+        w.post();
+    }
+    auto expectedOrder = [&] {
+        QList<int> order;
+        for (int r = 0; r < codes.size(); ++r)
+            order << r;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return codes[a] < codes[b]; });
+        return order;
+    };
+    DbfTable other;
+    other.setTableName(path);
+    other.open();
+    struct Step
+    {
+        const char* name;
+        bool inBatch;   // rows appended in an open batch are walked too
+        bool editAhead; // another cursor changes a row the walker has read ahead
+    };
+    const Step steps[] = {{"plain walk", false, false}, {"edits ahead", false, true}, {"inside a batch", true, false}};
+    QHash<int, QString> names; // by record number, as the table should hold them
+    for (int r = 0; r < codes.size(); ++r)
+        names.insert(r, QStringLiteral("név %1").arg(r));
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.inBatch) {
+            other.beginBatch();
+            for (int i = 0; i < 12; ++i) {
+                const int r = int(codes.size());
+                codes << QString::number(rnd() % 40);
+                names.insert(r, QStringLiteral("köteg %1").arg(r));
+                other.append();
+                other.fieldByName("KOD").setAsString(codes.last());
+                other.fieldByName("NEV").setAsString(names[r]);
+                other.post();
+            }
+        }
+        const QList<int> order = expectedOrder();
+        QList<int> walked;
+        int step = 0;
+        for (w.first(); !w.eof(); w.next(), ++step) {
+            const int r = w.physicalRecNo();
+            walked << r;
+            if (s.editAhead && step % 7 == 3 && step + 3 < order.size()) {
+                // a row a few places ahead: already in the walker's batch
+                const int ahead = order[step + 3];
+                other.gotoBookmark(ahead);
+                other.edit();
+                names[ahead] = QStringLiteral("átírva %1").arg(ahead);
+                other.fieldByName("NEV").setAsString(names[ahead]);
+                other.post();
+            }
+            if (s.editAhead && step % 5 == 2) {
+                // the walker's own change to a row it read ahead
+                w.edit();
+                names[r] = QStringLiteral("saját %1").arg(r);
+                w.fieldByName("NEV").setAsString(names[r]);
+                w.post();
+            }
+            EXPECT_EQ(w.fieldByName("NEV").asString(), names.value(r)) << "record " << r;
+            EXPECT_EQ(w.fieldByName("KOD").asString(), codes[r]) << "record " << r;
+        }
+        EXPECT_EQ(walked, order);
+        if (s.inBatch)
+            other.commitBatch();
+    }
+    DbfFile::setReadAheadRows(0);
+}
