@@ -488,6 +488,25 @@ public:
     // Tests inject a failure here: it runs while a command has the protection off.
     std::function<void()> SheetCommandFault;
 
+    // ---- maintenance commands on hidden buttons (uMainMaintenance.cpp)
+    QToolButton* ToolButton65 = nullptr;   // tbCommon, hidden
+    QToolButton* btn4 = nullptr;           // tbExcelControls, hidden
+    QToolButton* btn5 = nullptr;           // tbExcelControls, hidden
+    QToolButton* btn7 = nullptr;           // tbExcelControls, hidden, caption "bl:"
+    // Creates the hidden buttons above and connects every maintenance command (once).
+    void BuildMaintenanceControls();
+    void ToolButton8Click();
+    void ToolButton44Click();
+    void btn2Click();
+    void ToolButton54Click();
+    void gomb2Click();
+    void btn3Click();
+    void ToolButton32Click();
+    void ToolButton65Click();
+    void btn4Click();
+    void btn5Click();
+    void btn7Click();
+
     // ---- stamps (uMainStamps.cpp)
     QMenu* pmStamp = nullptr;
     // Rebuilds the text pane's popup from the master tables and the summary workbook.

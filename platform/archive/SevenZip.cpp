@@ -203,6 +203,30 @@ bool SevenZip::add()
     return true;
 }
 
+bool SevenZip::readListing(std::vector<ArchiveMember>& members)
+{
+    const QString archive = QFileInfo(SZFileName).absoluteFilePath();
+    const RunResult listing = run({QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + Password,
+                                   QStringLiteral("-y"), QStringLiteral("-scsUTF-8"),
+                                   QStringLiteral("--"), archive},
+                                  {}, 0);
+    if (!listing.started)
+        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
+    if (listing.exitCode != 0)
+        return fail(SevenZipError::classify(listing.output, 0), listing.output.trimmed());
+    members = parseArchiveListing(listing.output);
+    return true;
+}
+
+bool SevenZip::listMembers(std::vector<ArchiveMember>& members)
+{
+    succeed();
+    members.clear();
+    if (SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile())
+        return fail(SevenZipError::FileNotFound);
+    return readListing(members);
+}
+
 bool SevenZip::extract()
 {
     succeed();
@@ -214,18 +238,11 @@ bool SevenZip::extract()
     const QString archive = QFileInfo(SZFileName).absoluteFilePath();
     const QString password = QStringLiteral("-p") + Password;   // "-p" alone: no password
 
-    // The member names are readable without the password; list them before anything
-    // is written.
-    const RunResult listing = run({QStringLiteral("l"), QStringLiteral("-slt"), password,
-                                   QStringLiteral("-y"), QStringLiteral("-scsUTF-8"),
-                                   QStringLiteral("--"), archive},
-                                  {}, 0);
-    if (!listing.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
-    if (listing.exitCode != 0)
-        return fail(SevenZipError::classify(listing.output, 0), listing.output.trimmed());
-
-    const std::vector<ArchiveMember> members = parseArchiveListing(listing.output);
+    // The member names are readable without the password (unless the headers are
+    // encrypted); list them before anything is written.
+    std::vector<ArchiveMember> members;
+    if (!readListing(members))
+        return false;
     qint64 total = 0;
     int encrypted = 0;
     for (const ArchiveMember& m : members) {

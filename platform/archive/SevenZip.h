@@ -14,6 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+struct ArchiveMember;
+
 class SevenZip : public QObject
 {
     Q_OBJECT
@@ -48,6 +52,9 @@ public:
     bool add();
     // Unpack every member into ExtrBaseDir, keeping the member paths. True on success.
     bool extract();
+    // The archive's members as stored (names, sizes, folders), read without unpacking
+    // anything; callers check what an archive holds before they let it in.
+    bool listMembers(std::vector<ArchiveMember>& members);
 
     // 0 after success; otherwise one of the codes of SevenZipError.
     int errCode() const { return m_errCode; }
@@ -69,6 +76,7 @@ signals:
 private:
     struct RunResult;
     RunResult run(const QStringList& arguments, const QString& workDir, qint64 total);
+    bool readListing(std::vector<ArchiveMember>& members);
     bool fail(int code, const QString& detail = {});
     void succeed();
 

@@ -1,6 +1,7 @@
 #include "ArchiveTestHelpers.h"
 #include "common/TempDir.h"
 #include "platform/archive/ServiceArchive.h"
+#include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
 
@@ -422,4 +423,50 @@ TEST(SevenZip, UserPasswordWithAccentsOpensOnlyWithItself)
             << r.text.toStdString();
     }
     EXPECT_EQ(readTree(tmp.file("ki/Jelszó-ŐŰ 2026")).value("Osszes.pdf"), noise(20000, 9));
+}
+
+TEST(SevenZip, MemberListingShowsWhatAnArchiveHoldsWithoutUnpacking)
+{
+    TempDir tmp;
+    const QString data = makeDataTree(tmp);
+    const QString archive = tmp.file("lista.7z");
+    ASSERT_TRUE(Pack7zArchive(archive, data).ok());
+
+    SevenZip zip;
+    zip.SZFileName = archive;
+    zip.Password = FixedArchivePassword;
+    std::vector<ArchiveMember> members;
+    ASSERT_TRUE(zip.listMembers(members)) << zip.errText().toStdString();
+    EXPECT_EQ(zip.errCode(), 0);
+    QMap<QString, ArchiveMember> byName;
+    for (const ArchiveMember& m : members)
+        byName.insert(m.path, m);
+    ASSERT_TRUE(byName.contains("Save/00_2026.01_2026.12_02/Összes mérleg.vts"));
+    EXPECT_EQ(byName["Save/00_2026.01_2026.12_02/Összes mérleg.vts"].size, 400000);
+    EXPECT_FALSE(byName["Save/00_2026.01_2026.12_02/Összes mérleg.vts"].isFolder);
+    ASSERT_TRUE(byName.contains("Üres mappa"));
+    EXPECT_TRUE(byName["Üres mappa"].isFolder);
+    EXPECT_TRUE(byName.contains("partner.dbf"));
+    // Listing writes nothing beside the archive.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+
+    const QString notArchive = tmp.write("szoveg.7z", "just some text");
+    const struct
+    {
+        const char* name;
+        QString archive;
+        int code;
+    } failures[] = {
+        {"not an archive", notArchive, SevenZipError::DamagedArchive},
+        {"missing", tmp.file("nincs.7z"), SevenZipError::FileNotFound},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        SevenZip bad;
+        bad.SZFileName = c.archive;
+        members.push_back({});
+        EXPECT_FALSE(bad.listMembers(members));
+        EXPECT_EQ(bad.errCode(), c.code) << bad.errText().toStdString();
+        EXPECT_TRUE(members.empty());
+    }
 }
