@@ -715,10 +715,11 @@ void DbfFile::cutUncommittedTail()
     writeCount();
 }
 
-TableImage DbfFile::liveImage(bool dropDeleted) const
+void DbfFile::writeLiveCopy(const QString& target, bool dropDeleted) const
 {
     // the file's own header stays: names and types other programs wrote are kept
-    TableImage image(m_header, m_fields, m_recordLength, m_path);
+    const TableImage shape(m_header, m_fields, m_recordLength, m_path);
+    TableStream out(shape, target);
     for (int r = 0; r < m_count; ++r) {
         if (dropDeleted && isDeleted(r))
             continue;
@@ -727,9 +728,14 @@ TableImage DbfFile::liveImage(bool dropDeleted) const
             for (int i = 0; i < m_fields.size(); ++i)
                 if (m_fields[i].type == FieldType::Memo)
                     memos.insert(i, memo(FieldCodec::memoBlock(record(r) + m_offsets[i], m_fields[i].length)));
-        image.add(record(r), memos);
+        out.add(record(r), memos);
     }
-    return image;
+    out.commit();
+}
+
+void DbfFile::pack()
+{
+    replaceBy([this] { writeLiveCopy(m_path, true); });
 }
 
 TableImage DbfFile::emptyImage() const
@@ -766,6 +772,11 @@ TableImage DbfFile::imageWithField(const FieldDef& field) const
 
 void DbfFile::replaceWith(const TableImage& image)
 {
+    replaceBy([&image, this] { image.save(m_path); });
+}
+
+void DbfFile::replaceBy(const std::function<void()>& writeNewPair)
+{
     if (!m_writable)
         throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_batch)
@@ -774,7 +785,7 @@ void DbfFile::replaceWith(const TableImage& image)
     if (!m_exclusive && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
         throw DbfError(lockedMessage(), m_path);
     try {
-        image.save(m_path);
+        writeNewPair();
     } catch (...) {
         if (!m_exclusive)
             ::flock(m_fd, LOCK_SH);

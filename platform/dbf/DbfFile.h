@@ -66,9 +66,12 @@ public:
     // Replaces the whole file (and memo file) by an image: pack, empty.
     // Needs that no other program has the file open.
     void replaceWith(const TableImage& image);
-    // Builds an image of the live rows with their memos (pack, copy); the
-    // file's header is kept as it stands.
-    TableImage liveImage(bool dropDeleted) const;
+    // Writes the rows with their memos into a table at target (copy), row by
+    // row so memory stays bounded; the file's header is kept as it stands.
+    void writeLiveCopy(const QString& target, bool dropDeleted) const;
+    // Drops the deleted rows and rewrites the memos: the packed table is
+    // written beside this one and switched in (see replaceWith).
+    void pack();
     TableImage emptyImage() const; // the same header, no rows
     // The file's header with one field more (the rows are added by the caller).
     TableImage imageWithField(const FieldDef& field) const;
@@ -99,6 +102,7 @@ private:
     void writeAt(qint64 offset, const char* data, qint64 size);
     void putMemos(QByteArray& record, const QHash<int, QString>& memos);
     void writeCount();
+    void replaceBy(const std::function<void()>& writeNewPair);
 
     QString m_path;
     int m_fd = -1;

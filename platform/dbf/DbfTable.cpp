@@ -591,7 +591,7 @@ void DbfTable::pack()
     if (state() == State::Edit || state() == State::Insert)
         post();
     checkWritable();
-    m_file->replaceWith(m_file->liveImage(true));
+    m_file->pack();
     invalidateView();
     first();
     emit rowsChanged();
@@ -667,7 +667,7 @@ void DbfTable::copyTable(const QString& sourcePath, const QString& target)
         throw DbfError(QStringLiteral("A tábla önmagára nem másolható"), sourcePath);
     DbfFile::checkNotInUse(targetPath);
     std::shared_ptr<DbfFile> source = DbfFile::acquire(sourcePath, false, false);
-    source->liveImage(false).save(targetPath);
+    source->writeLiveCopy(targetPath, false);
     const QString sourceCatalogue = IndexCatalogue::defaultPathFor(sourcePath);
     const QString targetCatalogue = IndexCatalogue::defaultPathFor(targetPath);
     if (QFileInfo::exists(sourceCatalogue)) {

@@ -8,7 +8,9 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/TableImage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
@@ -57,6 +59,14 @@ QList<int> recordOrder(DbfTable& t)
     for (t.first(); !t.eof(); t.next())
         out << t.physicalRecNo();
     return out;
+}
+
+qint64 physicalRowsOf(const QString& path)
+{
+    const QByteArray b = DbfTest::readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
+    return (b.size() - hl) / rl;
 }
 
 qint64 fileSize(const QString& path)
@@ -673,4 +683,88 @@ TEST_F(TinyBlocks, RowsReadAheadInTagOrderAreTheViewsRowsAsTheyStand)
             other.commitBatch();
     }
     DbfFile::setReadAheadRows(0);
+}
+
+// Pack writes the packed table beside the old one row by row (several
+// megabytes here, so rows and memos cross the writer's chunks) and switches it
+// in; a pack that fails on the way leaves the table as it was.
+TEST(DbfStorage, APackStreamedBesideTheTableKeepsMemosAndLeavesTheTableWhenItFails)
+{
+    TempDir dir;
+    const QString path = dir.file("csomag.dbf");
+    const QString memoPath = dir.file("csomag.dbt");
+    DbfTable::createTable(path, {field("ID", FieldType::Character, 8), field("PAD", FieldType::Character, 250),
+                                 field("MEGJ", FieldType::Memo)});
+    const int rows = 9000;
+    auto memoFor = [](int id) {
+        return id % 4 == 0 ? QString() : QStringLiteral("%1. jegyzet ő ").arg(id).repeated(1 + id % 70);
+    };
+    {
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        t.beginBatch();
+        for (int id = 0; id < rows; ++id) {
+            t.append();
+            t.fieldByName("ID").setAsString(QString::number(id));
+            t.fieldByName("PAD").setAsString(QStringLiteral("sor %1").arg(id));
+            t.fieldByName("MEGJ").setAsString(memoFor(id));
+            t.post();
+        }
+        t.commitBatch();
+        for (int id = 0; id < rows; id += 3) {
+            t.gotoBookmark(id);
+            t.deleteRecord();
+        }
+    }
+    auto check = [&](bool packed) {
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        int id = 0, seen = 0, bad = 0;
+        for (t.first(); !t.eof(); t.next(), ++seen) {
+            while (id % 3 == 0)
+                ++id;
+            if (t.fieldByName("ID").asString() != QString::number(id) || t.fieldByName("MEGJ").asString() != memoFor(id))
+                ++bad;
+            ++id;
+        }
+        EXPECT_EQ(seen, rows - (rows + 2) / 3);
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(physicalRowsOf(path), packed ? seen : rows);
+    };
+    const QByteArray dbfBefore = DbfTest::readAll(path);
+    const QByteArray memoBefore = DbfTest::readAll(memoPath);
+    ASSERT_GT(dbfBefore.size(), 2 * 1024 * 1024);
+    ASSERT_GT(memoBefore.size(), 2 * 1024 * 1024);
+    // a failure after rows and memos were written beside: nothing changes, nothing is left
+    for (int failAt : {1, 2}) {
+        SCOPED_TRACE(failAt);
+        TableImage::setSwitchStepHook([failAt](int step) {
+            if (step == failAt)
+                throw DbfError(QStringLiteral("betelt a lemez"));
+        });
+        DbfTable t;
+        t.setTableName(path);
+        t.setExclusive(true);
+        t.open();
+        EXPECT_THROW(t.pack(), DbfError);
+        TableImage::setSwitchStepHook(nullptr);
+        EXPECT_EQ(t.recordCount(), rows - (rows + 2) / 3); // the cursor goes on over the old table
+        t.close();
+        EXPECT_EQ(DbfTest::readAll(path), dbfBefore);
+        EXPECT_EQ(DbfTest::readAll(memoPath), memoBefore);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+        check(false);
+    }
+    {
+        DbfTable t;
+        t.setTableName(path);
+        t.setExclusive(true);
+        t.open();
+        t.pack();
+        EXPECT_EQ(t.recordCount(), rows - (rows + 2) / 3);
+    }
+    check(true);
+    EXPECT_LT(QFileInfo(memoPath).size(), memoBefore.size());
 }
