@@ -45,8 +45,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildTreeCommandControls();
     BuildAttachmentControls();
     BuildCommandControls();
+    BuildTransferControls();
     BuildPrintControls();
     BuildSheetRuleControls();
+    BuildPrevYearControls();
     BuildMaintenanceControls();
     resize(1024, 720);
     FormCreate();

@@ -60,6 +60,8 @@ extern int RowInsertMode;            // the worksheet row-insert mode, 0 normal
 extern bool FirstActivationPending;
 // While set, a focus change of the tree neither saves nor loads.
 extern bool TreeBatchMode;
+// The wait between two looks at a running server transfer, in milliseconds.
+extern int TransferPollMs;
 
 // ---- pane state
 extern bool DocumentJustLoaded;  // the next change or recalculation is not an edit
@@ -519,6 +521,30 @@ public:
     // Fills "Egyebek..." with the worksheet's stamps (not shown in this edition).
     void pmExcelTablePopup();
     void mnuMenuClick();
+
+    // ---- transfer of selected documents to and from the other machine (uMainTransfer.cpp)
+    // Makes the two commands live and connects them (called once, at creation).
+    void BuildTransferControls();
+    void btnExportClick();
+    void btnImportClick();
+
+    // ---- the open document replaced by its empty template or by last year's copy
+    // (uMainPrevYear.cpp). Neither writes a file: leaving the node stores the result.
+    // Connects the two document buttons and shows them (called once, at creation).
+    void BuildPrevYearControls();
+    void btnWordRefreshClick();
+    void btnElozoEvbolClick();
+    // The node whose document the panes show; the focused node when none is shown.
+    QTreeWidgetItem* ShownDocumentNode() const;
+
+private:
+    void refreshTextFromTemplate(const DossierTreeNode& node, const QString& templateFile);
+    void refreshWorkbookFromTemplate(QTreeWidgetItem* item, const DossierTreeNode& node,
+                                     const QString& templateFile);
+    void takeOverWorkbook(const DossierTreeNode& node, const QString& previous);
+    void takeOverText(const DossierTreeNode& node, const QString& previous);
+    // The panes now hold this node's document, to be written when the node is left.
+    void adoptPaneDocument(const DossierTreeNode& node, bool writable);
 
 protected:
     void changeEvent(QEvent* event) override;
