@@ -7,3 +7,7 @@ TfrmXML::TfrmXML(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmXML"));
     setWindowTitle(QStringLiteral("Főkönyvi forgalom elemzése"));
 }
+
+void TfrmXML::FormCreate()
+{
+}
