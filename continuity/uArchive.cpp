@@ -526,10 +526,14 @@ void TfrmArchive::setRunning(bool running)
         QApplication::restoreOverrideCursor();
         // The two choosers are enabled by the mode again, not left all enabled.
         modeChanged();
-        m_barScale = 1;
-        pbZip->setRange(0, 100);
-        pbZip->setValue(0);
     }
+}
+
+void TfrmArchive::resetBar()
+{
+    m_barScale = 1;
+    pbZip->setRange(0, 100);
+    pbZip->setValue(0);
 }
 
 void TfrmArchive::setBar(qint64 position)
@@ -630,6 +634,7 @@ void TfrmArchive::backup()
         Dialogs::information(kBackupDone, this);
     else
         Dialogs::error(kBackupFailed + detail, this);
+    resetBar();
 }
 
 void TfrmArchive::restore()
@@ -646,6 +651,7 @@ void TfrmArchive::restore()
         Dialogs::information(outcome, this);
     else
         Dialogs::error(outcome, this);
+    resetBar();
 }
 
 QString TfrmArchive::restoreFrom(const QString& archive)

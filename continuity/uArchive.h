@@ -107,6 +107,7 @@ private:
     QString restoreFrom(const QString& archive);   // the message that tells the outcome
     void upload();
     void setBar(qint64 position);
+    void resetBar();
 
     QString m_root;        // the data folder being backed up
     qint64 m_barScale = 1; // bytes per bar step, so that a large total fits the bar

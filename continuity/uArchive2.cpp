@@ -489,25 +489,26 @@ void TfrmEArchive::btnAthelyezClick()
 
 void TfrmEArchive::prepare()
 {
-    const QString eArchive = m_state.eArchiveFolder;
+    const DossierState row = m_state;
+    const QString eArchive = row.eArchiveFolder;
     QDir().mkpath(eArchive);
     pgAthelyezes->setValue(0);
     gbAthelyezes->setVisible(true);
     DeleteFolderFiles(eArchive);
-    CopyFilesByMask(m_state.dossierFolder, eArchive, QStringLiteral("*.*"), pgAthelyezes);
+    CopyFilesByMask(row.dossierFolder, eArchive, QStringLiteral("*.*"), pgAthelyezes);
     for (const char* mask : kLeftOutMasks)
         DeleteFilesByMask(eArchive, QString::fromLatin1(mask));
     gbAthelyezes->setVisible(false);
-    CopyFilesByMask(m_state.documentsFolder, eArchive, QStringLiteral("*.*"), pgAthelyezes);
-    renameTextDocuments();
-    renameAttachmentCopies();
+    CopyFilesByMask(row.documentsFolder, eArchive, QStringLiteral("*.*"), pgAthelyezes);
+    renameTextDocuments(row);
+    renameAttachmentCopies(row);
 }
 
 // Text documents take their caption in the table of contents as their name.
-void TfrmEArchive::renameTextDocuments()
+void TfrmEArchive::renameTextDocuments(const DossierState& row)
 {
-    const QList<TreeRow> rows = ReadTreeRows(m_state.dossierFolder);
-    const QString eArchive = m_state.eArchiveFolder;
+    const QList<TreeRow> rows = ReadTreeRows(row.dossierFolder);
+    const QString eArchive = row.eArchiveFolder;
     for (const QString& name : ListFolder(eArchive, QStringLiteral("*.doc"), false, true)) {
         for (const TreeRow& r : rows) {
             if (r.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
@@ -522,11 +523,11 @@ void TfrmEArchive::renameTextDocuments()
 // An attachment copy takes its document's reference code in front of its name. Every
 // document owns a whole hundred of IDs and its attachments follow it there, so the
 // document is the row of the attachment's first three digits and "00".
-void TfrmEArchive::renameAttachmentCopies()
+void TfrmEArchive::renameAttachmentCopies(const DossierState& row)
 {
-    const QList<TreeRow> tree = ReadTreeRows(m_state.dossierFolder);
-    const QList<QPair<QString, QString>> attachments = ReadAttachmentRows(m_state.dossierFolder);
-    const QString eArchive = m_state.eArchiveFolder;
+    const QList<TreeRow> tree = ReadTreeRows(row.dossierFolder);
+    const QList<QPair<QString, QString>> attachments = ReadAttachmentRows(row.dossierFolder);
+    const QString eArchive = row.eArchiveFolder;
     for (const QString& name : ListFolder(eArchive, QStringLiteral("cs_*.*"), false, true)) {
         for (const auto& a : attachments) {
             if (a.second.compare(name.trimmed(), Qt::CaseInsensitive) != 0)
@@ -584,11 +585,14 @@ void TfrmEArchive::btnArchivalasClick()
 // archived. Returns the archive folder; throws with the message to show.
 QString TfrmEArchive::archive(const QString& password, const QDateTime& when)
 {
+    // The grid stays usable while the archive is written; the run keeps the row it began
+    // with whatever the user selects meanwhile.
+    const DossierState row = m_state;
     const QString stamp = Formats::FileStamp(when);
-    const QString eArchive = m_state.eArchiveFolder;
+    const QString eArchive = row.eArchiveFolder;
     const QString folder = eArchive + QLatin1Char('/') + stamp;
 
-    const QString clientName = DossierRegister::ClientName(m_state.id);
+    const QString clientName = DossierRegister::ClientName(row.id);
     QString auditorName;
     {
         DbfTable ceg;
@@ -600,8 +604,8 @@ QString TfrmEArchive::archive(const QString& password, const QDateTime& when)
         ceg.close();
     }
 
-    const QString namePart = QLatin1Char('_') + m_state.id + QLatin1Char('_') +
-                             NamePart(clientName) + QLatin1Char('_') + m_state.balanceDate +
+    const QString namePart = QLatin1Char('_') + row.id + QLatin1Char('_') +
+                             NamePart(clientName) + QLatin1Char('_') + row.balanceDate +
                              QLatin1Char('_') + stamp;
     QString archiveName = QStringLiteral("KestroArchiv26") + namePart + QStringLiteral(".7z");
     QString registerName = QStringLiteral("KestroArchiv26 Jegyzék") + namePart + QStringLiteral(".pdf");
@@ -656,8 +660,8 @@ QString TfrmEArchive::archive(const QString& password, const QDateTime& when)
           << tab.repeated(2) + QStringLiteral("             készült: ") +
                  when.toString(QStringLiteral("yyyy.MM.dd. hh:mm:ss"))
           << QString() << QString() << QStringLiteral("ügyfél neve: ") + clientName << QString()
-          << QStringLiteral("időszak: ") + m_state.from + QLatin1Char('-') + m_state.to +
-                 tab.repeated(4) + QStringLiteral("fordulónap: ") + m_state.balanceDate
+          << QStringLiteral("időszak: ") + row.from + QLatin1Char('-') + row.to +
+                 tab.repeated(4) + QStringLiteral("fordulónap: ") + row.balanceDate
           << QString()
           << QStringLiteral("készítette: (") + m_auditorChamberId + QStringLiteral(") ") + auditorName
           << QString()
@@ -708,7 +712,7 @@ QString TfrmEArchive::archive(const QString& password, const QDateTime& when)
                        QStringLiteral("SAVE_1"));
     if (!save->locate(QStringList{QStringLiteral("ID"), QStringLiteral("TOL"), QStringLiteral("IG"),
                                   QStringLiteral("MODSZER")},
-                      QVariantList{m_state.id, m_state.from, m_state.to, m_state.methodCode}))
+                      QVariantList{row.id, row.from, row.to, row.methodCode}))
         throw std::runtime_error("A dosszié nem található a nyilvántartásban.");
     save->edit();
     save->fieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("5"));

@@ -104,8 +104,8 @@ private:
     void setWorking(bool working);
     void prepare();
     QString archive(const QString& password, const QDateTime& when);
-    void renameTextDocuments();
-    void renameAttachmentCopies();
+    void renameTextDocuments(const DossierState& row);
+    void renameAttachmentCopies(const DossierState& row);
     void openFolder(const QString& folder);
 
     DossierState m_state;

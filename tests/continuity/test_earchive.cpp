@@ -12,6 +12,8 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/shell/DesktopApps.h"
+#include "platform/text/TextControl.h"
 #include "workspace/uMain.h"
 
 #include <QDir>
@@ -21,8 +23,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTextDocument>
+#include <QUrl>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -420,6 +427,23 @@ TEST_F(EArchive, SelectionRulesAndTheRememberedRow)
     window->grdOpenCellClick();
     EXPECT_TRUE(window->btnA->isEnabled());
 
+    // "E" opens the prepared folder, "A" the newest archive folder, on the desktop.
+    // Listed after the newest, but changed a month earlier.
+    const QString older = documents() + "/eArchive/2027_12_31_-_23_59_59";
+    QDir().mkpath(older);
+    const std::filesystem::path olderPath(older.toStdU16String());
+    std::filesystem::last_write_time(
+        olderPath, std::filesystem::last_write_time(olderPath) - std::chrono::hours(24 * 30));
+    QStringList opened;
+    DesktopApps::setOpener([&opened](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    window->btnEClick();
+    window->btnAClick();
+    DesktopApps::setOpener(nullptr);
+    EXPECT_EQ(opened, (QStringList{documents() + "/eArchive", documents() + "/eArchive/" + kStamp}));
+
     // Leaving remembers the row; showing again comes back to it.
     dm->tblSave->last();
     const QString lastId = dm->tblSave->fieldByName("ID").asString().trimmed();
@@ -428,4 +452,15 @@ TEST_F(EArchive, SelectionRulesAndTheRememberedRow)
     dm->tblSave->first();
     window->FormShow();
     EXPECT_EQ(dm->tblSave->fieldByName("ID").asString().trimmed(), lastId);
+}
+
+// The guide is installed with the program; without it the page stays empty and quiet.
+TEST_F(EArchive, GuideShownWhenInstalledAndMissedQuietly)
+{
+    window->FormShow();
+    EXPECT_TRUE(window->txNews->document()->toPlainText().contains("Megőrzési kötelezettség"));
+    ASSERT_TRUE(QFile::remove(AppPaths::path("Data\\kestro_earchiválás_útmutató.doc")));
+    window->FormShow();
+    EXPECT_TRUE(window->txNews->document()->toPlainText().trimmed().isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
