@@ -4,6 +4,7 @@
 #include "platform/dbf/DbfDataSource.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/shell/Dialogs.h"
+#include "platform/shell/ExcelExport.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -180,4 +181,43 @@ void DbGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
     emit KeyUp(event->key(), event->modifiers());
+}
+
+ExcelExport::Grid ExcelGridOf(const DbGrid& grid)
+{
+    ExcelExport::Grid g;
+    g.name = grid.objectName();
+    DbGridModel* model = grid.gridModel();
+    g.model = model;
+    DbfDataSource* source = model->dataSource();
+    Dataset* ds = source ? source->dataset() : nullptr;
+    g.closed = !ds || !ds->active();
+    const QList<DbGridColumn>& columns = model->columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        g.alignments << columns[c].alignment;
+        const DbfField* f = ds && ds->active() ? ds->findField(columns[c].field) : nullptr;
+        ExcelExport::CellKind kind = ExcelExport::CellKind::Text;
+        if (f) {
+            switch (f->type()) {
+            case FieldType::Numeric:
+            case FieldType::Float:
+            case FieldType::Integer:
+                kind = ExcelExport::CellKind::Number;
+                break;
+            case FieldType::Date:
+                kind = ExcelExport::CellKind::Date;
+                break;
+            case FieldType::Logical:
+            case FieldType::Memo:
+                kind = ExcelExport::CellKind::Plain;
+                break;
+            case FieldType::Character:
+                break;
+            }
+            if (f->Tag == 9)
+                g.textColumns << c;
+        }
+        g.kinds << kind;
+    }
+    return g;
 }

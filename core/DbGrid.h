@@ -63,3 +63,8 @@ private:
     void moveCursorTo(int row);
     DbGridModel* m_model = nullptr;
 };
+
+namespace ExcelExport { struct Grid; }
+// The grid as the Excel export takes it: its name, columns, alignments, the kind of each
+// column's field, the text columns (fields with Tag 9) and whether its dataset is open.
+ExcelExport::Grid ExcelGridOf(const DbGrid& grid);

@@ -535,12 +535,7 @@ void TfrmTorzsek::btn1Click()
 {
     if (!dm || !dm->tblPartner->active())
         return;
-    ExcelExport::Grid grid;
-    grid.name = grdUgyfel->objectName();
-    grid.model = grdUgyfel->gridModel();
-    for (const DbGridColumn& c : grdUgyfel->gridModel()->columns())
-        grid.alignments << c.alignment;
-    ExcelExport::ExportGridsToExcel({grid});
+    ExcelExport::ExportGridsToExcel({ExcelGridOf(*grdUgyfel)});
 }
 
 void TfrmTorzsek::chkInfoBand_UClick()

@@ -63,6 +63,8 @@ public:
     // comes back. onChange runs after a value was stored.
     FieldHook onValidate;
     FieldHook onChange;
+    // A mark the program's own code reads; 9 makes an exported column text throughout.
+    int Tag = 0;
 
 protected:
     friend class Dataset;

@@ -288,9 +288,9 @@ TEST_F(Torzsek, ClientGridGoesToAWorkbookSheetNamedAfterTheGrid)
     for (int c = 1; c <= 6; ++c)
         header << book.value(1, 1, c).text;
     EXPECT_EQ(header, (QStringList{"##", "Megnevezés", "Irszám", "Település", "Utca", "Házszám"}));
-    // Codes stay text, so "01" keeps its zero; accents survive.
+    // Codes stay text, so "01" keeps its zero; a postcode is a number; accents survive.
     EXPECT_EQ(book.value(1, 2, 1).text, "00");
-    EXPECT_EQ(book.value(1, 2, 3).text, "1051");
+    EXPECT_EQ(book.value(1, 2, 3), Value::num(1051));
     EXPECT_EQ(book.value(1, 3, 1).text, "01");
     EXPECT_EQ(book.value(1, 3, 2).text, "Árvíztűrő Tükörfúrógép Kft.");
     EXPECT_EQ(book.sheet(1).lastRow(), 3);
