@@ -15,6 +15,7 @@
 #include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ constexpr qint64 kAheadBytes = 64 * 1024 * 1024; // bound of one read-ahead
 // its own: copying it costs less than the call.
 constexpr qint64 kAheadGapBytes = 16 * 1024;
 constexpr qint64 kAheadChunkBytes = 1024 * 1024;
+constexpr size_t kHeadMapBytes = 4096;
 std::function<void(int)> g_afterChunk;
 
 QString lockedMessage()
@@ -123,6 +125,7 @@ DbfFile::~DbfFile()
         }
     }
     m_dbt.close();
+    unmapHead();
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
     auto& reg = registry();
@@ -185,6 +188,7 @@ void DbfFile::openDescriptor(bool writable)
     }
     if (m_fd >= 0) {
         // taken up from read-only: the memo file follows
+        unmapHead();
         ::close(m_fd);
         if (m_dbt.isOpen())
             m_dbt.open(m_dbt.path(), m_dBase4Memo, rw);
@@ -301,7 +305,16 @@ void DbfFile::writeAt(qint64 offset, const char* data, qint64 size)
         throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
 }
 
-void DbfFile::writeCount()
+void DbfFile::unmapHead()
+{
+    if (m_head) {
+        ::munmap(m_head, kHeadMapBytes);
+        m_head = nullptr;
+    }
+    m_headTried = false;
+}
+
+void DbfFile::writeCount(bool viaMap)
 {
     if (!m_today.isValid())
         m_today = QDate::currentDate(); // the date of this session's changes
@@ -315,7 +328,17 @@ void DbfFile::writeCount()
     h[5] = char((n >> 8) & 0xFF);
     h[6] = char((n >> 16) & 0xFF);
     h[7] = char((n >> 24) & 0xFF);
-    writeAt(0, h.constData(), 16);
+    if (viaMap && !m_headTried && m_writable) {
+        // the first page of the file shared with the kernel's cache: a store
+        // there is seen by every reader at once, like a write, without the call
+        m_headTried = true;
+        void* p = ::mmap(nullptr, kHeadMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        m_head = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    if (viaMap && m_head)
+        std::memcpy(m_head, h.constData(), 16);
+    else
+        writeAt(0, h.constData(), 16);
     std::memcpy(m_header.data(), h.constData(), 16);
     m_countStale = false;
 }
@@ -393,7 +416,7 @@ int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
         extend(m_blocks[i]);
     if (const auto it = m_jumpIndex.constFind(recno / m_jumpRows); it != m_jumpIndex.constEnd())
         extend(m_blocks[*it]);
-    writeCount();
+    writeCount(true);
     touched(recno);
     return recno;
 }
@@ -796,6 +819,7 @@ void DbfFile::replaceBy(const std::function<void()>& writeNewPair)
     if (fd < 0)
         throw DbfError(QStringLiteral("A tábla nem nyitható meg: %1").arg(sysError(errno)), m_path);
     ::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    unmapHead();
     ::close(m_fd);
     m_fd = fd;
     m_writable = true;

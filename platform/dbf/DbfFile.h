@@ -101,7 +101,10 @@ private:
     void load();
     void writeAt(qint64 offset, const char* data, qint64 size);
     void putMemos(QByteArray& record, const QHash<int, QString>& memos);
-    void writeCount();
+    // The date and count of the header; a post (viaMap) stores them through a
+    // shared mapping of the first page, the rest write them with a call.
+    void writeCount(bool viaMap = false);
+    void unmapHead();
     void replaceBy(const std::function<void()>& writeNewPair);
 
     QString m_path;
@@ -137,4 +140,6 @@ private:
     int m_onDisk = 0;       // rows written to the file (the rest wait in m_pending)
     QByteArray m_pending;   // batch rows not yet written
     int m_chunks = 0; // the header count disagrees with the file length
+    char* m_head = nullptr;   // the file's first page, mapped shared (posts write the count there)
+    bool m_headTried = false;
 };

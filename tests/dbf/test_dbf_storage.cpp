@@ -768,3 +768,36 @@ TEST(DbfStorage, APackStreamedBesideTheTableKeepsMemosAndLeavesTheTableWhenItFai
     check(true);
     EXPECT_LT(QFileInfo(memoPath).size(), memoBefore.size());
 }
+
+// Outside a batch every post reaches the kernel at once: another reader of the
+// file (another program) sees the row, the end mark and the header's count
+// while the table is still open.
+TEST(DbfStorage, EveryPostIsSeenAtOnceByAnotherReaderOfTheFile)
+{
+    TempDir dir;
+    const QString path = dir.file("azonnal.dbf");
+    DbfTable::createTable(path, {field("KOD", FieldType::Character, 6)});
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    for (int n = 1; n <= 3; ++n) {
+        t.append();
+        t.fieldByName("KOD").setAsString(QStringLiteral("k%1").arg(n));
+        t.post();
+        const QByteArray b = DbfTest::readAll(path); // a descriptor of its own
+        const int count = quint8(b[4]) | quint8(b[5]) << 8 | quint8(b[6]) << 16 | quint8(b[7]) << 24;
+        const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+        EXPECT_EQ(count, n);
+        EXPECT_EQ(b.size(), hl + n * 7 + 1);
+        EXPECT_EQ(b.mid(hl + (n - 1) * 7 + 1, 2), QByteArray("k") + QByteArray::number(n));
+        EXPECT_EQ(b.back(), '\x1A');
+    }
+    // and a change of an existing row
+    t.first();
+    t.edit();
+    t.fieldByName("KOD").setAsString(QStringLiteral("első"));
+    t.post();
+    const QByteArray b = DbfTest::readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    EXPECT_EQ(b.mid(hl + 1, 4), Cp1250::encode(QStringLiteral("első")));
+}
