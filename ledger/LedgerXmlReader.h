@@ -90,6 +90,9 @@ public:
     virtual void error(const LedgerErrorRow& row) = 0;
     // After the first block's company section; false stops the reading there.
     virtual bool companyRead(const LedgerReadSummary&) { return true; }
+    // A section begins: Groups when "<Parameterek>" is met, Counts at "<Ellenorzes>",
+    // and each list at its opening line, in file order.
+    virtual void sectionStarted(LedgerSection) {}
 };
 
 class LedgerXmlReader
@@ -122,12 +125,13 @@ public:
     QString GetElementText(const QByteArray& line, int start, const QByteArray& closingTag) const;
 
 private:
-    bool readRawLine(QByteArray& out);
-    QString decode(const QByteArray& bytes) const;
+    bool readRawLine(const char** begin, int* length);
+    QString decode(QByteArrayView bytes) const;
     QString elementText(const char* tag) const;
     bool starts(const char* tag) const;
     bool is(const char* form) const;
-    void takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim = false);
+    // Stores the line's value when it carries the element; returns the element text.
+    QString takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim = false);
     void takeCount(LedgerValue& v, const char* tag, int statedIndex, LedgerReadSummary& s);
     void readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock);
     void readLists(LedgerXmlSink& sink, LedgerReadSummary& s);
