@@ -1,5 +1,7 @@
 #include "uArchive.h"
 
+#include "StartStrip.h"
+
 #include "core/AppPaths.h"
 #include "core/DialogKeys.h"
 #include "core/Formats.h"
@@ -340,22 +342,11 @@ TfrmArchive::TfrmArchive(QWidget* parent) : QDialog(parent)
     rbZip->setChecked(true);
     root->addLayout(modes);
 
-    auto* buttons = new QHBoxLayout;
-    chkInfoBand = new QCheckBox(QStringLiteral("A fontos tudnivalók megjelenítése"), this);
-    chkInfoBand->setObjectName(QStringLiteral("chkInfoBand"));
-    chkInfoBand->setChecked(true);
-    btnInditas = new QPushButton(QStringLiteral("Indítás"), this);
-    btnInditas->setObjectName(QStringLiteral("btnInditas"));
-    btnInditas->setDefault(true);
-    btnInditas->setAutoDefault(true);
-    btnKilepes = new QPushButton(QStringLiteral("Kilépés"), this);
-    btnKilepes->setObjectName(QStringLiteral("btnKilepes"));
-    btnKilepes->setAutoDefault(false);
-    buttons->addWidget(chkInfoBand);
-    buttons->addStretch(1);
-    buttons->addWidget(btnInditas);
-    buttons->addWidget(btnKilepes);
-    root->addLayout(buttons);
+    const StartStrip strip = BuildStartStrip(this, QStringLiteral("Indítás"));
+    chkInfoBand = strip.chkInfoBand;
+    btnInditas = strip.btnInditas;
+    btnKilepes = strip.btnKilepes;
+    root->addLayout(strip.layout);
 
     pgArchiveInfo = new QTabWidget(this);
     pgArchiveInfo->setObjectName(QStringLiteral("pgArchiveInfo"));

@@ -1,6 +1,7 @@
 #include "uExcelInOut.h"
 
 #include "ExcelOutputs.h"
+#include "StartStrip.h"
 #include "core/AppPaths.h"
 #include "core/DialogKeys.h"
 #include "platform/sheet/SheetBook.h"
@@ -129,22 +130,11 @@ TfrmExcel_in_out::TfrmExcel_in_out(QWidget* parent) : QDialog(parent)
     grid->setColumnStretch(2, 1);
     root->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    chkInfoBand = new QCheckBox(QStringLiteral("A fontos tudnivalók megjelenítése"), this);
-    chkInfoBand->setObjectName(QStringLiteral("chkInfoBand"));
-    chkInfoBand->setChecked(true);
-    btnInditas = new QPushButton(QStringLiteral("&Indítás"), this);
-    btnInditas->setObjectName(QStringLiteral("btnInditas"));
-    btnInditas->setDefault(true);
-    btnInditas->setAutoDefault(true);
-    btnKilepes = new QPushButton(QStringLiteral("Kilépés"), this);
-    btnKilepes->setObjectName(QStringLiteral("btnKilepes"));
-    btnKilepes->setAutoDefault(false);
-    buttons->addWidget(chkInfoBand);
-    buttons->addStretch(1);
-    buttons->addWidget(btnInditas);
-    buttons->addWidget(btnKilepes);
-    root->addLayout(buttons);
+    const StartStrip strip = BuildStartStrip(this, QStringLiteral("&Indítás"));
+    chkInfoBand = strip.chkInfoBand;
+    btnInditas = strip.btnInditas;
+    btnKilepes = strip.btnKilepes;
+    root->addLayout(strip.layout);
 
     pgArchiveInfo = new QTabWidget(this);
     pgArchiveInfo->setObjectName(QStringLiteral("pgArchiveInfo"));
@@ -328,15 +318,7 @@ void TfrmExcel_in_out::runOutput()
 
     const QString output = target + QLatin1Char('/') + ExchangeFileName(code);
     try {
-        const int sheets = pnlExcelExport.NumSheets();
-        for (int s = 1; s <= sheets; ++s) {
-            pnlExcelExport.SetSheet(s);
-            ExcelOutputs::FillMarkers(pnlExcelExport, s, markers);
-            pnlExcelExport.SetShowEditBar(true);
-            pnlExcelExport.SetShowTabs(1);
-            pnlExcelExport.SetEnableProtection(false);
-        }
-        pnlExcelExport.SetSheet(1);
+        ExcelOutputs::PrepareSheetsForExcel(pnlExcelExport, markers);
         CurrentWorkbookFileType = 11;
         pnlExcelExport.SaveBookFile(output, 11);
     } catch (const std::exception& e) {
