@@ -36,6 +36,19 @@ void FillMarkers(SheetBook& book, int sheet, const QList<Placeholder>& markers)
     }
 }
 
+void PrepareSheetsForExcel(SheetBook& book, const QList<Placeholder>& markers)
+{
+    const int sheets = book.NumSheets();
+    for (int s = 1; s <= sheets; ++s) {
+        book.SetSheet(s);
+        FillMarkers(book, s, markers);
+        book.SetShowEditBar(true);
+        book.SetShowTabs(1);
+        book.SetEnableProtection(false);
+    }
+    book.SetSheet(1);
+}
+
 QString NotesDocumentsFolder()
 {
     const QString id = OpenedClientId.trimmed();

@@ -16,6 +16,9 @@ namespace ExcelOutputs {
 QList<Placeholder> Markers();
 // Replaces the markers in rows and columns 1 to 100 of one sheet.
 void FillMarkers(SheetBook& book, int sheet, const QList<Placeholder>& markers);
+// Readies every sheet of a workbook written for Excel: markers filled, edit bar and tabs
+// shown, protection off; leaves the first sheet current.
+void PrepareSheetsForExcel(SheetBook& book, const QList<Placeholder>& markers);
 
 // The client's documents folder of the dossier chosen last in the open or new dialog,
 // named after the client's full name in the client table (whatever the dialog put into

@@ -428,15 +428,7 @@ void TfrmMain::ToolButton25Click()
             type = 11;
             pnlExcelExport.SaveBookFile(output, type);
             pnlExcelExport.LoadBookFile(output, type);
-            const int sheets = pnlExcelExport.NumSheets();
-            for (int s = 1; s <= sheets; ++s) {
-                pnlExcelExport.SetSheet(s);
-                ExcelOutputs::FillMarkers(pnlExcelExport, s, markers);
-                pnlExcelExport.SetShowEditBar(true);
-                pnlExcelExport.SetShowTabs(1);
-                pnlExcelExport.SetEnableProtection(false);
-            }
-            pnlExcelExport.SetSheet(1);
+            ExcelOutputs::PrepareSheetsForExcel(pnlExcelExport, markers);
             pnlExcelExport.SaveBookFile(output, type);
             CurrentWorkbookFileType = type;
         } catch (const std::exception& e) {
