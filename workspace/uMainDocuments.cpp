@@ -1,5 +1,6 @@
 // Opening a working paper: the document of the focused node into its pane.
 #include "uMain.h"
+#include "AuditProgrammeRows.h"
 #include "KeptEdits.h"
 #include "QuietPanes.h"
 #include "ToolButtons.h"
@@ -646,20 +647,10 @@ void TfrmMain::writeHeaderValues(const DossierTreeNode& node)
         pnlExcel->SetCellNumber(1, 29, B, s66(37, C));
         pnlExcel->SetEnableProtection(true);
     } else if (isAuditProgramme(node)) {
-        static const QHash<QString, QList<int>> rows = {
-            {QStringLiteral("III.A1.vts"), {7}},      {QStringLiteral("III.A2.vts"), {8}},
-            {QStringLiteral("III.A3.vts"), {9}},      {QStringLiteral("III.B1.vts"), {11}},
-            {QStringLiteral("III.B2.vts"), {12}},     {QStringLiteral("III.B3.vts"), {13}},
-            {QStringLiteral("III.B4.vts"), {14}},     {QStringLiteral("III.C.vts"), {15}},
-            {QStringLiteral("III.D.vts"), {18}},      {QStringLiteral("III.E.vts"), {19}},
-            {QStringLiteral("III.F1-2.vts"), {21, 22}}, {QStringLiteral("III.F3.vts"), {23}},
-            {QStringLiteral("III.G.vts"), {24}},      {QStringLiteral("III.H1-7.vts"), {34}},
-            {QStringLiteral("III.H8-9.vts"), {37}},   {QStringLiteral("III.H12.vts"), {38, -39}},
-        };
         // A row number below zero is subtracted.
         auto sum66 = [&](int col) {
             double v = 0;
-            for (int r : rows.value(node.NAME.trimmed()))
+            for (int r : AuditProgrammeRows(node.NAME))
                 v += r > 0 ? s66(r, col) : -s66(-r, col);
             return v;
         };

@@ -1,6 +1,7 @@
 // The document toolbar's two replacements of the open working paper: its empty template
 // and the same document of the client's dossier of the previous year.
 #include "uMain.h"
+#include "AuditProgrammeRows.h"
 #include "QuietPanes.h"
 #include "ToolButtons.h"
 
@@ -42,23 +43,6 @@ bool askReplace(const QString& question, QWidget* parent)
 bool isWorkbookKind(const QString& type)
 {
     return type == QLatin1String("5") || type == QLatin1String("6") || type == QLatin1String("9");
-}
-
-// The rows of the summary workbook's sheet 66 behind an audit programme's header; a row
-// below zero is subtracted. Empty for any other workbook.
-QList<int> auditProgrammeRows(const QString& name)
-{
-    static const QHash<QString, QList<int>> rows = {
-        {QStringLiteral("III.A1.vts"), {7}},        {QStringLiteral("III.A2.vts"), {8}},
-        {QStringLiteral("III.A3.vts"), {9}},        {QStringLiteral("III.B1.vts"), {11}},
-        {QStringLiteral("III.B2.vts"), {12}},       {QStringLiteral("III.B3.vts"), {13}},
-        {QStringLiteral("III.B4.vts"), {14}},       {QStringLiteral("III.C.vts"), {15}},
-        {QStringLiteral("III.D.vts"), {18}},        {QStringLiteral("III.E.vts"), {19}},
-        {QStringLiteral("III.F1-2.vts"), {21, 22}}, {QStringLiteral("III.F3.vts"), {23}},
-        {QStringLiteral("III.G.vts"), {24}},        {QStringLiteral("III.H1-7.vts"), {34}},
-        {QStringLiteral("III.H8-9.vts"), {37}},     {QStringLiteral("III.H12.vts"), {38, -39}},
-    };
-    return rows.value(name.trimmed());
 }
 
 // The four header figures of an audit programme, in the order of rows 4 to 7 of its
@@ -298,7 +282,7 @@ void TfrmMain::btnElozoEvbolClick()
 
 void TfrmMain::takeOverWorkbook(const DossierTreeNode& node, const QString& previous)
 {
-    const QList<int> rows = auditProgrammeRows(node.NAME);
+    const QList<int> rows = AuditProgrammeRows(node.NAME);
     HeaderFigures header;
     if (!rows.isEmpty())
         header = readHeaderFigures(CurrentDossierFolder, rows);
