@@ -1,5 +1,6 @@
 // The e-archive window: the preparation of a dossier's documents, the password-protected
 // archive beside its PDF register, and the register status.
+#include "common/DbfRows.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -54,21 +55,6 @@ const TreeLine kTree[] = {
     {"12400", "1", "II/B6", "Kockázat/becslés", "II.B6.doc"},
     {"12500", "5", "II/B7", "Összesítő", "II.B7.vts"},
 };
-
-void appendRow(const QString& table, const QList<QPair<const char*, QString>>& values,
-               const QString& index = {})
-{
-    DbfTable t;
-    t.setTableName(table);
-    if (!index.isEmpty())
-        t.addIndexFile(index);
-    t.open();
-    t.append();
-    for (const auto& v : values)
-        t.fieldByName(QString::fromLatin1(v.first)).setAsString(v.second);
-    t.post();
-    t.close();
-}
 
 QString registerStatus(const QString& table)
 {

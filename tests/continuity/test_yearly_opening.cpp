@@ -1,5 +1,6 @@
 // The yearly opening window: the search for closing dossiers on this installation and on the
 // previous edition of the same machine, and the takeover into the open dossier.
+#include "common/DbfRows.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -27,20 +28,6 @@
 namespace {
 
 using Row = QList<QPair<const char*, QString>>;
-
-void appendRow(const QString& table, const Row& values, const QString& index = QString())
-{
-    DbfTable t;
-    t.setTableName(table);
-    if (!index.isEmpty())
-        t.addIndexFile(index);
-    t.open();
-    t.append();
-    for (const auto& v : values)
-        t.fieldByName(QString::fromLatin1(v.first)).setAsString(v.second);
-    t.post();
-    t.close();
-}
 
 void registerRow(const QString& table, const QString& id, const QString& from,
                  const QString& to, const QString& method, const QString& where = "N",
