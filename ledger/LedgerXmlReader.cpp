@@ -450,6 +450,7 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
     // Parameters: the account-number groups.
     ReadXmlLine();
     if (is("<Parameterek>")) {
+        sink.sectionStarted(LedgerSection::Groups);
         ReadXmlLine();
         if (starts("<SzamlaSzamok>")) {
             reset(m_rec, LedgerSection::Groups, 8);
@@ -473,6 +474,7 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
     // Control counts.
     ReadXmlLine();
     if (starts("<Ellenorzes>")) {
+        sink.sectionStarted(LedgerSection::Counts);
         reset(m_rec, LedgerSection::Counts, 8);
         const char* counts[] = {"<Naplok>", "<Idoszakok>", "<Szamlaszamok>", "<Partnerek>",
                                 "<Rogzitok>", "<FkBizonylatok>", "<FkTetelek>"};
@@ -642,6 +644,7 @@ void LedgerXmlReader::readLists(LedgerXmlSink& sink, LedgerReadSummary& s)
 {
     for (int k = 0; k < 7; ++k) {
         const List& list = listAt(k);
+        sink.sectionStarted(list.section);
         ReadXmlLine();
         bool anyRecord = false;
         auto ends = [&] {

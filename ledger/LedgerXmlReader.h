@@ -90,6 +90,9 @@ public:
     virtual void error(const LedgerErrorRow& row) = 0;
     // After the first block's company section; false stops the reading there.
     virtual bool companyRead(const LedgerReadSummary&) { return true; }
+    // A section begins: Groups when "<Parameterek>" is met, Counts at "<Ellenorzes>",
+    // and each list at its opening line, in file order.
+    virtual void sectionStarted(LedgerSection) {}
 };
 
 class LedgerXmlReader

@@ -47,6 +47,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildCommandControls();
     BuildPrintControls();
     BuildSheetRuleControls();
+    BuildPrevYearControls();
     BuildMaintenanceControls();
     resize(1024, 720);
     FormCreate();

@@ -522,6 +522,24 @@ public:
     void pmExcelTablePopup();
     void mnuMenuClick();
 
+    // ---- the open document replaced by its empty template or by last year's copy
+    // (uMainPrevYear.cpp). Neither writes a file: leaving the node stores the result.
+    // Connects the two document buttons and shows them (called once, at creation).
+    void BuildPrevYearControls();
+    void btnWordRefreshClick();
+    void btnElozoEvbolClick();
+    // The node whose document the panes show; the focused node when none is shown.
+    QTreeWidgetItem* ShownDocumentNode() const;
+
+private:
+    void refreshTextFromTemplate(const DossierTreeNode& node, const QString& templateFile);
+    void refreshWorkbookFromTemplate(QTreeWidgetItem* item, const DossierTreeNode& node,
+                                     const QString& templateFile);
+    void takeOverWorkbook(const DossierTreeNode& node, const QString& previous);
+    void takeOverText(const DossierTreeNode& node, const QString& previous);
+    // The panes now hold this node's document, to be written when the node is left.
+    void adoptPaneDocument(const DossierTreeNode& node, bool writable);
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

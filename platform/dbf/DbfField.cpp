@@ -289,6 +289,23 @@ void DbfField::setAsInteger(qint64 v)
     }
 }
 
+void DbfField::setAsHundredths(qint64 hundredths)
+{
+    m_dataset->checkEditing(*this);
+    if (m_def.type != FieldType::Numeric && m_def.type != FieldType::Float
+        && m_def.type != FieldType::Integer) {
+        // a text field gets the same exact text an N 20,2 field would hold
+        const FieldDef wide{m_def.name, FieldType::Numeric, 20, 2};
+        QByteArray text(20, ' ');
+        FieldCodec::putHundredths(wide, text.data(), hundredths, fileLabel());
+        setAsString(QString::fromLatin1(text).trimmed());
+        return;
+    }
+    QByteArray bytes(m_def.length, ' ');
+    FieldCodec::putHundredths(m_def, bytes.data(), hundredths, fileLabel());
+    storeBytes(bytes);
+}
+
 void DbfField::setAsDate(const QDate& d)
 {
     m_dataset->checkEditing(*this);

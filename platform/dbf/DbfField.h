@@ -53,6 +53,9 @@ public:
     void setAsString(const QString& text);
     void setAsFloat(double v);
     void setAsInteger(qint64 v);
+    // Exact decimal in hundredths for N fields (123456 -> 1234.56); DbfError when it
+    // does not fit the field.
+    void setAsHundredths(qint64 hundredths);
     void setAsDate(const QDate& d);
     void setAsBoolean(bool v);
     void setValue(const QVariant& v); // by the variant's type; null clears

@@ -253,6 +253,59 @@ void putInteger(const FieldDef& def, char* p, qint64 v, const QString& file)
     std::memcpy(p, &i, 4);
 }
 
+void putHundredths(const FieldDef& def, char* p, qint64 hundredths, const QString& file)
+{
+    if (def.type != FieldType::Numeric && def.type != FieldType::Float && def.type != FieldType::Integer)
+        throw DbfError(QStringLiteral("A(z) %1 mező nem szám mező").arg(def.name), file);
+    // Work on the magnitude as unsigned so the smallest qint64 has a magnitude too.
+    const bool negative = hundredths < 0;
+    quint64 magnitude = negative ? quint64(0) - quint64(hundredths) : quint64(hundredths);
+    const int decimals = def.type == FieldType::Integer ? 0 : def.decimals;
+    int scaleDigits = 2; // digits of the value below the field's scale
+    auto roundAway = [&](int digits) {
+        quint64 div = 1;
+        for (int k = 0; k < digits; ++k)
+            div *= 10;
+        const quint64 rest = magnitude % div;
+        magnitude /= div;
+        if (rest * 2 >= div)
+            ++magnitude;
+    };
+    if (decimals < 2) {
+        roundAway(2 - decimals);
+        scaleDigits = decimals;
+    }
+    // Digits at the field's scale: magnitude * 10^(decimals - scaleDigits).
+    QByteArray digits = QByteArray::number(magnitude);
+    digits.append(QByteArray(qMax(0, decimals - scaleDigits), '0'));
+    if (def.type == FieldType::Integer) {
+        if (magnitude > quint64(INT32_MAX) + (negative ? 1 : 0))
+            throw DbfError(QStringLiteral("A(z) %1%2 érték nem fér el a(z) %3 egész mezőben")
+                               .arg(negative ? QStringLiteral("-") : QString())
+                               .arg(QString::fromLatin1(digits)).arg(def.name),
+                           file);
+        const qint32 i = negative ? qint32(-qint64(magnitude)) : qint32(magnitude);
+        std::memcpy(p, &i, 4);
+        return;
+    }
+    QByteArray s;
+    if (decimals == 0) {
+        s = digits;
+    } else {
+        if (digits.size() <= decimals)
+            digits.prepend(QByteArray(decimals + 1 - digits.size(), '0'));
+        s = digits.left(digits.size() - decimals) + '.' + digits.right(decimals);
+    }
+    if (negative && magnitude != 0)
+        s.prepend('-');
+    if (s.size() > def.length)
+        throw DbfError(QStringLiteral("A(z) %1 érték nem fér el a(z) %2 mezőben (N %3,%4)")
+                           .arg(QString::fromLatin1(s)).arg(def.name).arg(def.length).arg(def.decimals),
+                       file);
+    std::memset(p, ' ', def.length - s.size());
+    std::memcpy(p + def.length - s.size(), s.constData(), s.size());
+}
+
 void putDate(char* p, const QDate& d)
 {
     if (!d.isValid() || d.year() < 1 || d.year() > 9999) {

@@ -30,6 +30,10 @@ QByteArrayView rawText(const char* p, int len); // cp1250 bytes, trailing blanks
 void putText(const FieldDef& def, char* p, const QString& v);
 void putNumber(const FieldDef& def, char* p, double v, const QString& file);
 void putInteger(const FieldDef& def, char* p, qint64 v, const QString& file);
+// An exact amount in hundredths (123456 -> "1234.56" in an N 12,2 field), with no trip
+// through binary floating point, so 17-digit amounts keep every fillér. Integer fields
+// and fields of other decimals get the value rounded half away from zero to their scale.
+void putHundredths(const FieldDef& def, char* p, qint64 hundredths, const QString& file);
 void putDate(char* p, const QDate& d);
 void putBoolean(char* p, bool v);
 void putMemoBlock(char* p, int len, qint64 block);

@@ -781,9 +781,10 @@ TEST_F(MainShell, TheDocumentToolbarOffersOnlyCommandsThatAct)
     for (const QString& id : {kTextA2, kWorkbook}) {
         SCOPED_TRACE(id.toStdString());
         click(id);
-        for (QToolButton* b : {frmMain->btnPrintPreview, frmMain->btnPenzmosas, frmMain->btnElozoEvbol,
-                               frmMain->btnWordRefresh, frmMain->btnExcel})
+        for (QToolButton* b : {frmMain->btnPrintPreview, frmMain->btnPenzmosas, frmMain->btnExcel})
             EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
+        for (QToolButton* b : {frmMain->btnElozoEvbol, frmMain->btnWordRefresh})
+            EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
         EXPECT_FALSE(frmMain->btnPenzmosas->isEnabled());
     }
     EXPECT_EQ(frmMain->btnTableToXLS->toolTip(),

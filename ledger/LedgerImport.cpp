@@ -1,0 +1,959 @@
+#include "ledger/LedgerImport.h"
+
+#include "core/AppPaths.h"
+#include "core/uDM.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/LedgerXmlReader.h"
+#include "platform/dbf/Cp1250.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfFile.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/dbf/FieldCodec.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+std::function<bool(const QString&, const QString&)>& renameSeam()
+{
+    static std::function<bool(const QString&, const QString&)> seam;
+    return seam;
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    if (renameSeam())
+        return renameSeam()(from, to);
+    return QFile::rename(from, to);
+}
+
+// A file of the new set could not be written or put in place.
+class StoreError : public std::runtime_error
+{
+public:
+    explicit StoreError(const QString& reason)
+        : std::runtime_error(reason.toStdString())
+        , m_reason(reason)
+    {
+    }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
+QString storeFailure(const QString& reason)
+{
+    return QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + reason
+           + QStringLiteral("\r\n\r\nA korábbi adatok változatlanok maradtak.");
+}
+
+// ---------------------------------------------------------------- bytes
+
+inline bool blank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view trimmedView(const char* p, int n)
+{
+    int b = 0, e = n;
+    while (b < e && blank(p[b]))
+        ++b;
+    while (e > b && blank(p[e - 1]))
+        --e;
+    return std::string_view(p + b, size_t(e - b));
+}
+
+std::string_view rightTrimmedView(const char* p, int n)
+{
+    while (n > 0 && blank(p[n - 1]))
+        --n;
+    return std::string_view(p, size_t(n));
+}
+
+// "yyyy-mm-dd" (any separators) that names a real day.
+QDate dateOf(std::string_view t)
+{
+    if (t.size() < 10)
+        return {};
+    auto num = [&](size_t from, size_t len, int* out) {
+        int v = 0;
+        for (size_t k = from; k < from + len; ++k) {
+            if (t[k] < '0' || t[k] > '9')
+                return false;
+            v = v * 10 + (t[k] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (t.size() != 10 || !num(0, 4, &y) || !num(5, 2, &m) || !num(8, 2, &d))
+        return {};
+    return QDate(y, m, d);
+}
+
+// ---------------------------------------------------------------- table writer
+
+// Rows of one new table, appended in large chunks through the engine's batch.
+class TableWriter
+{
+public:
+    void open(const QString& path)
+    {
+        m_path = path;
+        m_file = DbfFile::acquire(path, true, true);
+        m_file->beginBatch();
+        const int n = int(m_file->fields().size());
+        m_offsets.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            m_offsets[size_t(i)] = m_file->fieldOffset(i);
+        m_row = m_file->blankRecord();
+    }
+    bool isOpen() const { return bool(m_file); }
+    DbfFile& file() { return *m_file; }
+    const FieldDef& def(int f) const { return m_file->fields()[f]; }
+    int offset(int f) const { return m_offsets[size_t(f)]; }
+
+    void startRow() { std::memset(m_row.data(), ' ', size_t(m_row.size())); }
+    // Bytes cut to the field's width; the rest stays blank.
+    void put(int f, std::string_view bytes)
+    {
+        const size_t n = std::min(bytes.size(), size_t(def(f).length));
+        std::memcpy(m_row.data() + offset(f), bytes.data(), n);
+    }
+    void putText(int f, const QString& text)
+    {
+        const QByteArray b = Cp1250::encode(text);
+        put(f, std::string_view(b.constData(), size_t(b.size())));
+    }
+    void putHundredths(int f, qint64 v)
+    {
+        FieldCodec::putHundredths(def(f), m_row.data() + offset(f), v, m_path);
+    }
+    void putInteger(int f, qint64 v)
+    {
+        FieldCodec::putInteger(def(f), m_row.data() + offset(f), v, m_path);
+    }
+    void post()
+    {
+        static const QHash<int, QString> noMemos;
+        m_file->append(m_row, noMemos);
+    }
+    void commit()
+    {
+        if (m_file && m_file->inBatch())
+            m_file->commitBatch();
+    }
+    void release() { m_file.reset(); }
+    const QByteArray& row() const { return m_row; }
+
+private:
+    QString m_path;
+    std::shared_ptr<DbfFile> m_file;
+    std::vector<int> m_offsets;
+    QByteArray m_row;
+};
+
+// ---------------------------------------------------------------- progress
+
+class Progress
+{
+public:
+    explicit Progress(const std::function<void(LedgerGauge, qint64, qint64)>& fn)
+        : m_fn(fn)
+    {
+    }
+    void operator()(LedgerGauge g, qint64 pos, qint64 max, bool final = false)
+    {
+        if (!m_fn)
+            return;
+        if (!final && m_clock.isValid() && m_clock.elapsed() < 50)
+            return;
+        m_fn(g, pos, max);
+        m_clock.start();
+    }
+    // Cheap enough for a loop over millions of rows: the clock is looked at every
+    // 256th call.
+    void tick(LedgerGauge g, qint64 pos, qint64 max)
+    {
+        if (m_fn && (pos & 0xFF) == 0)
+            (*this)(g, pos, max);
+    }
+
+private:
+    const std::function<void(LedgerGauge, qint64, qint64)>& m_fn;
+    QElapsedTimer m_clock;
+};
+
+// ---------------------------------------------------------------- lookups
+
+struct Named
+{
+    std::string first;  // account number, or the name
+    std::string second; // account name
+};
+
+struct Voucher
+{
+    char naplo[3];
+    char bizszam[15];
+    char datum[10];
+    char idoszak[3];
+};
+
+// Of equal keys the first row wins, as a keyed search on the index would find it.
+template<class V>
+using KeyMap = std::unordered_map<std::string, V>;
+
+// Field positions of the layouts (the order of LedgerTables).
+namespace T { // Tetelek
+enum { bizid, tetid, szoveg, tartozik, kovetel, osszeg, devosszeg, devnem, afaalap, afakulcs,
+       partner, puazo, teljdatum, fizdatum, szt, sztetid, rogzito, rogzitve };
+}
+namespace F { // fokarton
+enum { BIZONY_AZ, NAPLO_AZ, NAPLO, BIZONYSZAM, GE_DATUM, IDOSZ_AZ, IDOSZAK, TETEL_AZ, SZOVEG,
+       T_SZAMLA, TSZAMLA, T_MEGNEV, K_SZAMLA, KSZAMLA, K_MEGNEV, OSSZEG, OSSZEG_DEV, DEVIZANE,
+       AFA_ALAP, AFA_KULCS, PARTN_KOD, PARTN_MNEV, PENZ_U_AZ, TELJ_DATUM, FIZHAT_IDO, SZT_TETEL,
+       SZT_TETELA, ROGZ_KOD, ROGZITO, ROGZITVE, Count };
+}
+
+// ---------------------------------------------------------------- the import
+
+class Import : public LedgerXmlSink
+{
+public:
+    Import(const LedgerImportRequest& req, LedgerImportOutput& out)
+        : m_req(req)
+        , m_out(out)
+        , m_progress(req.progress)
+    {
+    }
+    ~Import() override { discard(); }
+
+    void run();
+
+private:
+    // reading pass
+    void record(const LedgerRecord& r) override;
+    void error(const LedgerErrorRow& e) override;
+    bool companyRead(const LedgerReadSummary& s) override;
+    void sectionStarted(LedgerSection section) override;
+
+    void writeValues(TableWriter& w, const LedgerRecord& r);
+    void remember(const LedgerRecord& r, TableWriter& w);
+    void writeControlRows(const LedgerReadSummary& s);
+    void join();
+    void walkAndExport(const LedgerReadSummary& s);
+    void makeLists();
+    void swap();
+    void discard();
+
+    QString staged(const QString& relative) const
+    {
+        return m_staging + QLatin1Char('/') + AppPaths::native(relative);
+    }
+    TableWriter& writer(const QString& component) { return m_writers[component]; }
+
+    const LedgerImportRequest& m_req;
+    LedgerImportOutput& m_out;
+    Progress m_progress;
+    QString m_staging;
+    QString m_clientCode;
+    std::map<QString, TableWriter> m_writers;
+    int m_tablesStep = 0;
+    qint64 m_itemsRead = 0;
+    QElapsedTimer m_keepAlive;
+
+    std::vector<LedgerRecord> m_counts;
+    bool m_haveCompany = false;
+    std::string m_companyName, m_tol, m_ig; // of the first stored company record
+
+    KeyMap<std::string> m_journals, m_periods, m_partners, m_recorders;
+    KeyMap<Named> m_accounts;
+    KeyMap<Voucher> m_vouchers;
+
+    struct OrderKey
+    {
+        char key[15];
+        quint32 row;
+    };
+    std::vector<OrderKey> m_order;
+
+    std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet,
+        m_voucherSet;
+    QDate m_first, m_last;
+};
+
+void Import::writeValues(TableWriter& w, const LedgerRecord& r)
+{
+    w.startRow();
+    for (size_t i = 0; i < r.values.size(); ++i) {
+        const LedgerValue& v = r.values[i];
+        if (!v.set)
+            continue;
+        const int f = int(i);
+        if (v.hasNumber) {
+            if (w.def(f).type == FieldType::Integer)
+                w.putInteger(f, v.number);
+            else
+                w.putHundredths(f, v.number);
+        } else if (!v.text.isEmpty()) {
+            w.putText(f, v.text);
+        }
+    }
+}
+
+// The stored value of a field of the row just written, as bytes.
+static std::string_view fieldBytes(TableWriter& w, const QByteArray& row, int f)
+{
+    return std::string_view(row.constData() + w.offset(f), size_t(w.def(f).length));
+}
+
+void Import::remember(const LedgerRecord& r, TableWriter& w)
+{
+    // The row as stored, so lookups compare what the tables hold.
+    const QByteArray& row = w.row();
+    auto key = [&](int f) {
+        const std::string_view k = fieldBytes(w, row, f);
+        return std::string(rightTrimmedView(k.data(), int(k.size())));
+    };
+    auto trimmed = [&](int f) {
+        const std::string_view k = fieldBytes(w, row, f);
+        return std::string(trimmedView(k.data(), int(k.size())));
+    };
+    switch (r.section) {
+    case LedgerSection::Journals:
+        m_journals.try_emplace(key(0), trimmed(1));
+        break;
+    case LedgerSection::Periods:
+        m_periods.try_emplace(key(0), trimmed(1));
+        break;
+    case LedgerSection::Accounts:
+        m_accounts.try_emplace(key(0), Named{trimmed(1), trimmed(2)});
+        break;
+    case LedgerSection::Partners:
+        m_partners.try_emplace(key(0), trimmed(2));
+        break;
+    case LedgerSection::Recorders:
+        m_recorders.try_emplace(key(0), trimmed(2));
+        break;
+    case LedgerSection::Vouchers: {
+        Voucher v;
+        std::memcpy(v.naplo, row.constData() + w.offset(1), 3);
+        std::memcpy(v.bizszam, row.constData() + w.offset(2), 15);
+        std::memcpy(v.datum, row.constData() + w.offset(3), 10);
+        std::memcpy(v.idoszak, row.constData() + w.offset(4), 3);
+        m_vouchers.try_emplace(key(0), v);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Import::record(const LedgerRecord& r)
+{
+    switch (r.section) {
+    case LedgerSection::Header:
+        writeValues(writer(QStringLiteral("tblXMLAdatok")), r);
+        writer(QStringLiteral("tblXMLAdatok")).post();
+        break;
+    case LedgerSection::Company: {
+        TableWriter& w = writer(QStringLiteral("tblCegadatok"));
+        writeValues(w, r);
+        w.post();
+        if (!m_haveCompany) {
+            m_haveCompany = true;
+            auto stored = [&](int f) {
+                QByteArray b = Cp1250::encode(r.values[size_t(f)].text);
+                b.truncate(w.def(f).length);
+                return b;
+            };
+            const QByteArray nev = stored(0), tol = stored(2), ig = stored(3);
+            m_companyName = std::string(trimmedView(nev.constData(), int(nev.size())));
+            m_tol = std::string(rightTrimmedView(tol.constData(), int(tol.size())));
+            m_ig = std::string(rightTrimmedView(ig.constData(), int(ig.size())));
+        }
+        break;
+    }
+    case LedgerSection::Groups:
+        writeValues(writer(QStringLiteral("tblSzSzamCsop")), r);
+        writer(QStringLiteral("tblSzSzamCsop")).post();
+        break;
+    case LedgerSection::Counts:
+        m_counts.push_back(r);
+        break;
+    case LedgerSection::Journals:
+    case LedgerSection::Periods:
+    case LedgerSection::Accounts:
+    case LedgerSection::Partners:
+    case LedgerSection::Recorders:
+    case LedgerSection::Vouchers: {
+        static const char* const components[] = {"tblNaplok", "tblIdoszakok", "tblSzamlaszamok",
+                                                 "tblPartnerek", "tblRogzitok", "tblBizonylatok"};
+        const int k = int(r.section) - int(LedgerSection::Journals);
+        TableWriter& w = writer(QString::fromLatin1(components[k]));
+        writeValues(w, r);
+        w.post();
+        remember(r, w);
+        break;
+    }
+    case LedgerSection::Items: {
+        TableWriter& w = writer(QStringLiteral("tblTetelek"));
+        writeValues(w, r);
+        w.post();
+        ++m_itemsRead;
+        // a long item list still lets the window breathe
+        if ((m_itemsRead & 0x3FF) == 0)
+            m_progress(LedgerGauge::Tables, m_tablesStep, 10);
+        break;
+    }
+    }
+}
+
+void Import::error(const LedgerErrorRow& e)
+{
+    TableWriter& w = writer(QStringLiteral("tblHiba"));
+    w.startRow();
+    w.putText(0, e.status);
+    w.putText(1, e.message);
+    w.putInteger(2, e.line);
+    w.putText(3, e.faulty);
+    w.putText(4, e.bizid);
+    w.putText(5, e.tetid);
+    w.post();
+    ++m_out.errorRows;
+}
+
+bool Import::companyRead(const LedgerReadSummary& s)
+{
+    if (!m_req.confirm)
+        return true;
+    return m_req.confirm(LedgerImport::question(s.companyName, s.tol, s.ig));
+}
+
+void Import::sectionStarted(LedgerSection section)
+{
+    if (section == LedgerSection::Groups)
+        m_tablesStep = 1;
+    else if (section == LedgerSection::Counts)
+        m_tablesStep = 2;
+    else
+        m_tablesStep = 3 + int(section) - int(LedgerSection::Journals);
+    m_progress(LedgerGauge::Tables, m_tablesStep, 10);
+}
+
+void Import::writeControlRows(const LedgerReadSummary& s)
+{
+    TableWriter& w = writer(QStringLiteral("tblEllenorzes"));
+    const QString checked = QStringLiteral("ellenőrzött");
+    if (m_counts.empty()) {
+        w.startRow();
+        w.putText(0, checked);
+        w.post();
+    }
+    for (size_t i = 0; i < m_counts.size(); ++i) {
+        writeValues(w, m_counts[i]);
+        if (i == 0)
+            w.putText(0, checked);
+        w.post();
+    }
+    w.startRow();
+    w.putText(0, QStringLiteral("tényleges"));
+    for (int k = 0; k < 7; ++k)
+        w.putInteger(1 + k, std::min<qint64>(s.actualCounts[size_t(k)], INT32_MAX));
+    w.post();
+}
+
+void Import::join()
+{
+    TableWriter& items = writer(QStringLiteral("tblTetelek"));
+    TableWriter& out = writer(QStringLiteral("tblFokarton"));
+    DbfFile& src = items.file();
+    const qint64 total = src.count();
+    m_order.clear();
+    m_order.reserve(size_t(total));
+    auto in = [&](const char* rec, int f) {
+        return std::string_view(rec + items.offset(f), size_t(items.def(f).length));
+    };
+    auto lookupKey = [](std::string_view field) { return std::string(trimmedView(field.data(), int(field.size()))); };
+    std::string key;
+    m_progress(LedgerGauge::Join, 0, total, true);
+    for (qint64 r = 0; r < total; ++r) {
+        const char* rec = src.record(int(r));
+        out.startRow();
+        out.put(F::BIZONY_AZ, in(rec, T::bizid));
+        key = lookupKey(in(rec, T::bizid));
+        const auto voucher = m_vouchers.find(key);
+        if (const auto v = voucher; v != m_vouchers.end()) {
+            const Voucher& b = v->second;
+            out.put(F::NAPLO_AZ, std::string_view(b.naplo, 3));
+            out.put(F::BIZONYSZAM, std::string_view(b.bizszam, 15));
+            out.put(F::GE_DATUM, std::string_view(b.datum, 10));
+            out.put(F::IDOSZ_AZ, std::string_view(b.idoszak, 3));
+            if (const auto j = m_journals.find(std::string(trimmedView(b.naplo, 3))); j != m_journals.end())
+                out.put(F::NAPLO, j->second);
+            if (const auto p = m_periods.find(std::string(trimmedView(b.idoszak, 3))); p != m_periods.end())
+                out.put(F::IDOSZAK, p->second);
+        }
+        out.put(F::TETEL_AZ, in(rec, T::tetid));
+        out.put(F::SZOVEG, in(rec, T::szoveg));
+        out.put(F::T_SZAMLA, in(rec, T::tartozik));
+        if (const auto a = m_accounts.find(lookupKey(in(rec, T::tartozik))); a != m_accounts.end()) {
+            out.put(F::TSZAMLA, a->second.first);
+            out.put(F::T_MEGNEV, a->second.second);
+        }
+        out.put(F::K_SZAMLA, in(rec, T::kovetel));
+        if (const auto a = m_accounts.find(lookupKey(in(rec, T::kovetel))); a != m_accounts.end()) {
+            out.put(F::KSZAMLA, a->second.first);
+            out.put(F::K_MEGNEV, a->second.second);
+        }
+        // same width and decimals: the exact text is copied as it stands
+        out.put(F::OSSZEG, in(rec, T::osszeg));
+        out.put(F::OSSZEG_DEV, in(rec, T::devosszeg));
+        out.put(F::DEVIZANE, in(rec, T::devnem));
+        out.put(F::AFA_KULCS, in(rec, T::afakulcs));
+        out.put(F::PARTN_KOD, in(rec, T::partner));
+        if (const auto p = m_partners.find(lookupKey(in(rec, T::partner))); p != m_partners.end())
+            out.put(F::PARTN_MNEV, p->second);
+        out.put(F::PENZ_U_AZ, in(rec, T::puazo));
+        out.put(F::TELJ_DATUM, in(rec, T::teljdatum));
+        out.put(F::FIZHAT_IDO, in(rec, T::fizdatum));
+        out.put(F::SZT_TETEL, in(rec, T::szt));
+        if (trimmedView(rec + items.offset(T::szt), 1) == "I")
+            out.put(F::SZT_TETELA, in(rec, T::tetid));
+        out.put(F::ROGZ_KOD, in(rec, T::rogzito));
+        if (const auto p = m_recorders.find(lookupKey(in(rec, T::rogzito))); p != m_recorders.end())
+            out.put(F::ROGZITO, p->second);
+        out.put(F::ROGZITVE, in(rec, T::rogzitve));
+        out.post();
+
+        OrderKey k;
+        // the stored value, blanks included: the index orders the bytes as they stand
+        std::memset(k.key, ' ', sizeof k.key);
+        if (voucher != m_vouchers.end())
+            std::memcpy(k.key, voucher->second.bizszam, sizeof k.key);
+        k.row = quint32(r);
+        m_order.push_back(k);
+        m_progress.tick(LedgerGauge::Join, r, total);
+    }
+    m_progress(LedgerGauge::Join, total, total, true);
+    out.commit();
+    // the order of index "i_bizonyszam": stored bytes, equal numbers in build order
+    std::stable_sort(m_order.begin(), m_order.end(), [](const OrderKey& a, const OrderKey& b) {
+        return std::memcmp(a.key, b.key, sizeof a.key) < 0;
+    });
+}
+
+// The outside tool's record of one joined item.
+static void appendExportRecord(QByteArray& line, const DbfFile& file, const char* rec)
+{
+    const QList<FieldDef>& fields = file.fields();
+    for (int f = 0; f < fields.size(); ++f) {
+        const FieldDef& def = fields[f];
+        const char* p = rec + file.fieldOffset(f);
+        if (def.type == FieldType::Numeric) {
+            qint64 v = 0;
+            QByteArray text;
+            if (!FieldCodec::scaled(def, p, 2, &v)) {
+                text = "0.00";
+            } else {
+                const bool neg = v < 0;
+                const quint64 m = neg ? quint64(0) - quint64(v) : quint64(v);
+                const quint64 whole = m / 100, cents = m % 100;
+                if (neg)
+                    text += '-';
+                if (whole > 0)
+                    text += QByteArray::number(whole);
+                text += '.';
+                text += char('0' + cents / 10);
+                text += char('0' + cents % 10);
+            }
+            // a text longer than its slot is written whole and the record grows
+            if (text.size() < 12)
+                line.append(12 - text.size(), ' ');
+            line += text;
+        } else {
+            const std::string_view t = trimmedView(p, def.length);
+            line.append(t.data(), qsizetype(t.size()));
+            line.append(def.length - qsizetype(t.size()), ' ');
+        }
+    }
+    line += "\r\n";
+}
+
+void Import::walkAndExport(const LedgerReadSummary& s)
+{
+    TableWriter& fok = writer(QStringLiteral("tblFokarton"));
+    DbfFile& file = fok.file();
+    const QString exportPath = staged(LedgerImport::exportFile(m_clientCode));
+    QDir().mkpath(QFileInfo(exportPath).absolutePath());
+    QFile out(exportPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+    QByteArray buf;
+    constexpr qsizetype kFlush = 1 << 20;
+    buf.reserve(kFlush + 4096);
+    auto flush = [&] {
+        if (!buf.isEmpty() && out.write(buf) != buf.size())
+            throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+        buf.resize(0);
+    };
+    buf += Cp1250::encode(m_clientCode);
+    if (m_haveCompany) {
+        buf.append(m_tol.data(), qsizetype(m_tol.size()));
+        buf.append(m_ig.data(), qsizetype(m_ig.size()));
+        buf.append(m_companyName.data(), qsizetype(m_companyName.size()));
+    }
+    buf += "\r\n";
+    buf += Cp1250::encode(s.creationStamp);
+    buf += "\r\n";
+
+    auto field = [&](const char* rec, int f) {
+        return trimmedView(rec + fok.offset(f), fok.def(f).length);
+    };
+    const qint64 total = qint64(m_order.size());
+    m_progress(LedgerGauge::Walk, 0, total, true);
+    std::string entry;
+    for (qint64 i = 0; i < total; ++i) {
+        const char* rec = file.record(int(m_order[size_t(i)].row));
+        // bounds: only voucher dates that are real days
+        const QDate d = dateOf(field(rec, F::GE_DATUM));
+        if (d.isValid()) {
+            if (!m_first.isValid() || d < m_first)
+                m_first = d;
+            if (!m_last.isValid() || d > m_last)
+                m_last = d;
+        }
+        auto add = [&](std::unordered_set<std::string>& set, std::initializer_list<std::string_view> parts) {
+            entry.clear();
+            for (std::string_view p : parts)
+                entry.append(p);
+            set.insert(entry);
+        };
+        add(m_accountSet, {field(rec, F::TSZAMLA), ". \t", field(rec, F::T_MEGNEV)});
+        add(m_accountSet, {field(rec, F::KSZAMLA), ". \t", field(rec, F::K_MEGNEV)});
+        add(m_periodSet, {field(rec, F::IDOSZ_AZ), ". ", field(rec, F::IDOSZAK)});
+        add(m_journalSet, {field(rec, F::NAPLO_AZ), ". ", field(rec, F::NAPLO)});
+        add(m_partnerSet, {field(rec, F::PARTN_MNEV), std::string(100, ' '), "[",
+                           field(rec, F::PARTN_KOD), "]"});
+        add(m_voucherSet, {field(rec, F::BIZONYSZAM)});
+
+        appendExportRecord(buf, file, rec);
+        if (buf.size() >= kFlush)
+            flush();
+        m_progress.tick(LedgerGauge::Walk, i, total);
+    }
+    flush();
+    if (!out.flush())
+        throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+    m_progress(LedgerGauge::Walk, total, total, true);
+}
+
+QStringList sortedList(const std::unordered_set<std::string>& set, const QString& prefix)
+{
+    QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Entry
+    {
+        QString text;
+        QCollatorSortKey key;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(set.size());
+    for (const std::string& s : set) {
+        QString text = prefix + Cp1250::decode(s.data(), int(s.size()));
+        QCollatorSortKey key = collator.sortKey(text);
+        entries.push_back({std::move(text), std::move(key)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = a.key.compare(b.key);
+        // entries equal but for case keep one fixed order
+        return c != 0 ? c < 0 : a.text < b.text;
+    });
+    QStringList list;
+    list.reserve(qsizetype(entries.size()));
+    for (Entry& e : entries)
+        list.push_back(std::move(e.text));
+    return list;
+}
+
+void Import::makeLists()
+{
+    LedgerPickLists& l = m_out.lists;
+    m_progress(LedgerGauge::Lists, 0, 100, true);
+    l.voucherNumbers = sortedList(m_voucherSet, QString());
+    m_progress(LedgerGauge::Lists, 10, 100);
+    l.accounts = sortedList(m_accountSet, QString());
+    m_progress(LedgerGauge::Lists, 50, 100);
+    l.journals = sortedList(m_journalSet, QString());
+    l.journalsSpaced = sortedList(m_journalSet, QStringLiteral(" "));
+    m_progress(LedgerGauge::Lists, 70, 100);
+    l.partners = sortedList(m_partnerSet, QString());
+    m_progress(LedgerGauge::Lists, 90, 100);
+    l.periods = sortedList(m_periodSet, QStringLiteral(" "));
+    l.accountClasses = LedgerImport::accountClasses();
+    m_progress(LedgerGauge::Lists, 100, 100, true);
+    m_out.bounds.valid = m_first.isValid();
+    m_out.bounds.first = m_first;
+    m_out.bounds.last = m_last;
+}
+
+void Import::swap()
+{
+    // Everything is on disk in the staging folder; nothing may hold a file of either set.
+    for (auto& [name, w] : m_writers)
+        w.release();
+    if (m_req.store) {
+        if (m_req.store->tblQuery && m_req.store->tblQuery->active())
+            m_req.store->tblQuery->close();
+        for (const LedgerTables::Table& t : LedgerTables::catalogue())
+            if (DbfTable* c = LedgerTables::component(*m_req.store, t); c && c->active())
+                c->close();
+    }
+    struct Move
+    {
+        QString from, to, backup;
+        bool moved = false, hadOld = false;
+    };
+    std::vector<Move> moves;
+    auto add = [&](const QString& relative) {
+        const QString from = staged(relative);
+        if (!QFileInfo::exists(from))
+            return;
+        Move m;
+        m.from = from;
+        m.to = AppPaths::path(relative);
+        m.backup = m_staging + QStringLiteral("/elozo/") + QString::number(moves.size());
+        moves.push_back(m);
+    };
+    for (const LedgerTables::Table& t : LedgerTables::catalogue()) {
+        add(t.path);
+        if (!t.tags.isEmpty())
+            add(t.indexFile.isEmpty() ? t.path.left(t.path.size() - 4) + QStringLiteral(".mdx")
+                                      : t.indexFile);
+    }
+    add(LedgerImport::exportFile(m_clientCode));
+
+    if (!QDir().mkpath(m_staging + QStringLiteral("/elozo")))
+        throw StoreError(m_staging + QStringLiteral(": a mappa nem hozható létre"));
+    auto undo = [&] {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            if (it->moved)
+                renameFile(it->to, it->from);
+            if (it->hadOld)
+                renameFile(it->backup, it->to);
+        }
+    };
+    for (Move& m : moves) {
+        const QString folder = QFileInfo(m.to).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            undo();
+            throw StoreError(folder + QStringLiteral(": a mappa nem hozható létre"));
+        }
+        if (QFileInfo::exists(m.to)) {
+            if (!renameFile(m.to, m.backup)) {
+                undo();
+                throw StoreError(m.to + QStringLiteral(": a fájl nem cserélhető"));
+            }
+            m.hadOld = true;
+        }
+        if (!renameFile(m.from, m.to)) {
+            undo();
+            throw StoreError(m.to + QStringLiteral(": a fájl nem cserélhető"));
+        }
+        m.moved = true;
+    }
+}
+
+void Import::discard()
+{
+    for (auto& [name, w] : m_writers)
+        w.release(); // a batch never committed is rolled back by the engine
+    m_writers.clear();
+    if (!m_staging.isEmpty())
+        QDir(m_staging).removeRecursively();
+}
+
+void Import::run()
+{
+    const QString file = m_req.file;
+    m_clientCode = LedgerImport::clientCode(m_req.clientText);
+    LedgerXmlReader reader(file);
+    if (!QFileInfo(file).isFile())
+        throw LedgerFileError(file, QStringLiteral("A fájl nem létezik."));
+
+    // A staging folder left by an import that was killed is never read.
+    m_staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
+    QDir(m_staging).removeRecursively();
+
+    switch (reader.check(m_req.subjectYear)) {
+    case LedgerXmlReader::Acceptance::Structure:
+        m_out.outcome = LedgerImportOutcome::RefusedStructure;
+        m_out.message = LedgerImport::structureMessage();
+        return;
+    case LedgerXmlReader::Acceptance::Year:
+        m_out.outcome = LedgerImportOutcome::RefusedYear;
+        m_out.message = LedgerImport::yearMessage();
+        return;
+    case LedgerXmlReader::Acceptance::Accepted:
+        break;
+    }
+
+    // The new set, in the staging folder.
+    const QList<LedgerTables::Table> tables = LedgerTables::catalogue();
+    for (const LedgerTables::Table& t : tables) {
+        const QString path = staged(t.path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw StoreError(QFileInfo(path).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
+        DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
+    }
+    // the reading pass fills the thirteen tables of the file and the joined items
+    for (int i = 0; i < 13; ++i)
+        writer(tables[i].component).open(staged(tables[i].path));
+
+    const LedgerReadSummary s = reader.read(*this);
+    if (s.stopped) {
+        m_out.outcome = LedgerImportOutcome::Declined;
+        return;
+    }
+    writeControlRows(s);
+    for (auto& [name, w] : m_writers)
+        if (name != QStringLiteral("tblFokarton"))
+            w.commit();
+    m_progress(LedgerGauge::Tables, 10, 10, true);
+
+    join();
+    walkAndExport(s);
+    makeLists();
+
+    LedgerImportResult& r = m_out.result;
+    r.clientLabel = m_req.clientText.section(u'~', 0, 0).trimmed();
+    r.companyName = s.companyName;
+    r.periodText = s.periodText;
+    r.creationStamp = s.creationStamp;
+    r.statedTexts = s.statedTexts;
+    r.actualCounts = s.actualCounts;
+
+    swap();
+    m_out.outcome = LedgerImportOutcome::Done;
+}
+
+} // namespace
+
+namespace LedgerImport {
+
+QString structureMessage()
+{
+    return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) nem felel meg a meghatározott "
+                          "szerkezeti formának vagy sérült...");
+}
+
+QString yearMessage()
+{
+    return QStringLiteral("Ez az xml állomány nem a tárgy évre vonatkozik, mert xml az állományban "
+                          "szereplő időszak, nem egyezik a tárgy évvel!");
+}
+
+QString questionTitle()
+{
+    return QStringLiteral("Információ");
+}
+
+QString question(const QString& companyName, const QString& tol, const QString& ig)
+{
+    // A day that is no date is shown as the file has it.
+    auto day = [](const QString& text) {
+        const QByteArray b = text.toLatin1();
+        const QDate d = dateOf(std::string_view(b.constData(), size_t(b.size())));
+        return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : text;
+    };
+    const QString br = QStringLiteral("\r\n\r\n");
+    return QStringLiteral("A főkönyvi adatokat tartalmazó xml állomány tartalma:") + br
+           + QStringLiteral("a cég megnevezése: ") + companyName + br + QStringLiteral("időszak: ")
+           + day(tol) + QStringLiteral(" - ") + day(ig) + br + QStringLiteral("Figyelem !!!") + br
+           + QStringLiteral("Mielőtt folytatja a munkát, ne felejtse el beállítani az xml "
+                            "állományhoz tartozó, azonos nevű ügyfelet, az ügyféltörzsből!")
+           + br + QStringLiteral("Indulhat az adatok feldolgozása ?");
+}
+
+QString exportFile(const QString& clientCode)
+{
+    return QStringLiteral("Data\\XML\\Dorva\\dorva") + clientCode + QStringLiteral(".txt");
+}
+
+QString clientCode(const QString& clientText)
+{
+    const int tilde = clientText.indexOf(u'~');
+    return tilde < 0 ? QString() : clientText.mid(tilde + 1, 2);
+}
+
+QStringList accountClasses()
+{
+    return {QStringLiteral(" 1. Befektetett eszközök"),
+            QStringLiteral(" 2. Készletek"),
+            QStringLiteral(" 3. Követelések, pénügyi eszközök és aktív időbeli elhatárolások"),
+            QStringLiteral(" 4. Források"),
+            QStringLiteral(" 5. Költségnemek"),
+            QStringLiteral(" 6. Költséghelyek, általános költségek"),
+            QStringLiteral(" 7. Tevékenységek költségei"),
+            QStringLiteral(" 8. Értkesítés elszámolt önköltsége és ráfordítások"),
+            QStringLiteral(" 9. Értékesítés árbevétele és bevételek")};
+}
+
+QString stagingFolder()
+{
+    return QStringLiteral("XML_betoltes.tmp");
+}
+
+void setRenameForTests(std::function<bool(const QString&, const QString&)> rename)
+{
+    renameSeam() = std::move(rename);
+}
+
+} // namespace LedgerImport
+
+LedgerImportOutput ImportLedgerFile(const LedgerImportRequest& request)
+{
+    LedgerImportOutput out;
+    try {
+        Import import(request, out);
+        import.run();
+    } catch (const LedgerFileError& e) {
+        out = LedgerImportOutput{};
+        out.outcome = LedgerImportOutcome::Failed;
+        out.message = e.message();
+    } catch (const StoreError& e) {
+        out = LedgerImportOutput{};
+        out.outcome = LedgerImportOutcome::Failed;
+        out.message = storeFailure(e.reason());
+    } catch (const DbfError& e) {
+        out = LedgerImportOutput{};
+        out.outcome = LedgerImportOutcome::Failed;
+        out.message = storeFailure(QString::fromUtf8(e.what()));
+    }
+    // anything else (thrown by a callback) goes to the caller once the staging is gone
+    if (out.outcome != LedgerImportOutcome::Done) {
+        out.result = {};
+        out.lists = {};
+        out.bounds = {};
+    }
+    return out;
+}
