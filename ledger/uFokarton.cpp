@@ -1052,20 +1052,27 @@ void TfrmXML::btnExcelClick()
 
 void TfrmXML::SetCommandsEnabled(bool on)
 {
-    cbUgyfel->setEnabled(on);
-    xmlFileOpen->setEnabled(on);
-    xmlFileOpenButton->setEnabled(on);
-    btnXMLFileClear->setEnabled(on);
-    pgc1->tabBar()->setEnabled(on);
-    for (QWidget* w : {static_cast<QWidget*>(gbKeresesiFeltetelek), static_cast<QWidget*>(gbAdatok),
-                       static_cast<QWidget*>(btnAlapallapot), static_cast<QWidget*>(btnValogatas),
-                       static_cast<QWidget*>(btnExcel), static_cast<QWidget*>(btnKivValogatas),
-                       static_cast<QWidget*>(btnKivAlapallapot), static_cast<QWidget*>(btnValogatasN),
-                       static_cast<QWidget*>(btnExcelN), static_cast<QWidget*>(btnNyomtatas),
-                       static_cast<QWidget*>(btnNyomtatoBeallitas), static_cast<QWidget*>(bgEgyebek)})
-        w->setEnabled(on && w->isEnabled());
+    const QList<QWidget*> commands = {
+        cbUgyfel, xmlFileOpen, xmlFileOpenButton, btnXMLFileClear, pgc1->tabBar(),
+        gbKeresesiFeltetelek, gbAdatok, btnAlapallapot, btnValogatas, btnExcel,
+        btnKivValogatas, btnKivAlapallapot, btnValogatasN, btnExcelN, btnNyomtatas,
+        btnNyomtatoBeallitas, bgEgyebek};
+    if (!on) {
+        // What was enabled comes back as it was.
+        if (m_enabledBefore.isEmpty())
+            for (QWidget* w : commands)
+                m_enabledBefore.insert(w, w->isEnabled());
+        for (QWidget* w : commands)
+            w->setEnabled(false);
+        for (QPushButton* b : exitButtons)
+            b->setEnabled(false);
+        return;
+    }
+    for (QWidget* w : commands)
+        w->setEnabled(m_enabledBefore.value(w, true));
+    m_enabledBefore.clear();
     for (QPushButton* b : exitButtons)
-        b->setEnabled(on);
+        b->setEnabled(true);
 }
 
 void TfrmXML::attachDataSources(bool on)

@@ -3,6 +3,7 @@
 // criteria and the data pages on the first page, the notes document on the last.
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 class DbGrid;
@@ -214,6 +215,7 @@ private:
 
     bool m_leaving = false;
     bool m_activatePending = false;
+    QHash<QWidget*, bool> m_enabledBefore;   // while an import runs
 };
 
 extern TfrmXML* frmXML;

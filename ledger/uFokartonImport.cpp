@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -33,11 +34,9 @@ const QDate kLatestDate(2028, 12, 23);
 
 void fillCombo(QComboBox* combo, const QStringList& entries)
 {
-    // A model holds tens of thousands of voucher numbers without one item each.
-    auto* old = combo->model();
+    // A model holds tens of thousands of voucher numbers without one item each; the
+    // combo deletes the model it owned before.
     combo->setModel(new QStringListModel(entries, combo));
-    if (old && old->parent() == combo)
-        old->deleteLater();
     combo->setCurrentIndex(entries.isEmpty() ? -1 : 0);
 }
 

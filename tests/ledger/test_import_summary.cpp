@@ -63,8 +63,16 @@ ImportSummaryData sample()
 
 } // namespace
 
+// The program's own date formats, as start-up installs them.
+struct ProgramFormats
+{
+    ProgramFormats() { Formats::installProgramFormats(); }
+    ~ProgramFormats() { Formats::set(Formats::regionalSettings()); }
+};
+
 TEST(ImportSummaryPlaceholders, StatedActualAndDifference)
 {
+    ProgramFormats formats;
     Formats::setNowForTesting(QDateTime(QDate(2027, 3, 1), QTime(8, 5, 9)));
     const auto list = ImportSummaryPlaceholders(sample());
     Formats::setNowForTesting(QDateTime());
@@ -80,10 +88,10 @@ TEST(ImportSummaryPlaceholders, StatedActualAndDifference)
         {"~xml_idoszak~", "2026.01.01 - 2026.12.31"},
         {"~kezdo_bizonylat_datum~", "2026.01.05."},
         {"~utolso_bizonylat_datum~", "2026.12.30."},
-        {"~ta_b~", "120"}, {"~te_b~", "118"}, {"~el_b~", "2"},
-        {"~ta_t~", "100"}, {"~te_t~", "103"}, {"~el_t~", "3"},   // no minus sign
-        {"~ta_n~", "0"},   {"~te_n~", "4"},   {"~el_n~", "4"},   // nothing stated
-        {"~ta_r~", "3"},   {"~te_r~", "3"},   {"~el_r~", "0"},
+        {"~ta_b~", "120"}, {"~ta_t~", "100"}, {"~ta_n~", "0"}, {"~ta_r~", "3"},
+        {"~te_b~", "118"}, {"~te_t~", "103"}, {"~te_n~", "4"}, {"~te_r~", "3"},
+        // No minus sign; nothing stated gives the actual number as the difference.
+        {"~el_b~", "2"},   {"~el_t~", "3"},   {"~el_n~", "4"}, {"~el_r~", "0"},
     };
     ASSERT_EQ(list.size(), int(std::size(expected)));
     for (int i = 0; i < list.size(); ++i) {
@@ -160,6 +168,7 @@ protected:
         f.write(html.toUtf8());
     }
 
+    ProgramFormats formats;
     ProgramFolder program;
     ScriptedDialogs dialogs;
     TfrmXMLAdatok window;
@@ -187,8 +196,9 @@ TEST_F(ImportSummaryWindow, APlaceholderTwiceAndAValueHoldingItsOwnPlaceholder)
                                  "</body></html>"));
     window.Data.companyName = QStringLiteral("~ugyfelnev~ és ~ugyfelkod~");
     window.FormShow();
-    EXPECT_EQ(text(), "A: ~ugyfelnev~ és 07. Árvíztűrő Kft.\n"
-                      "B: ~ugyfelnev~ és 07. Árvíztűrő Kft. / 07. Árvíztűrő Kft.");
+    // Each value goes in as it is: the client label was put in before the company name.
+    EXPECT_EQ(text(), "A: ~ugyfelnev~ és ~ugyfelkod~\n"
+                      "B: ~ugyfelnev~ és ~ugyfelkod~ / 07. Árvíztűrő Kft.");
 }
 
 TEST_F(ImportSummaryWindow, AMissingTemplateIsToldOverAnEmptyDocumentAndTovabbStillCloses)
