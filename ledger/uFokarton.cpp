@@ -41,6 +41,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
@@ -86,6 +87,7 @@ QDateEdit* datePicker(const QString& name, QWidget* parent)
     d->setMinimumDate(QDate(1900, 1, 1));
     d->setMaximumDate(kLatestDate);
     d->setMinimumWidth(110);
+    d->setDate(QDate(2026, 12, 31));
     return d;
 }
 
@@ -99,6 +101,7 @@ QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
     if (auto* view = qobject_cast<QListView*>(c->view()))
         view->setUniformItemSizes(true);
     c->setMaxVisibleItems(20);
+    c->setModel(new QStringListModel(c));
     return c;
 }
 

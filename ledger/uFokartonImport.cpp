@@ -5,6 +5,7 @@
 #include "core/DbGrid.h"
 #include "core/uDM.h"
 #include "ledger/LedgerImport.h"
+#include "ledger/LedgerTables.h"
 #include "ledger/uXMLAdatok.h"
 #include "platform/shell/Dialogs.h"
 #include "workspace/uMain.h"
@@ -34,9 +35,14 @@ const QDate kLatestDate(2028, 12, 23);
 
 void fillCombo(QComboBox* combo, const QStringList& entries)
 {
-    // A model holds tens of thousands of voucher numbers without one item each; the
-    // combo deletes the model it owned before.
-    combo->setModel(new QStringListModel(entries, combo));
+    // A list model holds tens of thousands of voucher numbers without one item each. The
+    // combo keeps its model: replacing it under an open view is not safe.
+    auto* model = qobject_cast<QStringListModel*>(combo->model());
+    if (!model) {
+        model = new QStringListModel(combo);
+        combo->setModel(model);
+    }
+    model->setStringList(entries);
     combo->setCurrentIndex(entries.isEmpty() ? -1 : 0);
 }
 
@@ -201,6 +207,15 @@ void TfrmXML::ShowImported(const LedgerImportOutput& out)
     btnKivValogatas->setEnabled(lbKivFokonyviszamok->count() > 0);
     btnKivAlapallapot->setEnabled(lbKivFokonyviszamok->count() > 0);
     gbBeolvas->setVisible(false);
+    // The first data page shows the joined items the import left.
+    if (dm) {
+        try {
+            const LedgerTables::Table items = LedgerTables::byComponent(QStringLiteral("tblFokarton"));
+            Tdm::OpenTable(dm->tblFokarton, items.path, items.indexFile);
+        } catch (const std::exception& e) {
+            Dialogs::error(QString::fromUtf8(e.what()), this);
+        }
+    }
     attachDataSources(true);
     gbKeresesiFeltetelek->setEnabled(true);
     gbAdatok->setEnabled(true);

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -650,6 +651,9 @@ TEST_F(LedgerWindowImport, YesFillsTheListsCriteriaAndBoundsAndShowsTheSummary)
     EXPECT_EQ(frmXMLAdatok->Data.stated[0], "2");
     EXPECT_EQ(frmXMLAdatok->Data.firstVoucherDate, QDate(2026, 2, 15));
     EXPECT_EQ(window->xmlFileOpen->text(), fileA);
+    // The first data page shows the joined items.
+    ASSERT_NE(window->dbgrd1->model(), nullptr);
+    EXPECT_EQ(window->dbgrd1->model()->rowCount(), 2);
     EXPECT_FALSE(window->gbBeolvas->isVisible());
     EXPECT_FALSE(window->ImportRunning);
     EXPECT_EQ(dialogs.pending(), 0);
