@@ -2,8 +2,11 @@
 
 TfrmExportTipusa* frmExportTipusa = nullptr;
 
-TfrmExportTipusa::TfrmExportTipusa(QWidget* parent) : QDialog(parent)
+// "fehőbe" is the system's own spelling.
+TfrmExportTipusa::TfrmExportTipusa(QWidget* parent)
+    : TransferChooser(QStringLiteral("frmExportTipusa"), QStringLiteral("Exportálási folyamat"),
+                      QStringLiteral("Kérem válasszon, az exportálási lehetőségek közül!"),
+                      QStringLiteral("Egyszerű exportálás"), QStringLiteral("Exportálás a fehőbe"),
+                      parent)
 {
-    setObjectName(QStringLiteral("frmExportTipusa"));
-    setWindowTitle(QStringLiteral("Exportálási folyamat"));
 }

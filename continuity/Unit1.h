@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
+#include "TransferChooser.h"
 
-class TfrmExportTipusa : public QDialog
+// The export chooser: a folder or removable medium, or the chamber's server folder.
+class TfrmExportTipusa : public TransferChooser
 {
     Q_OBJECT
 public:

@@ -2,8 +2,11 @@
 
 TfrmImportTipusa* frmImportTipusa = nullptr;
 
-TfrmImportTipusa::TfrmImportTipusa(QWidget* parent) : QDialog(parent)
+// "fehőből" is the system's own spelling.
+TfrmImportTipusa::TfrmImportTipusa(QWidget* parent)
+    : TransferChooser(QStringLiteral("frmImportTipusa"), QStringLiteral("Importálási folyamat"),
+                      QStringLiteral("Kérem válasszon, az importálási lehetőségek közül!"),
+                      QStringLiteral("Egyszerű importálás"), QStringLiteral("Importálás a fehőből"),
+                      parent)
 {
-    setObjectName(QStringLiteral("frmImportTipusa"));
-    setWindowTitle(QStringLiteral("Importálási folyamat"));
 }

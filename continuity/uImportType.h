@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
+#include "TransferChooser.h"
 
-class TfrmImportTipusa : public QDialog
+// The import chooser: an archive file, or the chamber's server folder.
+class TfrmImportTipusa : public TransferChooser
 {
     Q_OBJECT
 public:

@@ -80,7 +80,7 @@ QList<FieldDef> ceg()
 
 QList<FieldDef> progress()
 {
-    return {C("PROGRESS", 10), C("ARCH_UT", 19)};
+    return {C("PROGRESS", 10), C("ARCH_UT", 254)};
 }
 
 QList<FieldDef> tree()

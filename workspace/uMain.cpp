@@ -45,6 +45,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildTreeCommandControls();
     BuildAttachmentControls();
     BuildCommandControls();
+    BuildTransferControls();
     BuildPrintControls();
     BuildSheetRuleControls();
     BuildPrevYearControls();

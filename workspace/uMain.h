@@ -62,6 +62,8 @@ extern int RowInsertMode;            // the worksheet row-insert mode, 0 normal
 extern bool FirstActivationPending;
 // While set, a focus change of the tree neither saves nor loads.
 extern bool TreeBatchMode;
+// The wait between two looks at a running server transfer, in milliseconds.
+extern int TransferPollMs;
 
 // ---- pane state
 extern bool DocumentJustLoaded;  // the next change or recalculation is not an edit
@@ -521,6 +523,12 @@ public:
     // Fills "Egyebek..." with the worksheet's stamps (not shown in this edition).
     void pmExcelTablePopup();
     void mnuMenuClick();
+
+    // ---- transfer of selected documents to and from the other machine (uMainTransfer.cpp)
+    // Makes the two commands live and connects them (called once, at creation).
+    void BuildTransferControls();
+    void btnExportClick();
+    void btnImportClick();
 
     // ---- the open document replaced by its empty template or by last year's copy
     // (uMainPrevYear.cpp). Neither writes a file: leaving the node stores the result.

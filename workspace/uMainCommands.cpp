@@ -217,9 +217,6 @@ void TfrmMain::BuildCommandControls()
         if (!b.visible)
             SetToolButtonVisible(button, false);
     }
-    // The transfer of selected documents comes with its own window.
-    btnImport->setEnabled(false);
-    btnExport->setEnabled(false);
 
     pmAI = new QMenu(this);
     pmAI->setObjectName(QStringLiteral("pmAI"));
@@ -278,9 +275,6 @@ void TfrmMain::BuildCommandControls()
         mnuEgyebek, "mnuIVFejezet",
         QStringLiteral("A IV.-es fejezet tábláinak kihelyezése Excel formátumba"));
     mnuIVFejezet->setVisible(false);
-    // With their toolbar buttons, until the transfer window connects them.
-    Dokumentumokexportja1->setEnabled(false);
-    Dokumentumokimportja1->setEnabled(false);
     ippek1 = addTopItem(bar, "ippek1", QStringLiteral("Tippek"));
     mnuNevjegy = addTopItem(bar, "mnuNevjegy", QStringLiteral("Névjegy"));
     mnuKilepes = addTopItem(bar, "mnuKilepes", QStringLiteral("Kilépés"));

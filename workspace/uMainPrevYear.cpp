@@ -142,10 +142,11 @@ void TfrmMain::BuildPrevYearControls()
 {
     btnWordRefresh->setToolTip(
         QStringLiteral("Az aktuális dokumentum felülírása, az eredeti üres dokumentummal..."));
-    btnWordRefresh->setEnabled(false);
-    btnElozoEvbol->setEnabled(false);
+    // Shown first: showing a toolbar button's action enables the button again.
     SetToolButtonVisible(btnWordRefresh, true);
     SetToolButtonVisible(btnElozoEvbol, true);
+    btnWordRefresh->setEnabled(false);
+    btnElozoEvbol->setEnabled(false);
     connect(btnWordRefresh, &QToolButton::clicked, this, &TfrmMain::btnWordRefreshClick);
     connect(btnElozoEvbol, &QToolButton::clicked, this, &TfrmMain::btnElozoEvbolClick);
 }
@@ -175,6 +176,9 @@ void TfrmMain::adoptPaneDocument(const DossierTreeNode& node, bool writable)
 
 void TfrmMain::btnWordRefreshClick()
 {
+    // The toolbar stays on the screen after a dossier is closed.
+    if (!DossierOpen())
+        return;
     QTreeWidgetItem* item = ShownDocumentNode();
     const DossierTreeNode* rec = NodeRecord(item);
     if (!rec)
@@ -262,6 +266,9 @@ void TfrmMain::refreshWorkbookFromTemplate(QTreeWidgetItem* item, const DossierT
 
 void TfrmMain::btnElozoEvbolClick()
 {
+    // The toolbar stays on the screen after a dossier is closed.
+    if (!DossierOpen())
+        return;
     QTreeWidgetItem* item = ShownDocumentNode();
     const DossierTreeNode* rec = NodeRecord(item);
     if (!rec)

@@ -29,6 +29,8 @@ QString InstallationRole = kRoleMain;
 QString MainTitle = QStringLiteral("Kestro26 v1.01");
 int CurrentWorkbookFileType = 12;
 QStringList PeriodMonths;
+QString TransferKind = QStringLiteral("0");
+QString AuditorChamberId;
 
 namespace {
 struct Method

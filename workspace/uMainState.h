@@ -33,6 +33,9 @@ extern QString InstallationRole;         // "főgép" or "munkahely"
 extern QString MainTitle;                // "Kestro26 v1.01"
 extern int CurrentWorkbookFileType;      // 12 own format, 11 Excel 97, 4 Excel 5/95
 extern QStringList PeriodMonths;         // "2026.01" … "2028.12"
+// The transfer of selected documents between the main machine and a workstation.
+extern QString TransferKind;             // the choosers' choice: "0" none, "1" folder, "2" server
+extern QString AuditorChamberId;         // KV_KAMARA of the firm record, as last read
 
 inline const QString kRoleMain = QStringLiteral("főgép");
 inline const QString kRoleWorkstation = QStringLiteral("munkahely");

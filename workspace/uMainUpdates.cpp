@@ -113,7 +113,13 @@ void TfrmMain::ApplyUpdatePackages(FtpClient& ftp)
         if (list[i].name == kFirstPackageClosingTables)
             closeTables = true;
         if (!stopped) {
-            onlineStep(this, [&] { stopped = !applyPackage(this, ftp, list[i]); });
+            bool applied = false;
+            onlineStep(this, [&] { applied = applyPackage(this, ftp, list[i]); });
+            // Also after an unexpected error: no marker, and nothing after it this time.
+            if (!applied) {
+                DiscardUpdatePackage(list[i].name);
+                stopped = true;
+            }
         }
         if (closeTables) {
             onlineStep(this, [] { closePackageTables(); });

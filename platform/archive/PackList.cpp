@@ -21,12 +21,13 @@ bool hasWildcard(const QString& name)
 class Collector
 {
 public:
-    Collector(const QString& root, bool bareNames) : m_root(root), m_bare(bareNames) {}
+    Collector(const QString& root, bool bareNames, const QSet<QString>& excluded)
+        : m_root(root), m_bare(bareNames), m_excluded(excluded) {}
 
     void addFile(const QFileInfo& info, PackList& list)
     {
         const QString source = info.absoluteFilePath();
-        if (m_seen.contains(source))
+        if (m_seen.contains(source) || m_excluded.contains(source))
             return;
         QString stored;
         if (m_bare || m_root.isEmpty()) {
@@ -81,16 +82,20 @@ private:
     QString m_root;
     bool m_bare;
     QSet<QString> m_seen;
+    QSet<QString> m_excluded;
 };
 
 }  // namespace
 
 PackList collectPackList(const QStringList& entries, const QString& root, bool recurse,
-                         bool bareNames)
+                         bool bareNames, const QStringList& exclude)
 {
     PackList list;
     const QString rootPath = root.isEmpty() ? QString() : QFileInfo(normalise(root)).absoluteFilePath();
-    Collector collector(rootPath, bareNames);
+    QSet<QString> excluded;
+    for (const QString& e : exclude)
+        excluded.insert(QFileInfo(normalise(e)).absoluteFilePath());
+    Collector collector(rootPath, bareNames, excluded);
     for (const QString& raw : entries) {
         const QString entry = normalise(raw);
         const QFileInfo info(entry);

@@ -84,7 +84,7 @@ void SevenZip::succeed()
 }
 
 SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& workDir,
-                                  qint64 total)
+                                  qint64 total, const QByteArray& input)
 {
     RunResult result;
     QProcess process;
@@ -95,12 +95,17 @@ SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& w
     process.setProcessEnvironment(env);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(programPath(), arguments, QIODevice::ReadOnly);
+    process.start(programPath(), arguments,
+                  input.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
     if (!process.waitForStarted(10000)) {
         result.startError = process.errorString();
         return result;
     }
     result.started = true;
+    if (!input.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
 
     SevenZipProgressParser parser;
     QByteArray errors;
@@ -140,7 +145,8 @@ bool SevenZip::add()
         return fail(SevenZipError::General, QStringLiteral("nincs megadva az archívum neve"));
 
     const bool bare = AddOptions.testFlag(AddStoreOnlyFilename);
-    const PackList list = collectPackList(Files, AddRootDir, AddOptions.testFlag(AddRecurseDirs), bare);
+    const PackList list = collectPackList(Files, AddRootDir, AddOptions.testFlag(AddRecurseDirs), bare,
+                                          ExcludeFiles);
     if (!list.missing.isEmpty())
         return fail(SevenZipError::FileNotFound, QDir::toNativeSeparators(list.missing));
     if (!list.outsideRoot.isEmpty())
@@ -176,16 +182,22 @@ bool SevenZip::add()
                                                     : QStringLiteral("-m0=LZMA"))
          << levelSwitch(LZMACompressStrength) << QStringLiteral("-ms=off")
          << QStringLiteral("-mhe=off");
-    // No password, no -p: the archive is then written unencrypted.
-    if (!Password.isEmpty())
+    // No password, no -p: the archive is then written unencrypted. "-p" alone makes 7zz
+    // read the password from its standard input (one line).
+    QByteArray input;
+    if (!Password.isEmpty() && PasswordOnStdin) {
+        args << QStringLiteral("-p");
+        input = Password.toUtf8() + '\n';
+    } else if (!Password.isEmpty()) {
         args << QStringLiteral("-p") + Password;
+    }
     args << QStringLiteral("-bsp1") << QStringLiteral("-bso1") << QStringLiteral("-bse2")
          << QStringLiteral("-y") << QStringLiteral("-scsUTF-8")
          << QStringLiteral("-i@") + listFile << QStringLiteral("--") << tempArchive;
 
     emit OnPreProgress(list.totalBytes);
     const RunResult r = run(args, relative ? QFileInfo(AddRootDir).absoluteFilePath() : QString(),
-                            list.totalBytes);
+                            list.totalBytes, input);
     if (!r.started)
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
     if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {

@@ -38,6 +38,9 @@ public:
 
     QString SZFileName;   // full path of the archive
     QString Password;     // empty: not encrypted
+    // Packing hands the password to 7zz on its standard input instead of its command
+    // line, where other users of the machine could read it in the process list.
+    bool PasswordOnStdin = false;
     CompressType LZMACompressType = CompressType::LZMA;
     CompressStrength LZMACompressStrength = CompressStrength::NORMAL;
     AddOptionSet AddOptions;
@@ -45,6 +48,9 @@ public:
     // What to pack: full file paths, folders (taken whole), or a folder followed by a
     // mask such as "*.*" (every file of the folder; with AddRecurseDirs also below it).
     QStringList Files;
+    // Files never packed, whatever Files says: an archive written into the folder it
+    // packs must not take its own older copy along.
+    QStringList ExcludeFiles;
     QString ExtrBaseDir;
     ExtractOptionSet ExtractOptions;
 
@@ -75,7 +81,8 @@ signals:
 
 private:
     struct RunResult;
-    RunResult run(const QStringList& arguments, const QString& workDir, qint64 total);
+    RunResult run(const QStringList& arguments, const QString& workDir, qint64 total,
+                  const QByteArray& input = {});
     bool readListing(std::vector<ArchiveMember>& members);
     bool fail(int code, const QString& detail = {});
     void succeed();

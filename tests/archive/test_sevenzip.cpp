@@ -425,6 +425,49 @@ TEST(SevenZip, UserPasswordWithAccentsOpensOnlyWithItself)
     EXPECT_EQ(readTree(tmp.file("ki/Jelszó-ŐŰ 2026")).value("Osszes.pdf"), noise(20000, 9));
 }
 
+// A typed password must not show in the process list: with the option set it reaches
+// 7zz on its standard input, and the archive opens with it all the same.
+TEST(SevenZip, PasswordOnStandardInputNeverReachesTheArguments)
+{
+    TempDir tmp;
+    tmp.write("in/dokumentum.doc", "text");
+    const QString log = tmp.file("args.log");
+    const QString wrapper = tmp.write("7zz-log",
+                                      QString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n"
+                                              "exec 7zz \"$@\"\n").arg(log).toUtf8());
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+
+    struct Case
+    {
+        const char* name;
+        bool onStdin;
+        bool passwordInArguments;
+    };
+    const Case cases[] = {{"standard input", true, false}, {"command line", false, true}};
+    const QString password = "Titkos Jelszó 8";
+    const QString saved = SevenZip::program();
+    SevenZip::setProgram(wrapper);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        const QString archive = tmp.file(QString("%1.7z").arg(c.onStdin ? "stdin" : "args"));
+        SevenZip zip;
+        setUpWriter(zip, archive);
+        zip.Password = password;
+        zip.PasswordOnStdin = c.onStdin;
+        zip.AddOptions = SevenZip::AddStoreOnlyFilename;
+        zip.Files = {tmp.file("in/") + "*.*"};
+        EXPECT_TRUE(zip.add()) << zip.errText().toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString arguments = QString::fromUtf8(f.readAll());
+        EXPECT_EQ(arguments.contains("Titkos"), c.passwordInArguments) << arguments.toStdString();
+        EXPECT_EQ(run7zz({"t", "-p" + password, "--", archive}).exitCode, 0);
+        EXPECT_NE(run7zz({"t", "-pTitkos", "--", archive}).exitCode, 0);
+    }
+    SevenZip::setProgram(saved);
+}
+
 TEST(SevenZip, MemberListingShowsWhatAnArchiveHoldsWithoutUnpacking)
 {
     TempDir tmp;

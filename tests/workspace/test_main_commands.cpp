@@ -31,10 +31,10 @@ TEST_F(MainCommands, ToolbarAndMenuAsTheUserFindsThem)
          "A IV.-es fejezet tábláinak kihelyezése Excel formátumba\r\n\r\nA funkció csak Pénzügyi és "
          "Takarékszövetkezeti módszerek esetén alkalmazható...", false, false},
         {"btnImport", "Import",
-         "Könyvvizsgálati dokumentáció dosszié, kiválasztott dokumentumainak importja (Ctrl-I)", true, false},
+         "Könyvvizsgálati dokumentáció dosszié, kiválasztott dokumentumainak importja (Ctrl-I)", true, true},
         {"btnExport", "Export",
          "Könyvvizsgálati dokumentáció dosszié, kiválasztott dokumentumainak exportja olyan gépre, "
-         "amelyiken az Kestro azonos verziója van telepítve ! (Ctrl-E)", true, false},
+         "amelyiken az Kestro azonos verziója van telepítve ! (Ctrl-E)", true, true},
         {"gomb", "Főkönyv",
          "Ügyféltől kapott tételes - xml forgalomból - főkönyvi kivonat készítés. \r\nFolyamatosan "
          "bővíthető szempontok szerinti válogatások, lekérdezések, elemzési lehetőségek, Excel "
@@ -105,8 +105,8 @@ TEST_F(MainCommands, ToolbarAndMenuAsTheUserFindsThem)
         {"Dosszié", "Archivls1", "Archiválás", "", true, true},
         {"Dosszié", "Nyitadatokkpzseazelzidszakzradataibl1",
          "Nyitó adatok képzése az elöző időszak záró adataiból", "", true, true},
-        {"Egyebek", "Dokumentumokexportja1", "Dosszié, kiválasztott dokumentumainak exportja", "Ctrl+E", true, false},
-        {"Egyebek", "Dokumentumokimportja1", "Dosszié, kiválasztott dokumentumainak importja", "Ctrl+I", true, false},
+        {"Egyebek", "Dokumentumokexportja1", "Dosszié, kiválasztott dokumentumainak exportja", "Ctrl+E", true, true},
+        {"Egyebek", "Dokumentumokimportja1", "Dosszié, kiválasztott dokumentumainak importja", "Ctrl+I", true, true},
         {"Egyebek", "mnuIVFejezet", "A IV.-es fejezet tábláinak kihelyezése Excel formátumba", "", false, false},
         {"Tippek", "ippek1", "Tippek", "", true, true},
         {"Névjegy", "mnuNevjegy", "Névjegy", "", true, true},

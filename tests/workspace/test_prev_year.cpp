@@ -143,6 +143,9 @@ struct PrevYear : DossierWindow
 TEST_F(PrevYear, ButtonsAreShownWithTheirHints)
 {
     frmMain->show();
+    // Nothing open: nothing to replace.
+    EXPECT_FALSE(frmMain->btnWordRefresh->isEnabled());
+    EXPECT_FALSE(frmMain->btnElozoEvbol->isEnabled());
     openTree();
     click(kTextA2);
     EXPECT_TRUE(frmMain->btnWordRefresh->isVisible());

@@ -418,6 +418,8 @@ TEST_F(StartUp, TheThreeInterviewCaptionsAreRenamedInMethodTwoDossiersOnly)
             setTreeValue(f, c.id, "NAME", "");
             setTreeValue(f, c.id, "PAGEORIENT", "F");
         }
+    // The attachment conversion, which rewrites every tree once, has run already.
+    setFirstRowValue(data("progress.dbf"), "PROGRESS", "1");
     const QMap<QString, QByteArray> microBefore = snapshot(micro);
 
     start();
@@ -466,6 +468,8 @@ TEST_F(StartUp, MigrationsChangeEveryMethodTwoDossierAndNothingElse)
         ageDossier(f);
     ASSERT_TRUE(QFile::remove(partial + "/III.C.vts"));
     ASSERT_TRUE(QFile::remove(partial + "/osszes.vts"));
+    // The attachment conversion, which rewrites every tree once, has run already.
+    setFirstRowValue(data("progress.dbf"), "PROGRESS", "1");
     const QMap<QString, QByteArray> microBefore = snapshot(micro);
     const QByteArray sheet17Before = [&] {
         Book b(ab + "/osszes.vts");

@@ -1,0 +1,503 @@
+// The backup window: the data folder into one archive and back, byte for byte; archives
+// that must never replace the data folder; the upload to the cloud folder.
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TempDir.h"
+#include "continuity/uArchive.h"
+#include "core/AppPaths.h"
+#include "core/Formats.h"
+#include "core/TableLayouts.h"
+#include "core/uDM.h"
+#include "ftp/FtpTestServer.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/archive/ArchiveListing.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/ftp/FtpSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kDone = "Az adatok archiválása, sikeresen befejezödött...";
+const QString kFailed = "Az adatok archiválása nem sikerült !!!\r\n\r\nLehetséges, hogy nincs "
+                        "elég hely az archiválásra kiválasztott helyen...";
+const QString kRestored =
+    "Az adatok archiválásból történő, visszaállítása sikeresen befejezödött...";
+const QString kRestoreFailed =
+    "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\nElképzelhető, "
+    "hogy nincs elég hely az archivum visszatöltéséhez...";
+const QString kUploaded = "Az archivum feltöltése, a felhőbe sikeresen befejezödött...";
+const QString kUploadFailed = "Az archivum feltöltése, a felhőbe sajnos nem sikerült...";
+const QDateTime kNow(QDate(2026, 3, 15), QTime(14, 5, 30));
+const QString kArchiveName = "kestro26_mentés_2026.03.15_14.05.7z";
+
+// Every file under a folder (hidden ones too) with the hash of its bytes.
+QMap<QString, QByteArray> treeHashes(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        out.insert(QDir(folder).relativeFilePath(path),
+                   QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+    }
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QString firstValue(const QString& table, const char* field)
+{
+    DbfTable t;
+    t.setTableName(table);
+    t.open();
+    t.first();
+    const QString v = t.eof() ? QString() : t.fieldByName(QString::fromLatin1(field)).asString().trimmed();
+    t.close();
+    return v;
+}
+
+void setFirstValue(const QString& table, const char* field, const QString& value)
+{
+    DbfTable t;
+    t.setTableName(table);
+    t.open();
+    t.first();
+    if (t.eof())
+        t.append();
+    else
+        t.edit();
+    t.fieldByName(QString::fromLatin1(field)).setAsString(value);
+    t.post();
+    t.close();
+}
+
+QStringList members(const QString& archive)
+{
+    SevenZip zip;
+    zip.SZFileName = archive;
+    std::vector<ArchiveMember> list;
+    EXPECT_TRUE(zip.listMembers(list)) << zip.errText().toStdString();
+    QStringList names;
+    for (const ArchiveMember& m : list)
+        names << m.path;
+    return names;
+}
+
+// A stand-in for 7zz that fails whatever it is asked.
+QString failingProgram(const TempDir& tmp)
+{
+    const QString path = tmp.write("bin/7zz-hibas", "#!/bin/sh\necho 'ERROR: no space' >&2\nexit 2\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+struct Backup : ::testing::Test
+{
+    ProgramFolder program;
+    TempDir outside;
+    ScriptedDialogs dialogs;
+    TfrmArchive* window = nullptr;
+    QString data;
+    // Longer than the 19 characters the folder field once had.
+    QString target;
+
+    Backup()
+    {
+        if (!dm)
+            dm = new Tdm;
+        Formats::setNowForTesting(kNow);
+        data = program.file("Data");
+        writeFile(data + "/kestro26.ini", "[telepites]\nszerep=főgép\n");
+        writeFile(data + "/Save/05_2026.01_2026.12_02/Összes mérleg.vts", QByteArray(70000, 'x'));
+        writeFile(data + "/Save/05_2026.01_2026.12_02/.rejtett", "hidden");
+        QDir().mkpath(data + "/Üres mappa");
+        target = outside.file("Biztonsági mentések/2026 március");
+        QDir().mkpath(target);
+        window = new TfrmArchive;
+        window->UploadPollMs = 20;
+        window->FormActivate();
+    }
+    ~Backup() override
+    {
+        delete window;
+        dm->CloseAll();
+        Formats::setNowForTesting(QDateTime());
+    }
+
+    void backupInto(const QString& folder)
+    {
+        window->rbZip->setChecked(true);
+        window->rbZipClick();
+        window->brwHova->setText(folder);
+        window->btnInditasClick();
+    }
+    void restoreFrom(const QString& archive)
+    {
+        window->rbUnZip->setChecked(true);
+        window->rbUnZipClick();
+        window->brwHonnan->setText(archive);
+        window->btnInditasClick();
+    }
+    QString work() const { return program.file("Data\\work.dbf"); }
+    QString progress() const { return program.file("Data\\progress.dbf"); }
+    void expectControlsBack()
+    {
+        for (QWidget* w : std::initializer_list<QWidget*>{window->btnInditas, window->btnKilepes,
+                                                          window->rbZip, window->rbUnZip,
+                                                          window->chkInfoBand})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_EQ(window->pbZip->value(), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(Backup, RoundTripRestoresEveryFileAndKeepsThisInstallationsSettings)
+{
+    const QMap<QString, QByteArray> before = treeHashes(data);
+    backupInto(target);
+    ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+    EXPECT_EQ(dialogs.last().title, "Információ");
+    const QString archive = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(archive).isFile());
+    const QStringList names = members(archive);
+    EXPECT_TRUE(names.contains("Save/05_2026.01_2026.12_02/Összes mérleg.vts"));
+    EXPECT_TRUE(names.contains("work.dbf"));
+    EXPECT_TRUE(names.contains("Üres mappa"));
+    EXPECT_EQ(firstValue(work(), "UT_ARCH"), "2026.03.15 14:05:30");
+    EXPECT_EQ(firstValue(progress(), "ARCH_UT"), target);
+    expectControlsBack();
+
+    // What happened after the backup, including this installation's own settings.
+    const QMap<QString, QByteArray> atBackup = treeHashes(data);
+    QFile::remove(data + "/Save/05_2026.01_2026.12_02/Összes mérleg.vts");
+    writeFile(data + "/partner.dbf", "overwritten");
+    writeFile(data + "/Save/új dosszié/tree.dbf", "later");
+    writeFile(data + "/kestro26.ini", "[telepites]\nszerep=munkahely\n");
+
+    dialogs.clear();
+    restoreFrom(archive);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    QMap<QString, QByteArray> expected = before;
+    expected["kestro26.ini"] = QCryptographicHash::hash("[telepites]\nszerep=munkahely\n",
+                                                        QCryptographicHash::Sha256);
+    EXPECT_EQ(treeHashes(data), expected);
+    EXPECT_TRUE(QFileInfo(data + "/Üres mappa").isDir());
+    EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+    EXPECT_NE(atBackup, before);   // the records of the backup came after the packing
+    expectControlsBack();
+}
+
+TEST_F(Backup, RestoreOnAMachineWithoutSettingsDropsTheRestoredSettings)
+{
+    backupInto(target);
+    QFile::remove(data + "/kestro26.ini");
+    dialogs.clear();
+    restoreFrom(target + '/' + kArchiveName);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    EXPECT_FALSE(QFileInfo::exists(data + "/kestro26.ini"));
+    EXPECT_TRUE(QFileInfo(data + "/work.dbf").isFile());
+}
+
+// The table of the last backup's folder: an empty one, the older narrow field, or none.
+TEST_F(Backup, ProgressTableTakesTheWholeFolder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString progressKept;
+    };
+    const Case cases[] = {
+        {"no record", [](const QString& p) { DbfTable::createTable(p, TableLayouts::progress()); }, ""},
+        {"older 19-character field",
+         [](const QString& p) {
+             DbfTable::createTable(p, {{"PROGRESS", FieldType::Character, 10, 0},
+                                       {"ARCH_UT", FieldType::Character, 19, 0}});
+             setFirstValue(p, "PROGRESS", "7");
+             setFirstValue(p, "ARCH_UT", "/media/régi mentés");
+         },
+         "7"},
+        {"no table at all", [](const QString& p) { DbfTable::deleteTable(p); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->CloseAll();
+        c.make(progress());
+        dialogs.clear();
+        backupInto(target);
+        EXPECT_EQ(dialogs.messages(), QStringList{kDone});
+        DbfTable t;
+        t.setTableName(progress());
+        t.open();
+        EXPECT_EQ(t.recordCount(), 1);
+        for (const FieldDef& f : t.fieldDefs()) {
+            if (f.name == "ARCH_UT") {
+                EXPECT_EQ(f.length, 254);
+            }
+        }
+        t.first();
+        EXPECT_EQ(t.fieldByName("ARCH_UT").asString().trimmed(), target);
+        EXPECT_EQ(t.fieldByName("PROGRESS").asString().trimmed(), c.progressKept);
+        t.close();
+    }
+}
+
+TEST_F(Backup, TargetInsideTheDataFolderDoesNotPackItsOwnArchive)
+{
+    const QString inside = data + "/Mentések";
+    QDir().mkpath(inside);
+    backupInto(inside);
+    const QByteArray first = readAll(inside + '/' + kArchiveName);
+    // Within the same minute: the second replaces the first and does not carry it.
+    backupInto(inside);
+    EXPECT_EQ(dialogs.messages(), (QStringList{kDone, kDone}));
+    const QStringList names = members(inside + '/' + kArchiveName);
+    EXPECT_FALSE(names.contains("Mentések/" + kArchiveName)) << names.join('|').toStdString();
+    EXPECT_TRUE(names.contains("partner.dbf"));
+    EXPECT_NE(readAll(inside + '/' + kArchiveName), first);
+    EXPECT_EQ(QDir(inside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kArchiveName});
+}
+
+// Whatever goes wrong, the data folder stays as it was and nothing of a stale "Data_S"
+// is lost.
+TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
+{
+    // Archives of other kinds, written the program's way.
+    const QString transfer = outside.file("05_2026.01_2026.12_02_F_007123_1.7z");
+    outside.write("transfer/tree.dbf", "tree");
+    outside.write("transfer/kapcsol.dbf", "kapcsol");
+    ASSERT_TRUE(Pack7zArchive(transfer, outside.file("transfer")).ok());
+    const QString update = outside.file("upd_20260301.7z");
+    outside.write("update/modszer.dbf", "methods");
+    outside.write("update/Orig/M/tree.dbf", "tree");
+    ASSERT_TRUE(Pack7zArchive(update, outside.file("update")).ok());
+    const QString otherPassword = outside.file("masik_jelszo.7z");
+    ASSERT_TRUE(Pack7zArchive(otherPassword, data, "masik").ok());
+    const QString damaged = outside.file("serult.7z");
+    ASSERT_TRUE(Pack7zArchive(damaged, data).ok());
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // The packed data, not the member list at the end: the archive still lists.
+        for (int i = 100; i < bytes.size() / 2; i += 97)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        f.seek(0);
+        f.write(bytes);
+    }
+    const QString notAnArchive = outside.write("nem_archivum.7z", "plain text, not 7z");
+    const QString failing = failingProgram(outside);
+
+    const QString notABackup =
+        "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
+        "work.dbf, a save.dbf vagy a ceg.dbf), ezért az adatok nem állíthatók vissza belőle...";
+    struct Case
+    {
+        const char* name;
+        bool restore;
+        QString archive;
+        QString program;   // empty: the real 7zz
+        QString lastMessage;
+        bool staleSaved;   // a "Data_S" of an interrupted restore lies beside
+    };
+    const Case cases[] = {
+        {"backup with a failing 7zz", false, {}, failing, kFailed, false},
+        {"restore of a transfer archive", true, transfer, {}, notABackup, false},
+        {"restore of an update package", true, update, {}, notABackup, true},
+        {"restore with a wrong password", true, otherPassword, {}, kRestoreFailed, true},
+        {"restore of a damaged archive", true, damaged, {}, kRestoreFailed, true},
+        {"restore of a file that is no archive", true, notAnArchive, {}, kRestoreFailed, false},
+        {"restore with a failing 7zz", true, damaged, failing, kRestoreFailed, false},
+    };
+    setFirstValue(work(), "UT_ARCH", "2026.03.01 18:00:00");
+    const QString savedFolder = program.file("Data_S");
+    const QString aside = program.file("Data_S_2026_03_15_-_14_05_30");
+    const QString savedProgram = SevenZip::program();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(aside).removeRecursively();
+        QDir(savedFolder).removeRecursively();
+        if (c.staleSaved)
+            writeFile(savedFolder + "/egyetlen jó példány.dbf", "the only good copy");
+        dm->CloseAll();
+        const QMap<QString, QByteArray> before = treeHashes(data);
+        if (!c.program.isEmpty())
+            SevenZip::setProgram(c.program);
+        dialogs.clear();
+        if (c.restore)
+            restoreFrom(c.archive);
+        else
+            backupInto(target);
+        SevenZip::setProgram(savedProgram);
+
+        ASSERT_FALSE(dialogs.messages().isEmpty());
+        EXPECT_EQ(dialogs.messages().last(), c.lastMessage);
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(treeHashes(data), before);
+        EXPECT_EQ(firstValue(work(), "UT_ARCH"), "2026.03.01 18:00:00");
+        EXPECT_FALSE(QFileInfo::exists(target + '/' + kArchiveName));
+        if (c.staleSaved && c.lastMessage == notABackup) {
+            // Refused before anything was touched.
+            EXPECT_EQ(readAll(savedFolder + "/egyetlen jó példány.dbf"), "the only good copy");
+        } else if (c.staleSaved) {
+            EXPECT_EQ(readAll(aside + "/egyetlen jó példány.dbf"), "the only good copy");
+            EXPECT_FALSE(QFileInfo::exists(savedFolder));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(savedFolder));
+        }
+        expectControlsBack();
+    }
+}
+
+TEST_F(Backup, MissingFolderOrArchiveIsToldAndNothingStarts)
+{
+    struct Case
+    {
+        const char* name;
+        QRadioButton* mode;
+        PathChooser* chooser;
+        QString text;
+        QString message;
+    };
+    const Case cases[] = {
+        {"backup folder missing", window->rbZip, window->brwHova, outside.file("nincs ilyen"),
+         "A megadott elérési út helytelen..."},
+        {"backup folder empty", window->rbZip, window->brwHova, "", "A megadott elérési út helytelen..."},
+        {"restore archive missing", window->rbUnZip, window->brwHonnan, outside.file("nincs.7z"),
+         "A megadott archivumnév nem található..."},
+        {"upload archive missing", window->rbCloud, window->brwHonnanCloud, outside.file("nincs.7z"),
+         "A megadott archivumnév nem található..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        c.mode->setChecked(true);
+        c.chooser->setText(c.text);
+        window->btnInditasClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message});
+        EXPECT_EQ(dialogs.last().title, "Figyelem");
+    }
+    EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+TEST_F(Backup, UploadStoresTheArchiveInTheCloudFolder)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.isRunning()) << server.startError().toStdString();
+    const FtpSettings saved = ServiceFtpServer();
+    const QString archive = outside.write("kestro26_mentés_2026.03.14_17.45.7z", QByteArray(300000, 'm'));
+
+    struct Case
+    {
+        const char* name;
+        bool cloudFolder;
+        bool serverUp;
+        QString message;
+    };
+    const Case cases[] = {
+        {"cloud folder present", true, true, kUploaded},
+        {"cloud folder missing", false, true, kUploadFailed},
+        {"server stopped", true, false, kUploadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(server.path("web-server")).removeRecursively();
+        if (c.cloudFolder)
+            QDir().mkpath(server.path("web-server/Kestro/2026/Cloud"));
+        FtpSettings account = server.settings();
+        if (!c.serverUp)
+            account.port = closedLocalPort();
+        ServiceFtpServer() = account;
+        dialogs.clear();
+        window->rbCloud->setChecked(true);
+        window->rbCloudClick();
+        window->brwHonnanCloud->setText(archive);
+        window->btnInditasClick();
+        EXPECT_EQ(dialogs.messages(), QStringList{c.message});
+        EXPECT_EQ(dialogs.last().title, c.message == kUploaded ? "Információ" : "Hiba");
+        const QString uploaded =
+            server.path("web-server/Kestro/2026/Cloud/kestro26_mentés_2026.03.14_17.45.7z");
+        EXPECT_EQ(QFileInfo::exists(uploaded), c.message == kUploaded);
+        if (c.message == kUploaded) {
+            EXPECT_EQ(readAll(uploaded), readAll(archive));
+        }
+        // Never into the login folder instead.
+        EXPECT_FALSE(QFileInfo::exists(server.path("kestro26_mentés_2026.03.14_17.45.7z")));
+        EXPECT_TRUE(window->isEnabled());
+    }
+    ServiceFtpServer() = saved;
+}
+
+TEST_F(Backup, WindowModesAndWayOut)
+{
+    // Activation: backup mode, empty choosers.
+    window->rbCloud->setChecked(true);
+    window->rbCloudClick();
+    window->brwHova->setText("x");
+    window->brwHonnan->setText("y");
+    window->FormActivate();
+    EXPECT_TRUE(window->rbZip->isChecked());
+    EXPECT_TRUE(window->brwHova->isEnabled());
+    EXPECT_FALSE(window->brwHonnan->isEnabled());
+    EXPECT_FALSE(window->brwHonnanCloud->isEnabled());
+    EXPECT_TRUE(window->brwHova->text().isEmpty());
+    EXPECT_TRUE(window->brwHonnan->text().isEmpty());
+
+    window->chkInfoBand->setChecked(false);
+    EXPECT_EQ(window->height(), TfrmArchive::kHeightWithoutInfo);
+    window->chkInfoBand->setChecked(true);
+    EXPECT_EQ(window->height(), TfrmArchive::kHeightWithInfo);
+
+    // The restore chooser starts in the folder of the last backup.
+    setFirstValue(progress(), "ARCH_UT", target);
+    window->brwHonnanEnter();
+    EXPECT_EQ(window->brwHonnan->InitialDir, target);
+
+    // Only "Kilépés" leaves: not the close request, not Escape, not Alt+F4.
+    window->show();
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &esc);
+    EXPECT_TRUE(window->isVisible());
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    QApplication::sendEvent(window, &altF4);
+    EXPECT_TRUE(window->isVisible());
+    window->btnKilepesClick();
+    EXPECT_FALSE(window->isVisible());
+}
