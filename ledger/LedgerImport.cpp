@@ -137,6 +137,15 @@ public:
     }
     void putText(int f, const QString& text)
     {
+        // most texts are plain ASCII: written straight into the row
+        const qsizetype n = std::min<qsizetype>(text.size(), def(f).length);
+        char* p = m_row.data() + offset(f);
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype k = 0;
+        for (; k < n && u[k] < 0x80; ++k)
+            p[k] = char(u[k]);
+        if (k == n)
+            return;
         const QByteArray b = Cp1250::encode(text);
         put(f, std::string_view(b.constData(), size_t(b.size())));
     }
@@ -293,8 +302,21 @@ private:
     };
     std::vector<OrderKey> m_order;
 
-    std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet,
-        m_voucherSet;
+    struct ViewHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    struct Seen
+    {
+        std::unordered_set<std::string, ViewHash, std::equal_to<>> set;
+        std::string last;
+    };
+    Seen m_seenDebit, m_seenCredit, m_seenPeriod, m_seenJournal, m_seenPartner;
+    std::unordered_set<std::string> m_accountSet, m_periodSet, m_journalSet, m_partnerSet;
+    // Voucher numbers come in index order, so equal ones follow each other; the few
+    // equal after trimming only are removed when the list is sorted.
+    std::vector<std::string> m_voucherNumbers;
     QDate m_first, m_last;
 };
 
@@ -554,8 +576,13 @@ void Import::join()
     m_progress(LedgerGauge::Join, total, total, true);
     out.commit();
     // the order of index "i_bizonyszam": stored bytes, equal numbers in build order
-    std::stable_sort(m_order.begin(), m_order.end(), [](const OrderKey& a, const OrderKey& b) {
-        return std::memcmp(a.key, b.key, sizeof a.key) < 0;
+    // the lookups are done with; their memory goes before the walk
+    KeyMap<Voucher>().swap(m_vouchers);
+    KeyMap<Named>().swap(m_accounts);
+    KeyMap<std::string>().swap(m_partners);
+    std::sort(m_order.begin(), m_order.end(), [](const OrderKey& a, const OrderKey& b) {
+        const int c = std::memcmp(a.key, b.key, sizeof a.key);
+        return c != 0 ? c < 0 : a.row < b.row;
     });
 }
 
@@ -568,25 +595,31 @@ static void appendExportRecord(QByteArray& line, const DbfFile& file, const char
         const char* p = rec + file.fieldOffset(f);
         if (def.type == FieldType::Numeric) {
             qint64 v = 0;
-            QByteArray text;
+            char buf[32];
+            char* end = buf + sizeof buf;
+            char* q = end;
             if (!FieldCodec::scaled(def, p, 2, &v)) {
-                text = "0.00";
+                q -= 4;
+                std::memcpy(q, "0.00", 4);
             } else {
+                // "#########.00": no leading zero, so zero is ".00"
                 const bool neg = v < 0;
-                const quint64 m = neg ? quint64(0) - quint64(v) : quint64(v);
-                const quint64 whole = m / 100, cents = m % 100;
+                quint64 m = neg ? quint64(0) - quint64(v) : quint64(v);
+                *--q = char('0' + m % 10);
+                m /= 10;
+                *--q = char('0' + m % 10);
+                m /= 10;
+                *--q = '.';
+                for (; m > 0; m /= 10)
+                    *--q = char('0' + m % 10);
                 if (neg)
-                    text += '-';
-                if (whole > 0)
-                    text += QByteArray::number(whole);
-                text += '.';
-                text += char('0' + cents / 10);
-                text += char('0' + cents % 10);
+                    *--q = '-';
             }
+            const qsizetype len = end - q;
             // a text longer than its slot is written whole and the record grows
-            if (text.size() < 12)
-                line.append(12 - text.size(), ' ');
-            line += text;
+            if (len < 12)
+                line.append(12 - len, ' ');
+            line.append(q, len);
         } else {
             const std::string_view t = trimmedView(p, def.length);
             line.append(t.data(), qsizetype(t.size()));
@@ -629,6 +662,7 @@ void Import::walkAndExport(const LedgerReadSummary& s)
     const qint64 total = qint64(m_order.size());
     m_progress(LedgerGauge::Walk, 0, total, true);
     std::string entry;
+    static const std::string kHundredBlanks(100, ' ');
     for (qint64 i = 0; i < total; ++i) {
         const char* rec = file.record(int(m_order[size_t(i)].row));
         // bounds: only voucher dates that are real days
@@ -639,19 +673,37 @@ void Import::walkAndExport(const LedgerReadSummary& s)
             if (!m_last.isValid() || d > m_last)
                 m_last = d;
         }
-        auto add = [&](std::unordered_set<std::string>& set, std::initializer_list<std::string_view> parts) {
+        // An entry is made of adjacent fields of the row: their stored bytes say whether
+        // it was met already, so most rows build no entry at all.
+        auto add = [&](Seen& seen, int firstField, int lastField,
+                       std::unordered_set<std::string>& set, std::initializer_list<std::string_view> parts) {
+            const std::string_view raw(rec + fok.offset(firstField),
+                                       size_t(fok.offset(lastField) + fok.def(lastField).length - fok.offset(firstField)));
+            // rows of one voucher follow each other and mostly repeat the previous row
+            if (raw == std::string_view(seen.last))
+                return;
+            seen.last.assign(raw);
+            if (seen.set.find(raw) != seen.set.end())
+                return;
+            seen.set.emplace(raw);
             entry.clear();
             for (std::string_view p : parts)
                 entry.append(p);
             set.insert(entry);
         };
-        add(m_accountSet, {field(rec, F::TSZAMLA), ". \t", field(rec, F::T_MEGNEV)});
-        add(m_accountSet, {field(rec, F::KSZAMLA), ". \t", field(rec, F::K_MEGNEV)});
-        add(m_periodSet, {field(rec, F::IDOSZ_AZ), ". ", field(rec, F::IDOSZAK)});
-        add(m_journalSet, {field(rec, F::NAPLO_AZ), ". ", field(rec, F::NAPLO)});
-        add(m_partnerSet, {field(rec, F::PARTN_MNEV), std::string(100, ' '), "[",
-                           field(rec, F::PARTN_KOD), "]"});
-        add(m_voucherSet, {field(rec, F::BIZONYSZAM)});
+        add(m_seenDebit, F::TSZAMLA, F::T_MEGNEV, m_accountSet,
+            {field(rec, F::TSZAMLA), ". \t", field(rec, F::T_MEGNEV)});
+        add(m_seenCredit, F::KSZAMLA, F::K_MEGNEV, m_accountSet,
+            {field(rec, F::KSZAMLA), ". \t", field(rec, F::K_MEGNEV)});
+        add(m_seenPeriod, F::IDOSZ_AZ, F::IDOSZAK, m_periodSet,
+            {field(rec, F::IDOSZ_AZ), ". ", field(rec, F::IDOSZAK)});
+        add(m_seenJournal, F::NAPLO_AZ, F::NAPLO, m_journalSet,
+            {field(rec, F::NAPLO_AZ), ". ", field(rec, F::NAPLO)});
+        add(m_seenPartner, F::PARTN_KOD, F::PARTN_MNEV, m_partnerSet,
+            {field(rec, F::PARTN_MNEV), kHundredBlanks, "[", field(rec, F::PARTN_KOD), "]"});
+        const std::string_view number = field(rec, F::BIZONYSZAM);
+        if (m_voucherNumbers.empty() || m_voucherNumbers.back() != number)
+            m_voucherNumbers.emplace_back(number);
 
         appendExportRecord(buf, file, rec);
         if (buf.size() >= kFlush)
@@ -664,10 +716,14 @@ void Import::walkAndExport(const LedgerReadSummary& s)
     out.close();
     if (out.error() != QFileDevice::NoError)
         throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+    std::vector<OrderKey>().swap(m_order);
+    for (Seen* seen : {&m_seenDebit, &m_seenCredit, &m_seenPeriod, &m_seenJournal, &m_seenPartner})
+        *seen = Seen();
     m_progress(LedgerGauge::Walk, total, total, true);
 }
 
-QStringList sortedList(const std::unordered_set<std::string>& set, const QString& prefix)
+template<class Container>
+QStringList sortedList(const Container& set, const QString& prefix)
 {
     QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -691,7 +747,8 @@ QStringList sortedList(const std::unordered_set<std::string>& set, const QString
     QStringList list;
     list.reserve(qsizetype(entries.size()));
     for (Entry& e : entries)
-        list.push_back(std::move(e.text));
+        if (list.isEmpty() || list.constLast() != e.text) // each entry once
+            list.push_back(std::move(e.text));
     return list;
 }
 
@@ -699,7 +756,8 @@ void Import::makeLists()
 {
     LedgerPickLists& l = m_out.lists;
     m_progress(LedgerGauge::Lists, 0, 100, true);
-    l.voucherNumbers = sortedList(m_voucherSet, QString());
+    l.voucherNumbers = sortedList(m_voucherNumbers, QString());
+    std::vector<std::string>().swap(m_voucherNumbers);
     m_progress(LedgerGauge::Lists, 10, 100);
     l.accounts = sortedList(m_accountSet, QString());
     m_progress(LedgerGauge::Lists, 50, 100);

@@ -3,20 +3,11 @@
 #include "platform/dbf/Cp1250.h"
 
 #include <QElapsedTimer>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
-
-// Blanks and control characters around a line are not part of it.
-QByteArray trimLine(const QByteArray& raw)
-{
-    int b = 0, e = raw.size();
-    while (b < e && static_cast<unsigned char>(raw[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20)
-        --e;
-    return (b == 0 && e == raw.size()) ? raw : raw.mid(b, e - b);
-}
 
 // Elements a bookkeeping program may add that the layout has no line for.
 const char* const kSkippedTags[] = {
@@ -28,18 +19,39 @@ const char* const kSkippedTags[] = {
 // belong to partners and are skipped.
 constexpr qint64 kCompanyTaxNumberLines = 20;
 
-bool skippedLine(const QByteArray& line, qint64 index)
+bool skippedLine(QByteArrayView line, qint64 index)
 {
     if (line.size() < 2 || line[0] != '<')
         return false;
-    for (const char* name : kSkippedTags) {
-        const size_t n = std::strlen(name);
-        if (size_t(line.size()) < n + 2 || std::memcmp(line.constData() + 1, name, n) != 0)
+    // Every line of the file comes here: the tags' lengths are taken once, and a line
+    // whose second character starts none of them is let through at once.
+    struct Tag
+    {
+        const char* name;
+        qsizetype length;
+    };
+    static const std::vector<Tag> tags = [] {
+        std::vector<Tag> t;
+        for (const char* name : kSkippedTags)
+            t.push_back({name, qsizetype(std::strlen(name))});
+        return t;
+    }();
+    static const std::array<bool, 256> firstLetters = [] {
+        std::array<bool, 256> f{};
+        for (const char* name : kSkippedTags)
+            f[static_cast<unsigned char>(name[0])] = true;
+        return f;
+    }();
+    if (!firstLetters[static_cast<unsigned char>(line[1])])
+        return false;
+    for (const Tag& tag : tags) {
+        const qsizetype n = tag.length;
+        if (line.size() < n + 2 || std::memcmp(line.data() + 1, tag.name, size_t(n)) != 0)
             continue;
-        const char after = line[int(n) + 1];
+        const char after = line[n + 1];
         if (after == '>') // the opening tag
-            return !(index < kCompanyTaxNumberLines && std::strcmp(name, "Adoszam") == 0);
-        if (after == '/' && line.size() > int(n) + 2 && line[int(n) + 2] == '>') // "<Tag/>"
+            return !(index < kCompanyTaxNumberLines && std::strcmp(tag.name, "Adoszam") == 0);
+        if (after == '/' && line.size() > n + 2 && line[n + 2] == '>') // "<Tag/>"
             return true;
     }
     return false;
@@ -218,22 +230,24 @@ void LedgerXmlReader::open()
     m_lastReport = -1;
 }
 
-bool LedgerXmlReader::readRawLine(QByteArray& out)
+bool LedgerXmlReader::readRawLine(const char** begin, int* length)
 {
     constexpr qint64 kChunk = 1 << 20;
     for (;;) {
-        const char* begin = m_buffer.constData() + m_bufPos;
+        const char* from = m_buffer.constData() + m_bufPos;
         const int avail = m_buffer.size() - m_bufPos;
-        if (const void* nl = avail > 0 ? std::memchr(begin, '\n', size_t(avail)) : nullptr) {
-            const int len = int(static_cast<const char*>(nl) - begin);
-            out = QByteArray(begin, len);
+        if (const void* nl = avail > 0 ? std::memchr(from, '\n', size_t(avail)) : nullptr) {
+            const int len = int(static_cast<const char*>(nl) - from);
+            *begin = from;
+            *length = len;
             m_bufPos += len + 1;
             return true;
         }
         if (m_rawEof) {
             if (avail <= 0)
                 return false;
-            out = QByteArray(begin, avail);
+            *begin = from;
+            *length = avail;
             m_bufPos = m_buffer.size();
             return true;
         }
@@ -252,13 +266,23 @@ bool LedgerXmlReader::readRawLine(QByteArray& out)
 
 bool LedgerXmlReader::ReadXmlLine()
 {
-    QByteArray raw;
-    while (readRawLine(raw)) {
+    const char* raw = nullptr;
+    int length = 0;
+    while (readRawLine(&raw, &length)) {
         const qint64 index = m_rawIndex++;
-        QByteArray trimmed = trimLine(raw);
+        // blanks and control characters around a line are not part of it
+        int b = 0, e = length;
+        while (b < e && static_cast<unsigned char>(raw[b]) <= 0x20)
+            ++b;
+        while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20)
+            --e;
+        const QByteArrayView trimmed(raw + b, e - b);
         if (skippedLine(trimmed, index))
             continue;
-        m_line = std::move(trimmed);
+        // the line's buffer is reused from line to line
+        m_line.resize(trimmed.size());
+        if (!trimmed.isEmpty())
+            std::memcpy(m_line.data(), trimmed.data(), size_t(trimmed.size()));
         m_lineNo = index + 1;
         return true;
     }
@@ -268,9 +292,9 @@ bool LedgerXmlReader::ReadXmlLine()
     return false;
 }
 
-QString LedgerXmlReader::decode(const QByteArray& bytes) const
+QString LedgerXmlReader::decode(QByteArrayView bytes) const
 {
-    return m_utf8 ? QString::fromUtf8(bytes) : Cp1250::decode(bytes.constData(), int(bytes.size()));
+    return m_utf8 ? QString::fromUtf8(bytes) : Cp1250::decode(bytes.data(), int(bytes.size()));
 }
 
 QString LedgerXmlReader::GetElementText(const QByteArray& line, int start,
@@ -296,7 +320,21 @@ QByteArray closingOf(const char* tag)
 
 QString LedgerXmlReader::elementText(const char* tag) const
 {
-    return GetElementText(m_line, int(std::strlen(tag)) + 1, closingOf(tag));
+    // the closing tag is made on the stack: this runs for every line of the file
+    char closing[64];
+    const size_t n = std::strlen(tag);
+    if (n + 1 >= sizeof closing)
+        return GetElementText(m_line, int(n) + 1, closingOf(tag));
+    closing[0] = '<';
+    closing[1] = '/';
+    std::memcpy(closing + 2, tag + 1, n - 1);
+    const qsizetype from = qsizetype(n);
+    if (from > m_line.size())
+        return QString();
+    const qsizetype end = m_line.indexOf(QByteArrayView(closing, qsizetype(n + 1)), from);
+    if (end < 0)
+        return QString();
+    return decode(QByteArrayView(m_line.constData() + from, end - from));
 }
 
 bool LedgerXmlReader::starts(const char* tag) const
@@ -331,17 +369,17 @@ LedgerXmlReader::Acceptance LedgerXmlReader::check(int subjectYear)
     return Acceptance::Accepted;
 }
 
-void LedgerXmlReader::takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim)
+QString LedgerXmlReader::takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim)
 {
+    QString text = elementText(tag);
     if (starts(tag)) {
         v.set = true;
-        v.text = elementText(tag);
-        if (trim)
-            v.text = v.text.trimmed();
+        v.text = trim ? text.trimmed() : text;
     } else if (emptyForm && is(emptyForm)) {
         v.set = true;
         v.text.clear();
     }
+    return text;
 }
 
 void LedgerXmlReader::takeCount(LedgerValue& v, const char* tag, int statedIndex,
@@ -553,8 +591,7 @@ void LedgerXmlReader::readItem(LedgerXmlSink& sink)
     QString bizid, tetid;
     for (int k = 0; k < 5; ++k) {
         ReadXmlLine();
-        const QString text = elementText(texts[k].tag);
-        takeText(v[size_t(k)], texts[k].tag, texts[k].empty, k == 2);
+        const QString text = takeText(v[size_t(k)], texts[k].tag, texts[k].empty, k == 2);
         if (k == 0)
             bizid = text;
         if (k == 1)
@@ -631,9 +668,9 @@ void LedgerXmlReader::readItem(LedgerXmlSink& sink)
                             {"<Rogzitve>", "<Rogzitve/>", "Hiányzó rögzítési időpont a tételben"}};
     for (int k = 0; k < 8; ++k) {
         ReadXmlLine();
-        takeText(v[size_t(10 + k)], rest[k].tag, rest[k].empty);
+        const QString text = takeText(v[size_t(10 + k)], rest[k].tag, rest[k].empty);
         if (rest[k].missing)
-            missing(elementText(rest[k].tag), rest[k].missing);
+            missing(text, rest[k].missing);
     }
     if (anySet(m_rec))
         sink.record(m_rec);
@@ -670,8 +707,8 @@ void LedgerXmlReader::readLists(LedgerXmlSink& sink, LedgerReadSummary& s)
             for (size_t e = 0; e < list.elements.size(); ++e) {
                 const Element& el = list.elements[e];
                 ReadXmlLine();
-                takeText(m_rec.values[e], el.tag, el.empty);
-                if (el.missing && elementText(el.tag).isEmpty())
+                const QString text = takeText(m_rec.values[e], el.tag, el.empty);
+                if (el.missing && text.isEmpty())
                     sink.error({list.section == LedgerSection::Vouchers ? QStringLiteral("1")
                                                                          : QStringLiteral("2"),
                                 QString::fromUtf8(el.missing), m_lineNo, {}, {}, {}});

@@ -125,12 +125,13 @@ public:
     QString GetElementText(const QByteArray& line, int start, const QByteArray& closingTag) const;
 
 private:
-    bool readRawLine(QByteArray& out);
-    QString decode(const QByteArray& bytes) const;
+    bool readRawLine(const char** begin, int* length);
+    QString decode(QByteArrayView bytes) const;
     QString elementText(const char* tag) const;
     bool starts(const char* tag) const;
     bool is(const char* form) const;
-    void takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim = false);
+    // Stores the line's value when it carries the element; returns the element text.
+    QString takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim = false);
     void takeCount(LedgerValue& v, const char* tag, int statedIndex, LedgerReadSummary& s);
     void readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock);
     void readLists(LedgerXmlSink& sink, LedgerReadSummary& s);

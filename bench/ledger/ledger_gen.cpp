@@ -57,6 +57,8 @@ public:
     }
     void flush()
     {
+        if (m_buf.isEmpty())
+            return;
         m_written += m_buf.size();
         m_file.write(m_buf);
         m_buf.clear();
@@ -183,8 +185,8 @@ int main(int argc, char** argv)
     }
     Gen g{std::mt19937(o.seed)};
     const qint64 target = qint64(o.mb * 1024 * 1024);
-    // about 2.3 kB per voucher with its three items; the sizes of the lists follow
-    const qint64 vouchers = std::max<qint64>(3, target / 2300);
+    // about 1.45 kB per voucher with its three items; the sizes of the lists follow
+    const qint64 vouchers = std::max<qint64>(3, target / 1450);
     const int accounts = int(std::clamp<qint64>(vouchers / 50, 40, 3000));
     const int partners = int(std::clamp<qint64>(vouchers / 20, 20, 40000));
     const char* const journals[][2] = {{"BA", "Bank"},     {"PE", "Pénztár"},   {"VE", "Vevő számlák"},

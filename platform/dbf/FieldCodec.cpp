@@ -262,48 +262,51 @@ void putHundredths(const FieldDef& def, char* p, qint64 hundredths, const QStrin
     quint64 magnitude = negative ? quint64(0) - quint64(hundredths) : quint64(hundredths);
     const int decimals = def.type == FieldType::Integer ? 0 : def.decimals;
     int scaleDigits = 2; // digits of the value below the field's scale
-    auto roundAway = [&](int digits) {
-        quint64 div = 1;
-        for (int k = 0; k < digits; ++k)
-            div *= 10;
-        const quint64 rest = magnitude % div;
-        magnitude /= div;
-        if (rest * 2 >= div)
-            ++magnitude;
-    };
     if (decimals < 2) {
-        roundAway(2 - decimals);
+        // rounded half away from zero to the field's scale
+        const quint64 div = decimals == 1 ? 10 : 100;
+        const quint64 rest = magnitude % div;
+        magnitude = magnitude / div + (rest * 2 >= div ? 1 : 0);
         scaleDigits = decimals;
     }
-    // Digits at the field's scale: magnitude * 10^(decimals - scaleDigits).
-    QByteArray digits = QByteArray::number(magnitude);
-    digits.append(QByteArray(qMax(0, decimals - scaleDigits), '0'));
     if (def.type == FieldType::Integer) {
         if (magnitude > quint64(INT32_MAX) + (negative ? 1 : 0))
             throw DbfError(QStringLiteral("A(z) %1%2 érték nem fér el a(z) %3 egész mezőben")
                                .arg(negative ? QStringLiteral("-") : QString())
-                               .arg(QString::fromLatin1(digits)).arg(def.name),
+                               .arg(magnitude).arg(def.name),
                            file);
         const qint32 i = negative ? qint32(-qint64(magnitude)) : qint32(magnitude);
         std::memcpy(p, &i, 4);
         return;
     }
-    QByteArray s;
-    if (decimals == 0) {
-        s = digits;
-    } else {
-        if (digits.size() <= decimals)
-            digits.prepend(QByteArray(decimals + 1 - digits.size(), '0'));
-        s = digits.left(digits.size() - decimals) + '.' + digits.right(decimals);
+    // The text from its last character backwards, in a buffer on the stack: this runs
+    // for every amount of a ledger import.
+    char buf[64];
+    char* end = buf + sizeof buf;
+    char* q = end;
+    for (int k = scaleDigits; k < decimals; ++k)
+        *--q = '0';
+    int fraction = std::min(scaleDigits, decimals);
+    quint64 m = magnitude;
+    for (int k = 0; k < fraction; ++k) {
+        *--q = char('0' + m % 10);
+        m /= 10;
     }
+    if (decimals > 0)
+        *--q = '.';
+    do {
+        *--q = char('0' + m % 10);
+        m /= 10;
+    } while (m > 0);
     if (negative && magnitude != 0)
-        s.prepend('-');
-    if (s.size() > def.length)
+        *--q = '-';
+    const int len = int(end - q);
+    if (len > def.length)
         throw DbfError(QStringLiteral("A(z) %1 érték nem fér el a(z) %2 mezőben (N %3,%4)")
-                           .arg(QString::fromLatin1(s)).arg(def.name).arg(def.length).arg(def.decimals),
+                           .arg(QString::fromLatin1(q, len)).arg(def.name).arg(def.length).arg(def.decimals),
                        file);
-    std::memset(p, ' ', def.length - s.size());
-    std::memcpy(p + def.length - s.size(), s.constData(), s.size());
+    std::memset(p, ' ', size_t(def.length - len));
+    std::memcpy(p + def.length - len, q, size_t(len));
 }
 
 void putDate(char* p, const QDate& d)

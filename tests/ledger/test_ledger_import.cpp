@@ -598,3 +598,48 @@ TEST_F(LedgerImportTest, TablesReadBackByDbfread)
                                   "6|-9999999999999.99|0.00|SZ-2|Vevő Bt.",
                                   "ellenőrzött|2|1", "tényleges|2|1"}));
 }
+
+TEST_F(LedgerImportTest, EveryGaugeEndsFull)
+{
+    QMap<int, QPair<qint64, qint64>> last;
+    QList<int> order;
+    LedgerImportRequest req;
+    req.file = write(fixedPart() + listsWith(standardItems()));
+    req.clientText = QStringLiteral("07. Minta Kft. ~07");
+    req.progress = [&](LedgerGauge g, qint64 position, qint64 maximum) {
+        EXPECT_LE(position, maximum);
+        if (!last.contains(int(g)))
+            order << int(g);
+        last[int(g)] = {position, maximum};
+    };
+    ASSERT_EQ(int(ImportLedgerFile(req).outcome), int(LedgerImportOutcome::Done));
+    // the gauges in the window's order, each at its maximum at the end
+    EXPECT_EQ(order, (QList<int>{int(LedgerGauge::Tables), int(LedgerGauge::Join),
+                                 int(LedgerGauge::Walk), int(LedgerGauge::Lists)}));
+    EXPECT_EQ(last[int(LedgerGauge::Tables)], qMakePair(qint64(10), qint64(10)));
+    EXPECT_EQ(last[int(LedgerGauge::Join)], qMakePair(qint64(4), qint64(4)));
+    EXPECT_EQ(last[int(LedgerGauge::Walk)], qMakePair(qint64(4), qint64(4)));
+    EXPECT_EQ(last[int(LedgerGauge::Lists)], qMakePair(qint64(100), qint64(100)));
+}
+
+TEST_F(LedgerImportTest, ValueErrorRowsCarryTheTextAsWrittenAndTheItemsKeys)
+{
+    Item bad{"B1", "7", "x", "K1", "K2", " 12.5x "};
+    Lines items = itemLines(bad);
+    // a VAT base of letters beside a rate
+    Lines base = itemLines({"B2", "8", "y", "K1", "K2", "3"});
+    base[9] = "<AfaAlap>abc</AfaAlap>";
+    base[10] = "<AfaKulcs>27</AfaKulcs>";
+    items += base;
+    const Lines file = fixedPart() + listsWith(items);
+    const int osszegLine = int(file.indexOf("<Osszeg> 12.5x </Osszeg>")) + 1;
+    const int baseLine = int(file.indexOf("<AfaAlap>abc</AfaAlap>")) + 1;
+    ASSERT_EQ(int(import(write(file)).outcome), int(LedgerImportOutcome::Done));
+    EXPECT_EQ(rows(table("Data\\XML\\Hiba.dbf"), {"status", "megnevezes", "sor", "a_hibas_ad", "bizid", "tetid"}),
+              (QStringList{"1|Hiányzó dátum a bizonylatban|139|||",
+                           QStringLiteral("1|hiba az összegben|%1|12.5x|B1|7").arg(osszegLine),
+                           QStringLiteral("1|hiba az afaalap összegben|%1|abc|B2|8").arg(baseLine)}));
+    // the item with the faulty amount is still joined, its amount empty
+    EXPECT_EQ(rows(table("Data\\XML\\fokarton.dbf"), {"TETEL_AZ", "OSSZEG"}),
+              (QStringList{"7|", "8|3"}));
+}
