@@ -48,6 +48,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildTransferControls();
     BuildPrintControls();
     BuildSheetRuleControls();
+    BuildExcelOutControls();
     BuildPrevYearControls();
     BuildMaintenanceControls();
     resize(1024, 720);

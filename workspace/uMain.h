@@ -32,6 +32,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class FtpClient;
 class SheetBook;
+class Workbook;
 class SheetView;
 class TextButtonBar;
 class TextControl;
@@ -524,6 +525,20 @@ public:
     void pmExcelTablePopup();
     void mnuMenuClick();
 
+    // ---- workbooks written for Excel (uMainExcelOut.cpp)
+    QToolButton* ToolButton53 = nullptr;   // indicator dynamics; enabled while a dossier is shown
+    // Shows and connects their buttons and the hidden chapter IV command (once, at creation).
+    void BuildExcelOutControls();
+    void btnExcelClick();
+    void ToolButton53Click();
+    void btnPenzmosasClick();
+    void ToolButton25Click();
+    void AIVesfejezettblinakkihelyezseExcelformtumba1Click();
+    // Rewrites the header lines (rows 1 and 2) of the pane's shown sheet with the current
+    // client, dates and signer, as the save of an edited workbook does.
+    void RefreshWorkbookHeaderLines();
+    // Restores the pane's book after a command that had to be taken back.
+    void RestorePaneBook(const Workbook& book, int sheet, int row, int col);
     // ---- transfer of selected documents to and from the other machine (uMainTransfer.cpp)
     // Makes the two commands live and connects them (called once, at creation).
     void BuildTransferControls();

@@ -50,6 +50,9 @@ public:
     void SaveBookFile(const QString& path, short fileType) { WriteWorkbook(path, fileType); }
     // Ends a cell edit in progress (the view commits it).
     virtual void EndCellEditing() {}
+    // Replaces the whole book by a copy held elsewhere (a book set aside before a
+    // command that may have to be taken back); the first sheet becomes the shown one.
+    void AssignBook(Workbook book) { replaceBook(std::move(book)); }
 
     // ---- properties
     int Sheet() const { return m_sheet; }

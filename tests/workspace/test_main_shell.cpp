@@ -781,11 +781,16 @@ TEST_F(MainShell, TheDocumentToolbarOffersOnlyCommandsThatAct)
     for (const QString& id : {kTextA2, kWorkbook}) {
         SCOPED_TRACE(id.toStdString());
         click(id);
-        for (QToolButton* b : {frmMain->btnPrintPreview, frmMain->btnPenzmosas, frmMain->btnExcel})
+        for (QToolButton* b : {frmMain->btnPrintPreview, frmMain->btnPenzmosas})
             EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
         for (QToolButton* b : {frmMain->btnElozoEvbol, frmMain->btnWordRefresh})
             EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
         EXPECT_FALSE(frmMain->btnPenzmosas->isEnabled());
+        // The simplified statements are offered on their own two sheets only.
+        EXPECT_TRUE(frmMain->btnExcel->isVisible());
+        EXPECT_FALSE(frmMain->btnExcel->isEnabled());
+        EXPECT_TRUE(frmMain->ToolButton53->isVisible());
+        EXPECT_TRUE(frmMain->ToolButton53->isEnabled());
     }
     EXPECT_EQ(frmMain->btnTableToXLS->toolTip(),
               "A III. Tartalmi rész Részletező tábláinak és minden számszaki dokumentumának mentése "
