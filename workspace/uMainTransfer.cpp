@@ -174,6 +174,16 @@ QString readChamberId()
     return id;
 }
 
+// The chamber id names the archive and the server folder: anything but six digits would
+// make another name or another folder of it.
+QString chamberIdRefusedText(const QString& chamberId, const QString& what)
+{
+    return QStringLiteral("A könyvvizsgáló kamarai azonosítója (\"%1\") nem hat számjegyből áll, "
+                          "%2 nem lehetséges.\r\n\r\nKérem, javítsa a Törzsadatok ablakban a "
+                          "könyvvizsgáló \"Kamarai azonosítója:\" adatát!")
+        .arg(chamberId, what);
+}
+
 QString malformedNameText(const QString& name)
 {
     return QStringLiteral("A fájl neve nem egy dosszié export archívum neve:\r\n\r\n%1\r\n\r\n"
@@ -263,12 +273,7 @@ void TfrmMain::btnExportClick()
     const DossierRegister::SettingsKey key = DossierRegister::ReadSettingsKey();
     dm->tblKapcsol->close();
     if (!TransferArchive::IsChamberId(chamberId)) {
-        Dialogs::error(QStringLiteral("A könyvvizsgáló kamarai azonosítója (\"%1\") nem hat "
-                                      "számjegyből áll, az exportálás nem készíthető el.\r\n\r\n"
-                                      "Kérem, javítsa a Törzsadatok ablakban a könyvvizsgáló "
-                                      "\"Kamarai azonosítója:\" adatát!")
-                           .arg(chamberId),
-                       this);
+        Dialogs::error(chamberIdRefusedText(chamberId, QStringLiteral("az exportálás")), this);
         return;
     }
     ArchiveName name;
@@ -450,6 +455,11 @@ void TfrmMain::btnImportClick()
         created = fileName.mid(33, 10) + ' ' + fileName.mid(44, 2) + ':' + fileName.mid(47, 2);
     } else {
         // 5. The server's copy stays there until the import has succeeded.
+        if (!TransferArchive::IsChamberId(AuditorChamberId)) {
+            Dialogs::error(chamberIdRefusedText(AuditorChamberId, QStringLiteral("az importálás a felhőből")),
+                           this);
+            return;
+        }
         std::unique_ptr<FtpClient> ftp = connectInstallationServer();
         const bool entered = enterChamberFolder(*ftp, AuditorChamberId);
         const QString remote = entered ? pendingEntry(*ftp) : QString();

@@ -4,7 +4,9 @@
 
 #include "continuity/uExcelInOut.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -211,6 +213,17 @@ TEST_F(DetailTable, DialogLayoutAndInfoBand)
     dialog->chkInfoBand->setChecked(true);
     EXPECT_EQ(dialog->height(), 287);
     EXPECT_EQ(dialog->pgArchiveInfo->tabText(0), "Fontos tudnivalók");
+
+    // Alt+F4 does not close the dialog; F1 asks for the user guide, which is not installed.
+    dialog->show();
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    QApplication::sendEvent(dialog, &altF4);
+    EXPECT_TRUE(dialog->isVisible());
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &f1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_TRUE(dialogs.last().text.contains("Felhasználói Útmutató"));
+    dialog->hide();
 }
 
 // ---------------------------------------------------------------- re-input

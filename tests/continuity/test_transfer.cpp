@@ -553,6 +553,30 @@ TEST_F(Transfer, NothingTickedOrNoChoiceStopsTheExport)
     EXPECT_TRUE(QDir(mainMachine.documents()).entryList({"*.7z"}, QDir::Files).isEmpty());
 }
 
+TEST_F(Transfer, ImportClosesTheOpenDossierOnlyOnYes)
+{
+    use(mainMachine, kRoleMain);
+    openDossier("AB");
+    dialogs.answerButton(QMessageBox::No);
+    frmMain->btnImportClick();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.last().text,
+              "A dosszié, kiválasztott dokumentumainak importálása elött, le kell zárnom az "
+              "aktuális dossziét.\r\n\r\nA dosszié mentése automatikusan megtörténik.\r\n\r\n"
+              "Indulhat a folyamat ?");
+    EXPECT_TRUE(frmMain->DossierOpen());
+
+    dialogs.answerButton(QMessageBox::Yes);
+    dialogs.answerModal([](QDialog* d) {
+        static_cast<TransferChooser*>(d)->btnKilepes->click();
+        return d->result();
+    });
+    frmMain->btnImportClick();
+    EXPECT_FALSE(frmMain->DossierOpen());
+    EXPECT_EQ(frmMain->windowTitle(), MainTitle);
+    EXPECT_EQ(AuditorChamberId, kChamber);
+}
+
 TEST_F(Transfer, ChambersIdThatIsNotSixDigitsPacksNothing)
 {
     use(mainMachine, kRoleMain);
@@ -568,6 +592,18 @@ TEST_F(Transfer, ChambersIdThatIsNotSixDigitsPacksNothing)
     EXPECT_TRUE(dialogs.last().text.contains("Kamarai azonosítója:"));
     EXPECT_TRUE(QDir(media.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(frmExpImpProgress->isVisible());
+
+    // Nor does it lead into a folder of the server.
+    FtpTestServer server;
+    ASSERT_TRUE(server.isRunning()) << server.startError().toStdString();
+    useServer(server);
+    dialogs.clear();
+    dialogs.answerModal([](QDialog* d) { return clickChooser(d, true); });
+    frmMain->btnImportClick();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("\"12/45\"")) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(QDir(server.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // ---------------------------------------------------------------- refusals
