@@ -12,6 +12,9 @@
 //               numbers, or both (default)
 //     --folder  where the tables go (default a temporary folder)
 //     --keep    leave the tables there
+//     --python-searches N
+//               keyed searches python3-dbf makes (default 2000); 0 leaves out
+//               its index, which takes python3-dbf many minutes on millions of rows
 //
 // Phases that other parts add live in phase_*.cpp (see BenchPhase.h).
 #include "BenchPhase.h"
@@ -206,16 +209,17 @@ for r in sample:
     dst.append(r)
 dst.close()
 out['append_rows'] = len(sample); out['append_s'] = time.perf_counter() - t0
-t0 = time.perf_counter()
-idx = src.create_index(lambda rec: rec.bizonyszam.strip())
-out['index_s'] = time.perf_counter() - t0
-total = len(src)
-keys = ['B%07d' % random.randrange(total) for _ in range(searches)]
-t0 = time.perf_counter(); found = 0
-for k in keys:
-    if idx.search(match=(k,)):
-        found += 1
-out['search_n'] = searches; out['search_found'] = found; out['search_s'] = time.perf_counter() - t0
+if searches > 0:
+    t0 = time.perf_counter()
+    idx = src.create_index(lambda rec: rec.bizonyszam.strip())
+    out['index_s'] = time.perf_counter() - t0
+    total = len(src)
+    keys = ['B%07d' % random.randrange(total) for _ in range(searches)]
+    t0 = time.perf_counter(); found = 0
+    for k in keys:
+        if idx.search(match=(k,)):
+            found += 1
+    out['search_n'] = searches; out['search_found'] = found; out['search_s'] = time.perf_counter() - t0
 src.close()
 out['rss_mb'] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 print(json.dumps(out))
@@ -285,6 +289,8 @@ double shapelibScan(const QString& path, int* rows, double* rssMb)
     return seconds;
 }
 #endif
+
+int g_pythonSearches = 2000;
 
 void runLayout(const QString& name, const QList<FieldDef>& layout, int rows, const QString& folder)
 {
@@ -378,7 +384,7 @@ void runLayout(const QString& name, const QList<FieldDef>& layout, int rows, con
     QProcess py;
     const int pyAppends = std::min(rows, 20000);
     const int pyScan = std::min(rows, 100000);
-    const int pySearches = 2000;
+    const int pySearches = g_pythonSearches;
     py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"), QString::fromLatin1(kPython), path, folder + QStringLiteral("/python.dbf"),
               QString::number(pyAppends), QString::number(pyScan), QString::number(pySearches)});
@@ -399,12 +405,17 @@ void runLayout(const QString& name, const QList<FieldDef>& layout, int rows, con
             else
                 g_lines.insert(line + 1, extra);
         };
-        add(searchLine, "search_n", "search_s");
+        if (pySearches > 0)
+            add(searchLine, "search_n", "search_s");
         add(scanLine, "scan_rows", "scan_s");
         add(bulkLine, "append_rows", "append_s");
         add(perRowLine, "append_rows", "append_s");
-        std::printf("python3-dbf: appends on %d rows, scan of %d rows, %d searches after building its index in %.2f s\n",
-                    pyAppends, pyScan, pySearches, out[QStringLiteral("index_s")].toDouble());
+        if (pySearches > 0)
+            std::printf("python3-dbf: appends on %d rows, scan of %d rows, %d searches after building its index in %.2f s\n",
+                        pyAppends, pyScan, pySearches, out[QStringLiteral("index_s")].toDouble());
+        else
+            std::printf("python3-dbf: appends on %d rows, scan of %d rows (its index and searches left out)\n",
+                        pyAppends, pyScan);
     } else {
         std::printf("(python3-dbf not available: its column is left out)\n");
     }
@@ -490,6 +501,8 @@ int main(int argc, char** argv)
             layout = args[++i];
         else if (args[i] == QLatin1String("--folder") && i + 1 < args.size())
             folder = args[++i];
+        else if (args[i] == QLatin1String("--python-searches") && i + 1 < args.size())
+            g_pythonSearches = std::max(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--keep"))
             keep = true;
         else if (i == 1 && args[i].toInt() > 0)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 Dataset::Dataset(QObject* parent) : QObject(parent) {}
 
@@ -99,7 +100,7 @@ void Dataset::attachStore(std::shared_ptr<RecordStore> store)
     try {
         if (m_filtered && m_filter)
             m_filter->bind(*m_store, objectLabel());
-        ensureView();
+        growView(1);
     } catch (...) {
         m_store.reset();
         m_state = State::Inactive;
@@ -199,7 +200,14 @@ void Dataset::ensureView() const
     if (m_filtered && m_filter && !m_filter->boundTo(m_store.get()))
         m_filter->bind(*m_store, objectLabel());
     m_view.clear();
-    collectRows(m_view);
+    if (viewGrowsOnDemand()) {
+        // nothing is read now: the rows are found as positions are asked for
+        m_scanned = 0;
+        m_viewComplete = m_store->count() == 0;
+    } else {
+        collectRows(m_view);
+        m_viewComplete = true;
+    }
     m_viewValid = true;
     m_viewGeneration = m_store->generation();
     ++m_viewBuilds;
@@ -208,19 +216,72 @@ void Dataset::ensureView() const
 
 const std::vector<int>& Dataset::visibleRows() const
 {
-    ensureView();
+    growView(std::numeric_limits<size_t>::max());
     return m_view;
+}
+
+bool Dataset::growView(size_t rows) const
+{
+    ensureView();
+    if (m_view.size() >= rows || m_viewComplete)
+        return m_view.size() >= rows;
+    // a stretch of records at a time: the file is read forward in large
+    // blocks, and a reader right behind finds its rows still in the cache
+    constexpr int kStretch = 256;
+    const int n = m_store->count();
+    const bool filtered = m_filtered && m_filter;
+    while (m_view.size() < rows && m_scanned < n) {
+        const int end = std::min(n, m_scanned + kStretch);
+        for (int r = m_scanned; r < end; ++r)
+            if (filtered ? recordVisible(m_store->record(r)) : !m_store->isDeleted(r))
+                m_view.push_back(r);
+        m_scanned = end;
+    }
+    m_viewComplete = m_scanned >= n;
+    return m_view.size() >= rows;
+}
+
+void Dataset::readAheadFrom(int position) const
+{
+    const bool sameView = m_aheadGeneration == m_viewGeneration && m_aheadBuild == m_viewBuilds;
+    if (sameView && position < m_aheadEnd && position >= m_aheadEnd - m_aheadBatch)
+        return;
+    constexpr int kFirstBatch = 64;
+    // a short walk (a few rows after a search) reads little; a whole scan soon reads in large batches
+    m_aheadBatch = sameView && position == m_aheadEnd ? std::min(m_aheadBatch * 2, 1 << 22) : kFirstBatch;
+    const int n = int(std::min<size_t>(size_t(m_aheadBatch), m_view.size() - size_t(position)));
+    const int taken = m_store->readAhead(m_view.data() + position, n);
+    m_aheadEnd = position + std::max(taken, 1);
+    m_aheadBatch = std::max(taken, 1);
+    m_aheadGeneration = m_viewGeneration;
+    m_aheadBuild = m_viewBuilds;
+}
+
+void Dataset::scanThrough(int recno) const
+{
+    ensureView();
+    while (!m_viewComplete && m_scanned <= recno)
+        growView(m_view.size() + 1);
 }
 
 int Dataset::currentPosition() const
 {
     if (!m_store)
         return -1;
-    ensureView();
-    if (m_view.empty())
+    if (!growView(1))
         return -1;
     if (m_pos >= 0 && m_pos < int(m_view.size()) && m_view[m_pos] == m_cur)
         return m_pos;
+    if (m_cur >= 0 && viewGrowsOnDemand()) {
+        // record order: the view is sorted, and read far enough to hold the row
+        scanThrough(m_cur);
+        const auto it = std::lower_bound(m_view.begin(), m_view.end(), m_cur);
+        size_t at = size_t(it - m_view.begin());
+        if (it == m_view.end() || *it != m_cur)
+            growView(at + 1); // the row left the view: the cursor stands on the row after it
+        m_pos = int(std::min(at, m_view.size() - 1));
+        return m_pos;
+    }
     if (m_cur >= 0) {
         const auto it = std::find(m_view.begin(), m_view.end(), m_cur);
         if (it != m_view.end()) {
@@ -275,7 +336,7 @@ void Dataset::scrolled()
 void Dataset::first()
 {
     checkBrowseMode();
-    ensureView();
+    growView(1);
     setCurrentPosition(m_view.empty() ? -1 : 0);
     m_bof = true;
     m_eof = m_view.empty();
@@ -285,7 +346,7 @@ void Dataset::first()
 void Dataset::last()
 {
     checkBrowseMode();
-    ensureView();
+    visibleRows();
     setCurrentPosition(int(m_view.size()) - 1);
     m_bof = m_view.empty();
     m_eof = true;
@@ -296,7 +357,9 @@ void Dataset::next()
 {
     checkBrowseMode();
     const int pos = currentPosition();
-    if (pos >= 0 && pos + 1 < int(m_view.size())) {
+    if (pos >= 0 && growView(size_t(pos) + 2)) {
+        if (!naturalOrder())
+            readAheadFrom(pos + 1);
         setCurrentPosition(pos + 1);
         m_eof = m_bof = false;
         scrolled();
@@ -326,7 +389,9 @@ int Dataset::moveBy(int distance)
         m_eof = m_bof = true;
         return 0;
     }
-    const int target = std::clamp(pos + distance, 0, int(m_view.size()) - 1);
+    if (distance > 0)
+        growView(size_t(pos) + size_t(distance) + 1);
+    const int target = int(std::clamp<qint64>(qint64(pos) + distance, 0, qint64(m_view.size()) - 1));
     const int moved = target - pos;
     if (moved != 0) {
         setCurrentPosition(target);
@@ -341,19 +406,19 @@ bool Dataset::eof() const
 {
     if (!active())
         return true;
-    return m_eof || (m_state == State::Browse && visibleRows().empty());
+    return m_eof || (m_state == State::Browse && !growView(1));
 }
 
 bool Dataset::bof() const
 {
     if (!active())
         return true;
-    return m_bof || (m_state == State::Browse && visibleRows().empty());
+    return m_bof || (m_state == State::Browse && !growView(1));
 }
 
 bool Dataset::isEmpty() const
 {
-    return !active() || (visibleRows().empty() && m_state != State::Insert);
+    return !active() || (!growView(1) && m_state != State::Insert);
 }
 
 int Dataset::recordCount() const
@@ -371,8 +436,7 @@ int Dataset::recNo() const
 void Dataset::setRecNo(int recNo)
 {
     checkBrowseMode();
-    ensureView();
-    if (m_view.empty())
+    if (!growView(size_t(std::max(recNo, 1))) && m_view.empty())
         return;
     moveToPosition(std::clamp(recNo, 1, int(m_view.size())) - 1);
 }
@@ -593,7 +657,7 @@ QVariant Dataset::lookup(const QStringList& keyFields, const QVariantList& keyVa
         idx.push_back(f->index());
     }
     DbfField& result = fieldByName(resultField);
-    ensureView();
+    visibleRows();
     // one hash per field list, rebuilt when the rows changed: grids ask for every row
     const QString cacheFields = keyFields.join(QLatin1Char(';')).toUpper();
     if (m_lookupCacheFields != cacheFields || m_lookupCacheGeneration != m_viewGeneration
@@ -627,9 +691,9 @@ QVariant Dataset::valueAt(int position, int fieldIndex) const
 {
     if (!active())
         return QVariant();
-    const auto& rows = visibleRows();
-    if (position < 0 || position >= int(rows.size()))
+    if (position < 0 || !growView(size_t(position) + 1))
         return QVariant();
+    const auto& rows = m_view;
     if (rows[position] == m_cur && (m_state == State::Edit))
         return valueOf(currentBuffer(), fieldIndex, true);
     return valueOf(m_store->record(rows[position]), fieldIndex, false);
@@ -639,9 +703,9 @@ QString Dataset::displayText(int position, int fieldIndex) const
 {
     if (!active())
         return QString();
-    const auto& rows = visibleRows();
-    if (position < 0 || position >= int(rows.size()))
+    if (position < 0 || !growView(size_t(position) + 1))
         return QString();
+    const auto& rows = m_view;
     if (rows[position] == m_cur && m_state == State::Edit)
         return textOf(currentBuffer(), fieldIndex, true);
     return textOf(m_store->record(rows[position]), fieldIndex, false);
@@ -654,7 +718,7 @@ void Dataset::edit()
     checkActive();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    if (visibleRows().empty()) {
+    if (!growView(1)) {
         append();
         return;
     }
@@ -722,8 +786,9 @@ void Dataset::post()
     if (m_state == State::Insert) {
         recno = m_store->append(m_buffer, m_memoEdits);
         if (viewFresh && follows) {
+            // a growing view not read to the end finds the row when it gets there
             const char* rec = m_store->record(recno);
-            if (recordVisible(rec))
+            if (m_viewComplete && recordVisible(rec))
                 m_pos = putIntoView(recno, orderKeyOf(rec));
             m_viewGeneration = m_store->generation();
         }
@@ -740,6 +805,8 @@ void Dataset::post()
             // the view stays right unless the row moved in the order or the filter
             if (wasVisible == visible && keyBefore == keyAfter) {
                 m_viewGeneration = m_store->generation();
+            } else if (!m_viewComplete && recno >= m_scanned) {
+                m_viewGeneration = m_store->generation(); // not looked at yet: it is read as it stands now
             } else if (follows) {
                 if (wasVisible)
                     dropFromView(recno, keyBefore);
@@ -850,9 +917,8 @@ void Dataset::deleteRecord()
     if (viewFresh) {
         m_view.erase(m_view.begin() + pos);
         m_viewGeneration = m_store->generation();
-    } else {
-        ensureView();
     }
+    growView(size_t(pos) + 1); // the row after it, when the view grows as it goes
     const int n = int(m_view.size());
     setCurrentPosition(n == 0 ? -1 : std::min(pos, n - 1));
     m_eof = n == 0 || pos >= n;
@@ -962,8 +1028,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, Loca
     std::vector<int> idx;
     for (const QString& name : fields)
         idx.push_back(fieldByName(name.trimmed()).index());
-    ensureView();
-    for (size_t p = 0; p < m_view.size(); ++p) {
+    for (size_t p = 0; growView(p + 1); ++p) {
         if (matchRow(m_view[p], idx, values, options)) {
             moveToPosition(int(p));
             return true;

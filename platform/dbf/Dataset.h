@@ -145,8 +145,12 @@ protected:
     // added or changed (binary search by orderKeyOf, ties in record order)
     // instead of sorting the rows again.
     virtual bool orderFollowsChanges() const { return false; }
+    // A view in record order that a cursor may find as it goes instead of
+    // looking at every row first: it then holds the visible rows of the
+    // records read so far and grows when a position beyond them is asked for.
+    virtual bool viewGrowsOnDemand() const { return false; }
     virtual bool orderDescending() const { return false; }
-    const std::vector<int>& visibleRows() const; // rebuilt when stale
+    const std::vector<int>& visibleRows() const; // rebuilt when stale, always whole
     void moveToPosition(int position);           // 0-based in visibleRows()
     int currentPosition() const;                 // -1 when none
     void setEof(bool on) { m_eof = on; }
@@ -171,6 +175,13 @@ private:
     void scrolled();
     void setCurrentPosition(int pos);
     void resyncAfterChange(int recno);
+    // The view (fresh) holds at least rows rows, reading on when it grows on demand.
+    bool growView(size_t rows) const;
+    // A growing view has looked at every record up to and including recno.
+    void scanThrough(int recno) const;
+    // A reader walking an ordered view forward: the store reads the next
+    // rows of the view together (batches double from a few rows).
+    void readAheadFrom(int position) const;
     // Where a row with this key goes in the ordered view (the view is fresh).
     size_t orderedSlot(int recno, const QByteArray& key) const;
     // Takes a row out of the fresh view (its key as it was) / puts it in.
@@ -202,6 +213,12 @@ private:
     mutable bool m_viewValid = false;
     mutable quint64 m_viewGeneration = 0;
     mutable int m_pos = -1; // position of m_cur in m_view, -1 unknown
+    mutable bool m_viewComplete = true; // false: a growing view has records left to look at
+    mutable int m_scanned = 0;          // records a growing view has looked at
+    mutable int m_aheadEnd = -1;        // view positions read ahead end here
+    mutable int m_aheadBatch = 0;
+    mutable quint64 m_aheadGeneration = 0;
+    mutable quint64 m_aheadBuild = 0;
     int m_cur = -1;         // physical record under the cursor
     bool m_eof = true;
     bool m_bof = true;

@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -38,6 +40,13 @@ constexpr int kJumpBytes = 4096;
 int g_forwardRows = 0;
 int g_jumpRows = 0;
 int g_chunkBytes = 4 * 1024 * 1024;
+int g_aheadRows = 0;
+constexpr qint64 kAheadBytes = 64 * 1024 * 1024; // bound of one read-ahead
+// A gap up to this is read through rather than skipped with a read call of
+// its own: copying it costs less than the call.
+constexpr qint64 kAheadGapBytes = 16 * 1024;
+constexpr qint64 kAheadChunkBytes = 1024 * 1024;
+constexpr size_t kHeadMapBytes = 4096;
 std::function<void(int)> g_afterChunk;
 
 QString lockedMessage()
@@ -116,6 +125,7 @@ DbfFile::~DbfFile()
         }
     }
     m_dbt.close();
+    unmapHead();
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
     auto& reg = registry();
@@ -178,6 +188,7 @@ void DbfFile::openDescriptor(bool writable)
     }
     if (m_fd >= 0) {
         // taken up from read-only: the memo file follows
+        unmapHead();
         ::close(m_fd);
         if (m_dbt.isOpen())
             m_dbt.open(m_dbt.path(), m_dBase4Memo, rw);
@@ -294,7 +305,16 @@ void DbfFile::writeAt(qint64 offset, const char* data, qint64 size)
         throw DbfError(QStringLiteral("A tábla nem írható: %1").arg(sysError(errno)), m_path);
 }
 
-void DbfFile::writeCount()
+void DbfFile::unmapHead()
+{
+    if (m_head) {
+        ::munmap(m_head, kHeadMapBytes);
+        m_head = nullptr;
+    }
+    m_headTried = false;
+}
+
+void DbfFile::writeCount(bool viaMap)
 {
     if (!m_today.isValid())
         m_today = QDate::currentDate(); // the date of this session's changes
@@ -308,7 +328,17 @@ void DbfFile::writeCount()
     h[5] = char((n >> 8) & 0xFF);
     h[6] = char((n >> 16) & 0xFF);
     h[7] = char((n >> 24) & 0xFF);
-    writeAt(0, h.constData(), 16);
+    if (viaMap && !m_headTried && m_writable) {
+        // the first page of the file shared with the kernel's cache: a store
+        // there is seen by every reader at once, like a write, without the call
+        m_headTried = true;
+        void* p = ::mmap(nullptr, kHeadMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        m_head = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    if (viaMap && m_head)
+        std::memcpy(m_head, h.constData(), 16);
+    else
+        writeAt(0, h.constData(), 16);
     std::memcpy(m_header.data(), h.constData(), 16);
     m_countStale = false;
 }
@@ -386,7 +416,7 @@ int DbfFile::append(QByteArray record, const QHash<int, QString>& memos)
         extend(m_blocks[i]);
     if (const auto it = m_jumpIndex.constFind(recno / m_jumpRows); it != m_jumpIndex.constEnd())
         extend(m_blocks[*it]);
-    writeCount();
+    writeCount(true);
     touched(recno);
     return recno;
 }
@@ -423,8 +453,16 @@ void DbfFile::setBatchChunk(int bytes, std::function<void(int)> afterChunk)
     g_afterChunk = std::move(afterChunk);
 }
 
+void DbfFile::setReadAheadRows(int rows)
+{
+    g_aheadRows = rows;
+}
+
 void DbfFile::dropCache() const
 {
+    m_aheadRecnos.clear();
+    m_aheadSorted.clear();
+    m_aheadAt = -1;
     if (m_blocks.size() != size_t(kBlocks))
         m_blocks.resize(kBlocks);
     for (Block& b : m_blocks) {
@@ -447,10 +485,22 @@ void DbfFile::cacheStore(int recno, const char* data, int offset, int length)
         store(m_blocks[i]);
     if (const auto it = m_jumpIndex.constFind(recno / m_jumpRows); it != m_jumpIndex.constEnd())
         store(m_blocks[*it]);
+    if (!m_aheadSorted.empty()) {
+        const auto at = std::lower_bound(m_aheadSorted.begin(), m_aheadSorted.end(), std::make_pair(recno, -1));
+        for (auto it = at; it != m_aheadSorted.end() && it->first == recno; ++it)
+            std::memcpy(m_ahead.get() + qsizetype(it->second) * m_recordLength + offset, data, length);
+    }
 }
 
 const char* DbfFile::pagedRecord(int recno) const
 {
+    if (m_aheadAt >= 0) {
+        // a reader walking the records it read ahead: this slot or the next
+        if (m_aheadRecnos[m_aheadAt] == recno)
+            return m_ahead.get() + qsizetype(m_aheadAt) * m_recordLength;
+        if (size_t(m_aheadAt) + 1 < m_aheadRecnos.size() && m_aheadRecnos[m_aheadAt + 1] == recno)
+            return m_ahead.get() + qsizetype(++m_aheadAt) * m_recordLength;
+    }
     if (m_lastBlock >= 0) {
         const Block& b = m_blocks[m_lastBlock];
         if (recno >= b.first && recno < b.first + b.rows)
@@ -492,7 +542,10 @@ const char* DbfFile::fetch(int recno) const
         }
     }
     // a reader going forward gets a large block starting here, a jump a small aligned one
-    const bool forward = m_lastBlock >= 0 && m_blocks[m_lastBlock].first + m_blocks[m_lastBlock].rows == recno;
+    // (two readers may take turns: one looking ahead, one right behind it)
+    bool forward = m_lastBlock >= 0 && m_blocks[m_lastBlock].first + m_blocks[m_lastBlock].rows == recno;
+    for (int i = 0; i < kForwardBlocks && !forward; ++i)
+        forward = m_blocks[i].first >= 0 && m_blocks[i].first + m_blocks[i].rows == recno;
     const int limit = forward ? m_forwardRows : m_jumpRows;
     const qint64 first = forward ? recno : jumpBlock * m_jumpRows;
     const int rows = int(std::min<qint64>(limit, m_onDisk - first));
@@ -536,6 +589,77 @@ const char* DbfFile::fetch(int recno) const
         m_jumpIndex.insert(jumpBlock, victim);
     m_lastBlock = victim;
     return b.bytes.get() + qsizetype(recno - first) * m_recordLength;
+}
+
+void DbfFile::readFully(char* into, qint64 bytes, qint64 offset) const
+{
+    qint64 got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::pread(m_fd, into + got, size_t(bytes - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw DbfError(QStringLiteral("A tábla nem olvasható: %1")
+                               .arg(n < 0 ? sysError(errno) : QStringLiteral("rövidebb a fájl")),
+                           m_path);
+        got += n;
+    }
+}
+
+int DbfFile::readAhead(const int* recnos, int n) const
+{
+    const int limit = g_aheadRows > 0 ? g_aheadRows : int(std::max<qint64>(1, kAheadBytes / m_recordLength));
+    int take = std::min(n, limit);
+    for (int i = 0; i < take; ++i)
+        if (recnos[i] < 0 || recnos[i] >= m_onDisk) {
+            take = i; // rows of a batch still in memory are read from there
+            break;
+        }
+    m_aheadRecnos.clear();
+    m_aheadSorted.clear();
+    m_aheadAt = -1;
+    if (take < 2)
+        return 0;
+    if (m_aheadRows < size_t(take)) {
+        m_ahead.reset();
+        m_ahead.reset(new char[size_t(take) * size_t(m_recordLength)]);
+        m_aheadRows = size_t(take);
+    }
+    m_aheadSorted.reserve(size_t(take));
+    for (int i = 0; i < take; ++i)
+        m_aheadSorted.emplace_back(recnos[i], i);
+    std::sort(m_aheadSorted.begin(), m_aheadSorted.end());
+    const qint64 rl = m_recordLength;
+    const qint64 gapRows = kAheadGapBytes / rl;
+    const qint64 chunkRows = std::max<qint64>(1, kAheadChunkBytes / rl);
+    std::unique_ptr<char[]> chunk;
+    size_t i = 0;
+    while (i < m_aheadSorted.size()) {
+        // a stretch of records whose gaps are small enough to read through
+        size_t j = i;
+        while (j + 1 < m_aheadSorted.size()
+               && qint64(m_aheadSorted[j + 1].first) - m_aheadSorted[j].first - 1 <= gapRows)
+            ++j;
+        if (i == j) {
+            readFully(m_ahead.get() + qsizetype(m_aheadSorted[i].second) * rl, rl,
+                      m_headerLength + qint64(m_aheadSorted[i].first) * rl);
+            ++i;
+            continue;
+        }
+        if (!chunk)
+            chunk.reset(new char[size_t(chunkRows * rl)]);
+        while (i <= j) {
+            const qint64 first = m_aheadSorted[i].first;
+            const qint64 rows = std::min<qint64>(chunkRows, qint64(m_aheadSorted[j].first) - first + 1);
+            readFully(chunk.get(), rows * rl, m_headerLength + first * rl);
+            for (; i <= j && m_aheadSorted[i].first < first + rows; ++i)
+                std::memcpy(m_ahead.get() + qsizetype(m_aheadSorted[i].second) * rl,
+                            chunk.get() + (m_aheadSorted[i].first - first) * rl, size_t(rl));
+        }
+    }
+    m_aheadRecnos.assign(recnos, recnos + take);
+    m_aheadAt = 0;
+    return take;
 }
 
 // ---------------------------------------------------------------- batch
@@ -614,10 +738,11 @@ void DbfFile::cutUncommittedTail()
     writeCount();
 }
 
-TableImage DbfFile::liveImage(bool dropDeleted) const
+void DbfFile::writeLiveCopy(const QString& target, bool dropDeleted) const
 {
     // the file's own header stays: names and types other programs wrote are kept
-    TableImage image(m_header, m_fields, m_recordLength, m_path);
+    const TableImage shape(m_header, m_fields, m_recordLength, m_path);
+    TableStream out(shape, target);
     for (int r = 0; r < m_count; ++r) {
         if (dropDeleted && isDeleted(r))
             continue;
@@ -626,9 +751,14 @@ TableImage DbfFile::liveImage(bool dropDeleted) const
             for (int i = 0; i < m_fields.size(); ++i)
                 if (m_fields[i].type == FieldType::Memo)
                     memos.insert(i, memo(FieldCodec::memoBlock(record(r) + m_offsets[i], m_fields[i].length)));
-        image.add(record(r), memos);
+        out.add(record(r), memos);
     }
-    return image;
+    out.commit();
+}
+
+void DbfFile::pack()
+{
+    replaceBy([this] { writeLiveCopy(m_path, true); });
 }
 
 TableImage DbfFile::emptyImage() const
@@ -665,6 +795,11 @@ TableImage DbfFile::imageWithField(const FieldDef& field) const
 
 void DbfFile::replaceWith(const TableImage& image)
 {
+    replaceBy([&image, this] { image.save(m_path); });
+}
+
+void DbfFile::replaceBy(const std::function<void()>& writeNewPair)
+{
     if (!m_writable)
         throw DbfError(QStringLiteral("A tábla csak olvasható"), m_path);
     if (m_batch)
@@ -673,7 +808,7 @@ void DbfFile::replaceWith(const TableImage& image)
     if (!m_exclusive && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
         throw DbfError(lockedMessage(), m_path);
     try {
-        image.save(m_path);
+        writeNewPair();
     } catch (...) {
         if (!m_exclusive)
             ::flock(m_fd, LOCK_SH);
@@ -684,6 +819,7 @@ void DbfFile::replaceWith(const TableImage& image)
     if (fd < 0)
         throw DbfError(QStringLiteral("A tábla nem nyitható meg: %1").arg(sysError(errno)), m_path);
     ::flock(fd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    unmapHead();
     ::close(m_fd);
     m_fd = fd;
     m_writable = true;

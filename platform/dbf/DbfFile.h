@@ -40,6 +40,9 @@ public:
     int append(QByteArray record, const QHash<int, QString>& memos) override;
     void setDeleted(int recno, bool deleted) override;
     bool writable() const override { return m_writable; }
+    // Reads the records in file order, neighbours together (one read through
+    // small gaps), into a buffer of bounded size laid out in the reader's order.
+    int readAhead(const int* recnos, int n) const override;
 
     // ---- batch of appends (one at a time per file)
     void beginBatch();
@@ -57,13 +60,18 @@ public:
     // and the batch chunk size with a hook called after each chunk reached the file.
     static void setBlockRows(int forwardRows, int jumpRows);
     static void setBatchChunk(int bytes, std::function<void(int chunk)> afterChunk);
+    // Test seam: records one read-ahead takes at most (0 = by size).
+    static void setReadAheadRows(int rows);
 
     // Replaces the whole file (and memo file) by an image: pack, empty.
     // Needs that no other program has the file open.
     void replaceWith(const TableImage& image);
-    // Builds an image of the live rows with their memos (pack, copy); the
-    // file's header is kept as it stands.
-    TableImage liveImage(bool dropDeleted) const;
+    // Writes the rows with their memos into a table at target (copy), row by
+    // row so memory stays bounded; the file's header is kept as it stands.
+    void writeLiveCopy(const QString& target, bool dropDeleted) const;
+    // Drops the deleted rows and rewrites the memos: the packed table is
+    // written beside this one and switched in (see replaceWith).
+    void pack();
     TableImage emptyImage() const; // the same header, no rows
     // The file's header with one field more (the rows are added by the caller).
     TableImage imageWithField(const FieldDef& field) const;
@@ -83,6 +91,7 @@ private:
     };
     DbfFile() = default;
     const char* fetch(int recno) const;
+    void readFully(char* into, qint64 bytes, qint64 offset) const;
     void dropCache() const;
     void cacheStore(int recno, const char* data, int offset, int length);
     void flushBatch();
@@ -92,7 +101,11 @@ private:
     void load();
     void writeAt(qint64 offset, const char* data, qint64 size);
     void putMemos(QByteArray& record, const QHash<int, QString>& memos);
-    void writeCount();
+    // The date and count of the header; a post (viaMap) stores them through a
+    // shared mapping of the first page, the rest write them with a call.
+    void writeCount(bool viaMap = false);
+    void unmapHead();
+    void replaceBy(const std::function<void()>& writeNewPair);
 
     QString m_path;
     int m_fd = -1;
@@ -114,6 +127,12 @@ private:
     mutable int m_jumpNext = 0;             // the jump slot taken next (oldest first)
     mutable quint64 m_tick = 0;
     int m_forwardRows = 1;
+    // records read ahead for a reader walking an ordered view
+    mutable std::unique_ptr<char[]> m_ahead;
+    mutable size_t m_aheadRows = 0;            // rows m_ahead has room for
+    mutable std::vector<int> m_aheadRecnos;    // in the reader's order: slot i holds m_aheadRecnos[i]
+    mutable std::vector<std::pair<int, int>> m_aheadSorted; // (record, slot) by record
+    mutable int m_aheadAt = -1;                // slot of the latest hit
     int m_jumpRows = 1;
 
     bool m_batch = false;
@@ -121,4 +140,6 @@ private:
     int m_onDisk = 0;       // rows written to the file (the rest wait in m_pending)
     QByteArray m_pending;   // batch rows not yet written
     int m_chunks = 0; // the header count disagrees with the file length
+    char* m_head = nullptr;   // the file's first page, mapped shared (posts write the count there)
+    bool m_headTried = false;
 };

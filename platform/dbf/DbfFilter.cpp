@@ -48,7 +48,7 @@ std::vector<Token> tokenize(const QString& s)
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const std::optional<QString> text = ExpressionText::readQuoted(s, i);
             if (!text)
-                throw DbfError(QStringLiteral("Filter: unterminated text in \"%1\"").arg(s));
+                throw DbfError(QStringLiteral("Szűrőfeltétel: lezáratlan szöveg itt: \"%1\"").arg(s));
             out.push_back({Token::String, *text});
         } else if (c == QLatin1Char('(')) {
             out.push_back({Token::LParen, QStringLiteral("(")});
@@ -64,7 +64,7 @@ std::vector<Token> tokenize(const QString& s)
             if (op == QLatin1String("!="))
                 op = QStringLiteral("<>");
             if (op == QLatin1String("!"))
-                throw DbfError(QStringLiteral("Filter: unexpected '!' in \"%1\"").arg(s));
+                throw DbfError(QStringLiteral("Szűrőfeltétel: váratlan '!' itt: \"%1\"").arg(s));
             out.push_back({Token::Op, op});
         } else if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && i + 1 < n && s[i + 1].isDigit())) {
             QString num(c);
@@ -75,7 +75,7 @@ std::vector<Token> tokenize(const QString& s)
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             out.push_back({Token::Ident, ExpressionText::readWord(s, i)});
         } else {
-            throw DbfError(QStringLiteral("Filter: unexpected character '%1' in \"%2\"").arg(c).arg(s));
+            throw DbfError(QStringLiteral("Szűrőfeltétel: váratlan karakter ('%1') itt: \"%2\"").arg(c).arg(s));
         }
     }
     out.push_back({Token::End, QString()});
@@ -91,7 +91,7 @@ public:
     {
         auto node = orExpr();
         if (peek().type != Token::End)
-            fail(QStringLiteral("unexpected \"%1\"").arg(peek().text));
+            fail(QStringLiteral("váratlan: \"%1\"").arg(peek().text));
         return node;
     }
 
@@ -103,7 +103,7 @@ private:
     }
     [[noreturn]] void fail(const QString& what) const
     {
-        throw DbfError(QStringLiteral("Filter: %1 in \"%2\"").arg(what, m_text));
+        throw DbfError(QStringLiteral("Szűrőfeltétel: %1, itt: \"%2\"").arg(what, m_text));
     }
 
     std::unique_ptr<DbfFilter::Node> orExpr()
@@ -147,7 +147,7 @@ private:
             ++m_pos;
             auto node = orExpr();
             if (peek().type != Token::RParen)
-                fail(QStringLiteral("missing ')'"));
+                fail(QStringLiteral("hiányzik a ')'"));
             ++m_pos;
             return node;
         }
@@ -159,15 +159,15 @@ private:
         auto node = std::make_unique<DbfFilter::Node>();
         Token a = peek();
         if (a.type == Token::End)
-            fail(QStringLiteral("condition expected"));
+            fail(QStringLiteral("feltétel hiányzik"));
         ++m_pos;
         if (peek().type != Token::Op)
-            fail(QStringLiteral("operator expected after \"%1\"").arg(a.text));
+            fail(QStringLiteral("hiányzik a műveleti jel ez után: \"%1\"").arg(a.text));
         QString op = peek().text;
         ++m_pos;
         Token b = peek();
         if (b.type == Token::End || b.type == Token::Op || b.type == Token::LParen || b.type == Token::RParen)
-            fail(QStringLiteral("value expected after \"%1\"").arg(op));
+            fail(QStringLiteral("hiányzik az érték ez után: \"%1\"").arg(op));
         ++m_pos;
         if (a.type != Token::Ident && b.type == Token::Ident) {
             std::swap(a, b); // 'v' = FIELD
@@ -177,7 +177,7 @@ private:
             else if (op == QLatin1String(">=")) op = QStringLiteral("<=");
         }
         if (a.type != Token::Ident)
-            fail(QStringLiteral("field name expected"));
+            fail(QStringLiteral("mezőnév hiányzik"));
         node->fieldName = a.text;
         node->op = op;
         node->literal = b.text;
@@ -186,7 +186,7 @@ private:
             // TRUE / FALSE for logical fields
             if (b.text.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0
                 && b.text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
-                fail(QStringLiteral("comparing two fields is not supported"));
+                fail(QStringLiteral("két mező összehasonlítása nem támogatott"));
         }
         return node;
     }
@@ -223,7 +223,7 @@ void bindNode(DbfFilter::Node& n, const RecordStore& store, const QString& file)
     }
     n.field = store.fieldIndex(n.fieldName);
     if (n.field < 0)
-        throw DbfError(QStringLiteral("Filter: field %1 not found").arg(n.fieldName), file);
+        throw DbfError(QStringLiteral("Szűrőfeltétel: a(z) %1 mező nem található").arg(n.fieldName), file);
     n.def = store.fields()[n.field];
     n.offset = store.fieldOffset(n.field);
     switch (n.def.type) {
@@ -240,7 +240,7 @@ void bindNode(DbfFilter::Node& n, const RecordStore& store, const QString& file)
         if (n.literal.trimmed().isEmpty())
             n.number = 0;
         else if (!FieldCodec::parseNumber(n.literal, &n.number))
-            throw DbfError(QStringLiteral("Filter: \"%1\" is not a number for field %2").arg(n.literal, n.def.name), file);
+            throw DbfError(QStringLiteral("Szűrőfeltétel: \"%1\" nem szám (%2 mező)").arg(n.literal, n.def.name), file);
         break;
     case FieldType::Date: {
         if (n.literal.trimmed().isEmpty()) {
@@ -249,13 +249,13 @@ void bindNode(DbfFilter::Node& n, const RecordStore& store, const QString& file)
         }
         const QDate d = FieldCodec::parseDate(n.literal);
         if (!d.isValid())
-            throw DbfError(QStringLiteral("Filter: \"%1\" is not a date for field %2").arg(n.literal, n.def.name), file);
+            throw DbfError(QStringLiteral("Szűrőfeltétel: \"%1\" nem dátum (%2 mező)").arg(n.literal, n.def.name), file);
         n.dateKey = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
         break;
     }
     case FieldType::Logical:
         if (!FieldCodec::parseBoolean(n.literal, &n.flag))
-            throw DbfError(QStringLiteral("Filter: \"%1\" is not a logical value for field %2").arg(n.literal, n.def.name), file);
+            throw DbfError(QStringLiteral("Szűrőfeltétel: \"%1\" nem logikai érték (%2 mező)").arg(n.literal, n.def.name), file);
         break;
     }
 }

@@ -31,38 +31,38 @@ namespace {
 void requireClosed(const DbfTable& t, const char* what)
 {
     if (t.active())
-        throw DbfError(QStringLiteral("Nyitott tábla %1 beállítása nem módosítható").arg(QLatin1String(what)), t.tableName());
+        throw DbfError(QStringLiteral("Nyitott táblán %1 nem módosítható").arg(QString::fromUtf8(what)), t.tableName());
 }
 } // namespace
 
 void DbfTable::setTableName(const QString& fullPath)
 {
-    requireClosed(*this, "the file name");
+    requireClosed(*this, "a fájlnév");
     m_tableName = fullPath;
 }
 
 void DbfTable::setIndexFile(const QString& fullPath)
 {
-    requireClosed(*this, "the index files");
+    requireClosed(*this, "az indexfájlok listája");
     m_indexFiles = QStringList{fullPath};
 }
 
 void DbfTable::addIndexFile(const QString& fullPath)
 {
-    requireClosed(*this, "the index files");
+    requireClosed(*this, "az indexfájlok listája");
     if (!m_indexFiles.contains(fullPath))
         m_indexFiles << fullPath;
 }
 
 void DbfTable::clearIndexFiles()
 {
-    requireClosed(*this, "the index files");
+    requireClosed(*this, "az indexfájlok listája");
     m_indexFiles.clear();
 }
 
 void DbfTable::setExclusive(bool on)
 {
-    requireClosed(*this, "the exclusive flag");
+    requireClosed(*this, "a kizárólagos megnyitás");
     m_exclusive = on;
 }
 
@@ -191,36 +191,96 @@ QByteArray DbfTable::orderKeyOf(const char* record) const
     return key;
 }
 
+namespace {
+#pragma pack(push, 1)
+struct SortEntry
+{
+    quint64 head; // the key's first eight bytes, big-endian: compares like the bytes
+    qint32 recno;
+};
+#pragma pack(pop)
+
+quint64 keyHead(const char* key, int length)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = v << 8 | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
+    return v;
+}
+} // namespace
+
+void DbfTable::collectRows(std::vector<int>& rows) const
+{
+    if (m_keyParts.empty()) {
+        Dataset::collectRows(rows);
+        return;
+    }
+    sortRows(rows, true);
+}
+
 void DbfTable::orderRows(std::vector<int>& rows) const
 {
-    if (m_keyParts.empty())
-        return;
+    if (!m_keyParts.empty())
+        sortRows(rows, false);
+}
+
+// The ordered view in one pass over the file (deleted flag, filter and key
+// from one read of each record). The head of each key sorts as a number
+// beside the record number; the rest of the key, kept by record number, only
+// settles ties: about 12 bytes plus the key's tail per row while it sorts.
+void DbfTable::sortRows(std::vector<int>& rows, bool collect) const
+{
     const RecordStore* s = store();
+    const int n = s->count();
     const int len = m_keyLength;
-    QByteArray keys;
-    keys.reserve(qsizetype(rows.size()) * len);
-    for (int r : rows)
-        appendKey(keys, m_keyParts, s->record(r));
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    const char* k = keys.constData();
+    const int tail = std::max(0, len - 8);
+    std::vector<SortEntry> entries;
+    entries.reserve(collect ? size_t(n) : rows.size());
+    std::unique_ptr<char[]> tails(tail > 0 ? new char[size_t(n) * size_t(tail)] : nullptr);
+    QByteArray key;
+    key.reserve(len);
+    auto take = [&](int r, const char* rec) {
+        key.clear();
+        appendKey(key, m_keyParts, rec);
+        entries.push_back({keyHead(key.constData(), len), r});
+        if (tail > 0)
+            std::memcpy(tails.get() + qsizetype(r) * tail, key.constData() + 8, size_t(tail));
+    };
+    if (collect) {
+        for (int r = 0; r < n; ++r) {
+            const char* rec = s->record(r);
+            if (recordVisible(rec))
+                take(r, rec);
+        }
+    } else {
+        for (int r : rows)
+            take(r, s->record(r));
+    }
+    const char* t = tails.get();
+    auto compareKeys = [&](const SortEntry& a, const SortEntry& b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        return tail > 0 ? std::memcmp(t + qsizetype(a.recno) * tail, t + qsizetype(b.recno) * tail, size_t(tail)) : 0;
+    };
     const bool desc = m_descending;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = std::memcmp(k + qsizetype(a) * len, k + qsizetype(b) * len, len);
+    std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+        const int c = compareKeys(a, b);
         if (c != 0)
             return desc ? c > 0 : c < 0;
-        return rows[a] < rows[b];
+        return a.recno < b.recno;
     });
-    std::vector<int> sorted;
-    sorted.reserve(rows.size());
-    for (size_t i = 0; i < order.size(); ++i) {
+    size_t kept = entries.size();
+    if (m_unique && !entries.empty()) {
         // a unique tag shows only the first row of each key value
-        if (m_unique && i > 0
-            && std::memcmp(k + qsizetype(order[i]) * len, k + qsizetype(order[i - 1]) * len, len) == 0)
-            continue;
-        sorted.push_back(rows[order[i]]);
+        kept = 1;
+        for (size_t i = 1; i < entries.size(); ++i)
+            if (compareKeys(entries[i], entries[kept - 1]) != 0)
+                entries[kept++] = entries[i];
     }
-    rows.swap(sorted);
+    tails.reset();
+    rows.resize(kept);
+    for (size_t i = 0; i < kept; ++i)
+        rows[i] = entries[i].recno;
 }
 
 // ---------------------------------------------------------------- open
@@ -531,7 +591,7 @@ void DbfTable::pack()
     if (state() == State::Edit || state() == State::Insert)
         post();
     checkWritable();
-    m_file->replaceWith(m_file->liveImage(true));
+    m_file->pack();
     invalidateView();
     first();
     emit rowsChanged();
@@ -607,7 +667,7 @@ void DbfTable::copyTable(const QString& sourcePath, const QString& target)
         throw DbfError(QStringLiteral("A tábla önmagára nem másolható"), sourcePath);
     DbfFile::checkNotInUse(targetPath);
     std::shared_ptr<DbfFile> source = DbfFile::acquire(sourcePath, false, false);
-    source->liveImage(false).save(targetPath);
+    source->writeLiveCopy(targetPath, false);
     const QString sourceCatalogue = IndexCatalogue::defaultPathFor(sourcePath);
     const QString targetCatalogue = IndexCatalogue::defaultPathFor(targetPath);
     if (QFileInfo::exists(sourceCatalogue)) {

@@ -89,6 +89,7 @@ public:
 
 protected:
     void orderRows(std::vector<int>& rows) const override;
+    void collectRows(std::vector<int>& rows) const override;
     void checkWritable() const override;
     QString objectLabel() const override;
 
@@ -104,6 +105,8 @@ private:
     bool naturalOrder() const override { return m_keyParts.empty(); }
     bool orderFollowsChanges() const override { return !m_keyParts.empty() && !m_unique; }
     bool orderDescending() const override { return m_descending; }
+    bool viewGrowsOnDemand() const override { return m_keyParts.empty(); }
+    void sortRows(std::vector<int>& rows, bool collect) const;
     QByteArray orderKeyOf(const char* record) const override;
     void loadTags();
     void selectTag();

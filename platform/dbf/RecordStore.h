@@ -43,6 +43,10 @@ public:
     virtual int append(QByteArray record, const QHash<int, QString>& memos) = 0;
     virtual void setDeleted(int recno, bool deleted) = 0;
     virtual bool writable() const = 0;
+    // A reader about to read these records in this order (an ordered view
+    // walked forward) lets the store fetch them together. Returns how many of
+    // them it took; 0 when it reads on demand anyway.
+    virtual int readAhead(const int* /*recnos*/, int /*n*/) const { return 0; }
 
     QByteArray blankRecord() const { return QByteArray(m_recordLength, ' '); }
 

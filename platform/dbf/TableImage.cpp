@@ -1,5 +1,6 @@
 #include "platform/dbf/TableImage.h"
 
+#include "platform/dbf/Cp1250.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbtFile.h"
 #include "platform/dbf/FieldCodec.h"
@@ -264,31 +265,25 @@ void TableImage::recoverSwitch(const QString& dbfPath)
             QFile::remove(p);
 }
 
-void TableImage::save(const QString& dbfPath) const
+namespace {
+// The new pair lies flushed beside the old one: the marker naming the renames
+// is flushed, then the renames run. Before the marker a failure leaves the old
+// pair (the new files are removed); after it the switch is finished at the
+// next open.
+void switchIn(const QString& dbfPath, bool hasMemo)
 {
-    recoverSwitch(dbfPath);
-    QByteArray dbf = header();
-    dbf.reserve(dbf.size() + m_records.size() + 1);
-    dbf.append(m_records);
-    dbf.append(char(0x1A));
     const QString folder = QFileInfo(dbfPath).absolutePath();
-    const QString memoPath = memoPathFor(dbfPath);
+    const QString memoPath = TableImage::memoPathFor(dbfPath);
     const QString newDbf = newNameFor(dbfPath);
     const QString newMemo = newNameFor(memoPath);
-    const QString marker = switchMarkerFor(dbfPath);
+    const QString marker = TableImage::switchMarkerFor(dbfPath);
     QByteArray plan;
+    if (hasMemo)
+        plan += "R\t" + QFileInfo(newMemo).fileName().toUtf8() + '\t' + QFileInfo(memoPath).fileName().toUtf8() + '\n';
+    plan += "R\t" + QFileInfo(newDbf).fileName().toUtf8() + '\t' + QFileInfo(dbfPath).fileName().toUtf8() + '\n';
+    if (!hasMemo && QFileInfo::exists(memoPath))
+        plan += "D\t" + QFileInfo(memoPath).fileName().toUtf8() + '\n';
     try {
-        if (m_hasMemo) {
-            writeFlushed(newMemo, m_memo);
-            plan += "R\t" + QFileInfo(newMemo).fileName().toUtf8() + '\t' + QFileInfo(memoPath).fileName().toUtf8()
-                + '\n';
-        }
-        step(1);
-        writeFlushed(newDbf, dbf);
-        plan += "R\t" + QFileInfo(newDbf).fileName().toUtf8() + '\t' + QFileInfo(dbfPath).fileName().toUtf8() + '\n';
-        if (!m_hasMemo && QFileInfo::exists(memoPath))
-            plan += "D\t" + QFileInfo(memoPath).fileName().toUtf8() + '\n';
-        step(2);
         writeFlushed(marker + QStringLiteral(".new"), plan);
         renameInto(marker + QStringLiteral(".new"), marker);
         flushFolder(folder);
@@ -304,6 +299,180 @@ void TableImage::save(const QString& dbfPath) const
     QFile::remove(marker);
     flushFolder(folder);
     step(6);
+}
+} // namespace
+
+void TableImage::save(const QString& dbfPath) const
+{
+    recoverSwitch(dbfPath);
+    QByteArray dbf = header();
+    dbf.reserve(dbf.size() + m_records.size() + 1);
+    dbf.append(m_records);
+    dbf.append(char(0x1A));
+    const QString memoPath = memoPathFor(dbfPath);
+    const QString newDbf = newNameFor(dbfPath);
+    const QString newMemo = newNameFor(memoPath);
+    try {
+        if (m_hasMemo)
+            writeFlushed(newMemo, m_memo);
+        step(1);
+        writeFlushed(newDbf, dbf);
+        step(2);
+    } catch (const DbfError&) {
+        QFile::remove(newMemo);
+        QFile::remove(newDbf);
+        throw;
+    }
+    switchIn(dbfPath, m_hasMemo);
+}
+
+// ---------------------------------------------------------------- streamed
+
+namespace {
+constexpr qsizetype kStreamChunk = 1024 * 1024;
+
+int createNew(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(sysError()), path);
+    return fd;
+}
+
+void writeAllAt(int fd, const char* data, qint64 size, qint64 offset, const QString& path)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(n < 0 ? sysError() : QStringLiteral("betelt a lemez")),
+                           path);
+        done += n;
+    }
+}
+
+void flushFile(int fd, const QString& path)
+{
+    if (::fsync(fd) != 0)
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(sysError()), path);
+}
+} // namespace
+
+TableStream::TableStream(const TableImage& shape, const QString& dbfPath) : m_shape(shape), m_path(dbfPath)
+{
+    TableImage::recoverSwitch(dbfPath);
+    m_newDbf = newNameFor(dbfPath);
+    m_newMemo = newNameFor(TableImage::memoPathFor(dbfPath));
+    try {
+        m_dbfFd = createNew(m_newDbf);
+        if (shape.hasMemo()) {
+            m_memoFd = createNew(m_newMemo);
+            m_memo = DbtFile::emptyImage();
+        }
+    } catch (...) {
+        discard();
+        throw;
+    }
+    m_rows = shape.header(); // the count is written at commit
+    m_rows.reserve(kStreamChunk + shape.recordLength());
+}
+
+TableStream::~TableStream()
+{
+    if (!m_done)
+        discard();
+}
+
+void TableStream::discard()
+{
+    if (m_dbfFd >= 0)
+        ::close(m_dbfFd);
+    if (m_memoFd >= 0)
+        ::close(m_memoFd);
+    m_dbfFd = m_memoFd = -1;
+    QFile::remove(m_newDbf);
+    QFile::remove(m_newMemo);
+    m_done = true;
+}
+
+void TableStream::add(const char* record, const QHash<int, QString>& memos)
+{
+    const qsizetype at = m_rows.size();
+    m_rows.append(record, m_shape.recordLength());
+    for (int i = 0; i < m_shape.m_fields.size(); ++i) {
+        if (m_shape.m_fields[i].type != FieldType::Memo)
+            continue;
+        // the memo blocks are numbered by where they land in the whole file
+        const QString text = memos.value(i);
+        qint64 block = 0;
+        if (!text.isEmpty()) {
+            QByteArray data = Cp1250::encode(text);
+            data.append("\x1A\x1A", 2);
+            const qint64 blocks = (data.size() + 511) / 512;
+            data.resize(blocks * 512, '\x1A');
+            block = (m_memoBytes + m_memo.size()) / 512;
+            m_memo.append(data);
+            if (m_memo.size() >= kStreamChunk)
+                flushMemo();
+        }
+        FieldCodec::putMemoBlock(m_rows.data() + at + m_shape.m_offsets[i], m_shape.m_fields[i].length, block);
+    }
+    ++m_count;
+    if (m_rows.size() >= kStreamChunk)
+        flushRows();
+}
+
+void TableStream::flushRows()
+{
+    writeAllAt(m_dbfFd, m_rows.constData(), m_rows.size(), m_dbfBytes, m_newDbf);
+    m_dbfBytes += m_rows.size();
+    m_rows.resize(0);
+}
+
+void TableStream::flushMemo()
+{
+    writeAllAt(m_memoFd, m_memo.constData(), m_memo.size(), m_memoBytes, m_newMemo);
+    m_memoBytes += m_memo.size();
+    m_memo.resize(0);
+}
+
+void TableStream::commit()
+{
+    if (m_done)
+        throw DbfError(QStringLiteral("A tábla írása már lezárult"), m_path);
+    try {
+        if (m_memoFd >= 0) {
+            flushMemo();
+            // the memo header: the first free block
+            char next[4];
+            const quint32 n = quint32(m_memoBytes / 512);
+            next[0] = char(n & 0xFF);
+            next[1] = char((n >> 8) & 0xFF);
+            next[2] = char((n >> 16) & 0xFF);
+            next[3] = char((n >> 24) & 0xFF);
+            writeAllAt(m_memoFd, next, 4, 0, m_newMemo);
+            flushFile(m_memoFd, m_newMemo);
+            ::close(m_memoFd);
+            m_memoFd = -1;
+        }
+        step(1);
+        m_rows.append(char(0x1A));
+        flushRows();
+        QByteArray head = m_shape.header().left(8);
+        stampDateAndCount(head, m_count);
+        writeAllAt(m_dbfFd, head.constData(), 8, 0, m_newDbf);
+        flushFile(m_dbfFd, m_newDbf);
+        ::close(m_dbfFd);
+        m_dbfFd = -1;
+        step(2);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    m_done = true; // the switch removes what it has to when it fails before its marker
+    switchIn(m_path, m_shape.hasMemo());
 }
 
 void saveFileAtomically(const QString& path, const QByteArray& bytes)

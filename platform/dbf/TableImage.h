@@ -52,6 +52,7 @@ public:
     static void setSwitchStepHook(std::function<void(int step)> hook);
 
 private:
+    friend class TableStream;
     QList<FieldDef> m_fields;
     std::vector<int> m_offsets;
     int m_recordLength = 1;
@@ -61,6 +62,44 @@ private:
     QByteArray m_memo;
     QString m_file;
     QByteArray m_keptHeader;
+};
+
+// A table written row by row beside an existing one (pack or copy of a large
+// table), so memory stays bounded whatever its size: the new .dbf (and .dbt)
+// grow under temporary names, and commit() switches the pair in exactly as
+// TableImage::save does. Left without commit (an error, a throw), the
+// temporary files are removed and the old pair stands.
+class TableStream
+{
+public:
+    // shape: the header and layout of the new table (its rows are ignored).
+    TableStream(const TableImage& shape, const QString& dbfPath);
+    ~TableStream();
+    TableStream(const TableStream&) = delete;
+    TableStream& operator=(const TableStream&) = delete;
+
+    // Adds a record (the shape's record length); memo fields take their texts from memos.
+    void add(const char* record, const QHash<int, QString>& memos = {});
+    int count() const { return m_count; }
+    void commit();
+
+private:
+    void flushRows();
+    void flushMemo();
+    void discard();
+
+    const TableImage& m_shape;
+    QString m_path;
+    QString m_newDbf;
+    QString m_newMemo;
+    int m_dbfFd = -1;
+    int m_memoFd = -1;
+    QByteArray m_rows;     // rows not yet written
+    QByteArray m_memo;     // memo blocks not yet written
+    qint64 m_memoBytes = 0; // memo bytes written so far (the header block included)
+    qint64 m_dbfBytes = 0;  // table bytes written so far
+    int m_count = 0;
+    bool m_done = false;
 };
 
 // Writes bytes to a file through QSaveFile; DbfError when it fails.

@@ -8,11 +8,15 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/TableImage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +59,14 @@ QList<int> recordOrder(DbfTable& t)
     for (t.first(); !t.eof(); t.next())
         out << t.physicalRecNo();
     return out;
+}
+
+qint64 physicalRowsOf(const QString& path)
+{
+    const QByteArray b = DbfTest::readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
+    return (b.size() - hl) / rl;
 }
 
 qint64 fileSize(const QString& path)
@@ -446,4 +458,346 @@ TEST(DbfStorage, TypedReadersGiveExactValuesWithoutConversions)
         }
     }
     EXPECT_EQ(r, int(std::size(cases)));
+}
+
+// A table opened in record order finds its rows as the cursor goes: every
+// position, jump and change must land where a cursor that had looked at every
+// row would land, whatever stretch of deleted rows lies ahead of it.
+TEST_F(TinyBlocks, RecordOrderFoundAsTheCursorGoesMatchesTheLiveRows)
+{
+    const QString path = dir.file("lusta.dbf");
+    const int rows = 700;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(int)> deleted;
+    };
+    const Case cases[] = {
+        {"none deleted", [](int) { return false; }},
+        {"the first 300 deleted", [](int r) { return r < 300; }},
+        {"the last 300 deleted", [](int r) { return r >= rows - 300; }},
+        {"every other deleted", [](int r) { return r % 2 == 1; }},
+        {"a long stretch in the middle", [](int r) { return r >= 200 && r < 560; }},
+        {"a lone first row, then a long stretch", [](int r) { return r >= 1 && r < 600; }},
+        {"all but one deleted", [](int r) { return r != 611; }},
+        {"all deleted", [](int) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbfTable::createTable(path, peopleLayout());
+        QList<int> live;
+        {
+            DbfTable t;
+            t.setTableName(path);
+            t.open();
+            t.beginBatch();
+            for (int r = 0; r < rows; ++r) {
+                t.append();
+                t.fieldByName("KOD").setAsString(QString::number(r));
+                t.post();
+            }
+            t.commitBatch();
+            for (int r = 0; r < rows; ++r) {
+                if (c.deleted(r)) {
+                    t.gotoBookmark(r);
+                    t.deleteRecord();
+                } else {
+                    live << r;
+                }
+            }
+        }
+        const int n = int(live.size());
+        auto opened = [&](const QString& filter = QString()) {
+            auto t = std::make_unique<DbfTable>();
+            t->setTableName(path);
+            if (!filter.isEmpty()) {
+                t->setFilter(filter);
+                t->setFiltered(true);
+            }
+            t->open();
+            return t;
+        };
+        {
+            auto t = opened();
+            EXPECT_EQ(t->isEmpty(), n == 0);
+            EXPECT_EQ(t->eof(), n == 0);
+            EXPECT_EQ(recordOrder(*t), live);
+            EXPECT_EQ(t->recordCount(), n);
+        }
+        if (n == 0)
+            continue;
+        // positions asked for before anything else was read
+        for (int k : {n - 1, 0, n / 2}) {
+            auto t = opened();
+            t->setRecNo(k + 1);
+            EXPECT_EQ(t->physicalRecNo(), live[k]) << k;
+            auto u = opened();
+            EXPECT_EQ(u->displayText(k, 0), QString::number(live[k])) << k;
+            EXPECT_EQ(u->displayText(n, 0), QString()) << k;
+            auto v = opened();
+            EXPECT_EQ(v->moveBy(k), k);
+            EXPECT_EQ(v->physicalRecNo(), live[k]) << k;
+            EXPECT_EQ(v->moveBy(n), n - 1 - k);
+            EXPECT_TRUE(v->eof());
+            auto w = opened();
+            w->gotoBookmark(live[k]);
+            EXPECT_EQ(w->recNo(), k + 1) << k;
+            w->next();
+            if (k + 1 < n)
+                EXPECT_EQ(w->physicalRecNo(), live[k + 1]) << k;
+            else
+                EXPECT_TRUE(w->eof());
+            auto x = opened();
+            EXPECT_TRUE(x->locate(QStringLiteral("KOD"), QString::number(live[k]))) << k;
+            EXPECT_EQ(x->recNo(), k + 1) << k;
+            EXPECT_FALSE(x->locate(QStringLiteral("KOD"), QStringLiteral("nincs ilyen")));
+        }
+        {
+            auto t = opened();
+            t->last();
+            EXPECT_EQ(t->physicalRecNo(), live.last());
+            t->prior();
+            EXPECT_EQ(t->physicalRecNo(), live[std::max(0, n - 2)]);
+        }
+        {
+            // a filter is evaluated as the rows are found as well
+            auto t = opened(QStringLiteral("KOD > '6'"));
+            QList<int> wanted;
+            for (int r : live)
+                if (QString::number(r) > QStringLiteral("6"))
+                    wanted << r;
+            EXPECT_EQ(recordOrder(*t), wanted);
+        }
+        {
+            // a delete moves to the next live row, which may lie beyond what was read
+            auto t = opened();
+            t->first();
+            t->deleteRecord();
+            EXPECT_EQ(t->eof() ? -1 : t->physicalRecNo(), n > 1 ? live[1] : -1);
+            live.removeFirst();
+            // an edit and an append while the view is still being found
+            auto u = opened();
+            if (!live.isEmpty()) {
+                u->gotoBookmark(live.last());
+                u->edit();
+                u->fieldByName("NEV").setAsString(QStringLiteral("átírva"));
+                u->post();
+            }
+            u->first();
+            u->append();
+            u->fieldByName("KOD").setAsString(QStringLiteral("új"));
+            u->post();
+            EXPECT_EQ(u->physicalRecNo(), rows);
+            live << rows;
+            EXPECT_EQ(recordOrder(*u), live);
+            EXPECT_EQ(recordOrder(*t), live);
+            EXPECT_EQ(u->recordCount(), int(live.size()));
+        }
+    }
+}
+
+// A cursor walking a tag reads the rows ahead in batches: what it reads must
+// be the rows of its view, with every change made meanwhile through any cursor
+// of the process, and the uncommitted rows of a batch.
+TEST_F(TinyBlocks, RowsReadAheadInTagOrderAreTheViewsRowsAsTheyStand)
+{
+    DbfFile::setReadAheadRows(5);
+    const QString path = dir.file("elore.dbf");
+    const IndexDef tag{QStringLiteral("KOD"), {QStringLiteral("KOD")}, IndexDef::NoOption};
+    DbfTable::createTable(path, peopleLayout(), {tag});
+    std::mt19937 rnd(3);
+    QStringList codes; // by record number
+    DbfTable w;
+    w.setTableName(path);
+    w.setIndexName(QStringLiteral("KOD"));
+    w.open();
+    for (int r = 0; r < 150; ++r) {
+        codes << QString::number(rnd() % 40);
+        w.append();
+        w.fieldByName("KOD").setAsString(codes.last());
+        w.fieldByName("NEV").setAsString(QStringLiteral("név %1").arg(r));
+        w.fieldByName("MEGJ").setAsString(QStringLiteral("jegyzet %1").arg(r));
+        w.post();
+    }
+    auto expectedOrder = [&] {
+        QList<int> order;
+        for (int r = 0; r < codes.size(); ++r)
+            order << r;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return codes[a] < codes[b]; });
+        return order;
+    };
+    DbfTable other;
+    other.setTableName(path);
+    other.open();
+    struct Step
+    {
+        const char* name;
+        bool inBatch;   // rows appended in an open batch are walked too
+        bool editAhead; // another cursor changes a row the walker has read ahead
+    };
+    const Step steps[] = {{"plain walk", false, false}, {"edits ahead", false, true}, {"inside a batch", true, false}};
+    QHash<int, QString> names; // by record number, as the table should hold them
+    for (int r = 0; r < codes.size(); ++r)
+        names.insert(r, QStringLiteral("név %1").arg(r));
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.inBatch) {
+            other.beginBatch();
+            for (int i = 0; i < 12; ++i) {
+                const int r = int(codes.size());
+                codes << QString::number(rnd() % 40);
+                names.insert(r, QStringLiteral("köteg %1").arg(r));
+                other.append();
+                other.fieldByName("KOD").setAsString(codes.last());
+                other.fieldByName("NEV").setAsString(names[r]);
+                other.post();
+            }
+        }
+        const QList<int> order = expectedOrder();
+        QList<int> walked;
+        int step = 0;
+        for (w.first(); !w.eof(); w.next(), ++step) {
+            const int r = w.physicalRecNo();
+            walked << r;
+            if (s.editAhead && step % 7 == 3 && step + 3 < order.size()) {
+                // a row a few places ahead: already in the walker's batch
+                const int ahead = order[step + 3];
+                other.gotoBookmark(ahead);
+                other.edit();
+                names[ahead] = QStringLiteral("átírva %1").arg(ahead);
+                other.fieldByName("NEV").setAsString(names[ahead]);
+                other.post();
+            }
+            if (s.editAhead && step % 5 == 2) {
+                // the walker's own change to a row it read ahead
+                w.edit();
+                names[r] = QStringLiteral("saját %1").arg(r);
+                w.fieldByName("NEV").setAsString(names[r]);
+                w.post();
+            }
+            EXPECT_EQ(w.fieldByName("NEV").asString(), names.value(r)) << "record " << r;
+            EXPECT_EQ(w.fieldByName("KOD").asString(), codes[r]) << "record " << r;
+        }
+        EXPECT_EQ(walked, order);
+        if (s.inBatch)
+            other.commitBatch();
+    }
+    DbfFile::setReadAheadRows(0);
+}
+
+// Pack writes the packed table beside the old one row by row (several
+// megabytes here, so rows and memos cross the writer's chunks) and switches it
+// in; a pack that fails on the way leaves the table as it was.
+TEST(DbfStorage, APackStreamedBesideTheTableKeepsMemosAndLeavesTheTableWhenItFails)
+{
+    TempDir dir;
+    const QString path = dir.file("csomag.dbf");
+    const QString memoPath = dir.file("csomag.dbt");
+    DbfTable::createTable(path, {field("ID", FieldType::Character, 8), field("PAD", FieldType::Character, 250),
+                                 field("MEGJ", FieldType::Memo)});
+    const int rows = 9000;
+    auto memoFor = [](int id) {
+        return id % 4 == 0 ? QString() : QStringLiteral("%1. jegyzet ő ").arg(id).repeated(1 + id % 70);
+    };
+    {
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        t.beginBatch();
+        for (int id = 0; id < rows; ++id) {
+            t.append();
+            t.fieldByName("ID").setAsString(QString::number(id));
+            t.fieldByName("PAD").setAsString(QStringLiteral("sor %1").arg(id));
+            t.fieldByName("MEGJ").setAsString(memoFor(id));
+            t.post();
+        }
+        t.commitBatch();
+        for (int id = 0; id < rows; id += 3) {
+            t.gotoBookmark(id);
+            t.deleteRecord();
+        }
+    }
+    auto check = [&](bool packed) {
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        int id = 0, seen = 0, bad = 0;
+        for (t.first(); !t.eof(); t.next(), ++seen) {
+            while (id % 3 == 0)
+                ++id;
+            if (t.fieldByName("ID").asString() != QString::number(id) || t.fieldByName("MEGJ").asString() != memoFor(id))
+                ++bad;
+            ++id;
+        }
+        EXPECT_EQ(seen, rows - (rows + 2) / 3);
+        EXPECT_EQ(bad, 0);
+        EXPECT_EQ(physicalRowsOf(path), packed ? seen : rows);
+    };
+    const QByteArray dbfBefore = DbfTest::readAll(path);
+    const QByteArray memoBefore = DbfTest::readAll(memoPath);
+    ASSERT_GT(dbfBefore.size(), 2 * 1024 * 1024);
+    ASSERT_GT(memoBefore.size(), 2 * 1024 * 1024);
+    // a failure after rows and memos were written beside: nothing changes, nothing is left
+    for (int failAt : {1, 2}) {
+        SCOPED_TRACE(failAt);
+        TableImage::setSwitchStepHook([failAt](int step) {
+            if (step == failAt)
+                throw DbfError(QStringLiteral("betelt a lemez"));
+        });
+        DbfTable t;
+        t.setTableName(path);
+        t.setExclusive(true);
+        t.open();
+        EXPECT_THROW(t.pack(), DbfError);
+        TableImage::setSwitchStepHook(nullptr);
+        EXPECT_EQ(t.recordCount(), rows - (rows + 2) / 3); // the cursor goes on over the old table
+        t.close();
+        EXPECT_EQ(DbfTest::readAll(path), dbfBefore);
+        EXPECT_EQ(DbfTest::readAll(memoPath), memoBefore);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+        check(false);
+    }
+    {
+        DbfTable t;
+        t.setTableName(path);
+        t.setExclusive(true);
+        t.open();
+        t.pack();
+        EXPECT_EQ(t.recordCount(), rows - (rows + 2) / 3);
+    }
+    check(true);
+    EXPECT_LT(QFileInfo(memoPath).size(), memoBefore.size());
+}
+
+// Outside a batch every post reaches the kernel at once: another reader of the
+// file (another program) sees the row, the end mark and the header's count
+// while the table is still open.
+TEST(DbfStorage, EveryPostIsSeenAtOnceByAnotherReaderOfTheFile)
+{
+    TempDir dir;
+    const QString path = dir.file("azonnal.dbf");
+    DbfTable::createTable(path, {field("KOD", FieldType::Character, 6)});
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    for (int n = 1; n <= 3; ++n) {
+        t.append();
+        t.fieldByName("KOD").setAsString(QStringLiteral("k%1").arg(n));
+        t.post();
+        const QByteArray b = DbfTest::readAll(path); // a descriptor of its own
+        const int count = quint8(b[4]) | quint8(b[5]) << 8 | quint8(b[6]) << 16 | quint8(b[7]) << 24;
+        const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+        EXPECT_EQ(count, n);
+        EXPECT_EQ(b.size(), hl + n * 7 + 1);
+        EXPECT_EQ(b.mid(hl + (n - 1) * 7 + 1, 2), QByteArray("k") + QByteArray::number(n));
+        EXPECT_EQ(b.back(), '\x1A');
+    }
+    // and a change of an existing row
+    t.first();
+    t.edit();
+    t.fieldByName("KOD").setAsString(QStringLiteral("első"));
+    t.post();
+    const QByteArray b = DbfTest::readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    EXPECT_EQ(b.mid(hl + 1, 4), Cp1250::encode(QStringLiteral("első")));
 }
