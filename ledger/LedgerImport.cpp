@@ -1,6 +1,7 @@
 #include "ledger/LedgerImport.h"
 
 #include "core/AppPaths.h"
+#include "core/Formats.h"
 #include "core/uDM.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/LedgerXmlReader.h"
@@ -53,6 +54,22 @@ public:
 
 private:
     QString m_reason;
+};
+
+// The swap failed and some of the previous files could not be put back either: they
+// were kept in a folder of their own, which the message names.
+class SwapUndoError : public StoreError
+{
+public:
+    SwapUndoError(const QString& reason, const QString& keptIn)
+        : StoreError(reason)
+        , m_keptIn(keptIn)
+    {
+    }
+    QString keptIn() const { return m_keptIn; }
+
+private:
+    QString m_keptIn;
 };
 
 QString storeFailure(const QString& reason)
@@ -812,31 +829,39 @@ void Import::swap()
 
     if (!QDir().mkpath(m_staging + QStringLiteral("/elozo")))
         throw StoreError(m_staging + QStringLiteral(": a mappa nem hozható létre"));
-    auto undo = [&] {
+    // Puts every previous file back. When one cannot be put back, the staging folder
+    // (which holds it) is moved out of the way of the next import's clean-up, so the
+    // only copy of the previous data is never deleted.
+    auto undo = [&](const QString& reason) {
+        bool whole = true;
         for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-            if (it->moved)
-                renameFile(it->to, it->from);
-            if (it->hadOld)
-                renameFile(it->backup, it->to);
+            if (it->moved && !renameFile(it->to, it->from))
+                whole = false;
+            if (it->hadOld && !renameFile(it->backup, it->to))
+                whole = false;
         }
+        if (whole)
+            throw StoreError(reason);
+        const QString kept = m_staging + QStringLiteral("_megorzott_") + Formats::FileStamp(Formats::now());
+        if (QDir().rename(m_staging, kept)) {
+            m_staging.clear();
+            throw SwapUndoError(reason, kept + QStringLiteral("/elozo"));
+        }
+        const QString here = m_staging + QStringLiteral("/elozo");
+        m_staging.clear();
+        throw SwapUndoError(reason, here);
     };
     for (Move& m : moves) {
         const QString folder = QFileInfo(m.to).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            undo();
-            throw StoreError(folder + QStringLiteral(": a mappa nem hozható létre"));
-        }
+        if (!QDir().mkpath(folder))
+            undo(folder + QStringLiteral(": a mappa nem hozható létre"));
         if (QFileInfo::exists(m.to)) {
-            if (!renameFile(m.to, m.backup)) {
-                undo();
-                throw StoreError(m.to + QStringLiteral(": a fájl nem cserélhető"));
-            }
+            if (!renameFile(m.to, m.backup))
+                undo(m.to + QStringLiteral(": a fájl nem cserélhető"));
             m.hadOld = true;
         }
-        if (!renameFile(m.from, m.to)) {
-            undo();
-            throw StoreError(m.to + QStringLiteral(": a fájl nem cserélhető"));
-        }
+        if (!renameFile(m.from, m.to))
+            undo(m.to + QStringLiteral(": a fájl nem cserélhető"));
         m.moved = true;
     }
 }
@@ -998,6 +1023,13 @@ LedgerImportOutput ImportLedgerFile(const LedgerImportRequest& request)
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;
         out.message = e.message();
+    } catch (const SwapUndoError& e) {
+        out = LedgerImportOutput{};
+        out.outcome = LedgerImportOutcome::Failed;
+        out.message = QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + e.reason()
+                      + QStringLiteral("\r\n\r\nA korábbi adatok egy része nem került vissza a helyére; "
+                                       "megőrizve itt: ")
+                      + QDir::toNativeSeparators(e.keptIn());
     } catch (const StoreError& e) {
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;

@@ -511,6 +511,46 @@ TEST_F(LedgerImportTest, PreviousSetStaysWhenAnImportDoesNotFinish)
     EXPECT_FALSE(stagingLeft());
 }
 
+TEST_F(LedgerImportTest, PreviousFilesThatCannotBePutBackAreKeptOutOfTheNextCleanUp)
+{
+    ASSERT_EQ(int(import(write(fixedPart() + listsWith(standardItems()))).outcome),
+              int(LedgerImportOutcome::Done));
+    const Snapshot before = snapshot(program);
+
+    // The ninth rename of the swap fails, and so does putting back the first previous
+    // file: that file exists nowhere but in the staging folder.
+    int renames = 0;
+    QString stuck; // where the first previous file waits
+    LedgerImport::setRenameForTests([&](const QString& from, const QString& to) {
+        ++renames;
+        if (renames == 1)
+            stuck = to;
+        if (renames == 9 || (!stuck.isEmpty() && from == stuck))
+            return false;
+        return QFile::rename(from, to);
+    });
+    const LedgerImportOutput out = import(write(fixedPart() + listsWith(itemLines({"B1", "9", "Más", "K2", "K1", "77"}))));
+    LedgerImport::setRenameForTests({});
+    ASSERT_EQ(int(out.outcome), int(LedgerImportOutcome::Failed));
+    EXPECT_TRUE(out.message.startsWith("A főkönyvi adatok tárolása nem sikerült: ")) << out.message.toStdString();
+    EXPECT_FALSE(out.message.contains("változatlanok maradtak"));
+    ASSERT_TRUE(out.message.contains("megőrizve itt: ")) << out.message.toStdString();
+    const QString keptIn = out.message.section(QStringLiteral("megőrizve itt: "), 1);
+    ASSERT_TRUE(QFileInfo(keptIn).isDir()) << keptIn.toStdString();
+    EXPECT_FALSE(stagingLeft());
+
+    // The kept copy holds the previous file whole, and the next import leaves it alone.
+    const QString keptFile = QDir(keptIn).filePath(QFileInfo(stuck).fileName());
+    QFile kept(keptFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << keptFile.toStdString();
+    const QByteArray keptBytes = kept.readAll();
+    kept.close();
+    EXPECT_TRUE(before.values().contains(keptBytes));
+    ASSERT_EQ(int(import(write(fixedPart() + listsWith(standardItems()))).outcome),
+              int(LedgerImportOutcome::Done));
+    EXPECT_TRUE(QFileInfo(keptFile).isFile());
+}
+
 TEST_F(LedgerImportTest, StaleStagingFolderIsDeletedAndOpenComponentsClosed)
 {
     const QString staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
