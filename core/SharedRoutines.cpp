@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <algorithm>
+#include <limits>
+
 bool IsExcelInstalled()
 {
     return DesktopApps::hasHandlerFor(DesktopApps::xlsxMimeType());
@@ -104,11 +107,26 @@ void SetExpImpProgressBar(QProgressBar* bar)
     g_expImpBar = bar;
 }
 
+// A bar counts in int: totals past 2 GiB (a data folder holding a large ledger) are
+// shown in coarser units, the same for the maximum and every position.
+namespace {
+int g_expImpShift = 0;
+
+int expImpUnits(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes >> g_expImpShift, 0, std::numeric_limits<int>::max()));
+}
+} // namespace
+
 void ExpImpPreProgress(qint64 total)
 {
     QCoreApplication::processEvents();
-    if (total > 0 && g_expImpBar)
-        g_expImpBar->setMaximum(int(total & 0x7fffffff));
+    if (total > 0 && g_expImpBar) {
+        g_expImpShift = 0;
+        while ((total >> g_expImpShift) > std::numeric_limits<int>::max())
+            ++g_expImpShift;
+        g_expImpBar->setMaximum(expImpUnits(total));
+    }
     QCoreApplication::processEvents();
 }
 
@@ -116,7 +134,7 @@ void ExpImpProgress(qint64 processed, qint64)
 {
     QCoreApplication::processEvents();
     if (g_expImpBar)
-        g_expImpBar->setValue(int(processed & 0x7fffffff));
+        g_expImpBar->setValue(expImpUnits(processed));
     QCoreApplication::processEvents();
 }
 

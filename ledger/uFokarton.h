@@ -1,13 +1,221 @@
 #pragma once
+// The ledger analysis window: the client and the hand-over file on top, the account-card
+// criteria and the data pages on the first page, the notes document on the last.
+#include <QDate>
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
+
+class DbGrid;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QWidget;
+class TextControl;
+struct LedgerImportOutput;
 
 class TfrmXML : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfrmXML(QWidget* parent = nullptr);
-    // The creation handler; the backup window runs it again when it closes.
+
+    // The client area the window is designed for; a smaller screen scrolls it.
+    static constexpr int DesignWidth = 1263;
+    static constexpr int DesignHeight = 679;
+    static QString NotesFile();   // "Data\\xml_ujdonsagok.doc"
+
+    // ---- top strip
+    QComboBox* cbUgyfel = nullptr;
+    QLineEdit* xmlFileOpen = nullptr;
+    QToolButton* xmlFileOpenButton = nullptr;   // the folder button of the file field
+    QToolButton* btnXMLFileClear = nullptr;
+    QString xmlFileOpenInitialDir;
+
+    QScrollArea* scroller = nullptr;
+    QTabWidget* pgc1 = nullptr;
+
+    // ---- first page: criteria
+    QGroupBox* gbKeresesiFeltetelek = nullptr;
+    QCheckBox* chkFokonyviSzamlaszam = nullptr;
+    QComboBox* cbFokonyviSzamlaszam = nullptr;
+    QToolButton* btnFokonyviSzamlaszamX = nullptr;
+    QToolButton* sbFokT = nullptr;
+    QToolButton* sbFokK = nullptr;
+    QToolButton* sbFokMind = nullptr;
+    QCheckBox* chkFokonyviEllenszamlaszam = nullptr;
+    QComboBox* cbFokonyviEllenszamlaszam = nullptr;
+    QToolButton* btnFokonyviEllenszamlaszamX = nullptr;
+    QToolButton* sbEllT = nullptr;
+    QToolButton* sbEllK = nullptr;
+    QToolButton* sbEllMind = nullptr;
+    QCheckBox* chkNaplo = nullptr;
+    QComboBox* cbNaplo = nullptr;
+    QToolButton* btnNaploX = nullptr;
+    QCheckBox* chkPartner = nullptr;
+    QComboBox* cbPartner = nullptr;
+    QToolButton* btnPartnerX = nullptr;
+    QCheckBox* chkBizonylatszam = nullptr;
+    QComboBox* cbBizonylatszam = nullptr;
+    QToolButton* btnBizonylatszamX = nullptr;
+    QGroupBox* gbTeljesitesiDatum = nullptr;
+    QCheckBox* chkTeljesitesiDatum = nullptr;
+    QDateEdit* deTeljesitesiDatumTol = nullptr;
+    QDateEdit* deTeljesitesiDatumIg = nullptr;
+    QToolButton* btnTeljesitesiDatumTolX = nullptr;
+    QToolButton* btnTeljesitesiDatumIgX = nullptr;
+    QGroupBox* gbFizetesiHatarido = nullptr;
+    QCheckBox* chkFizetesiHatarido = nullptr;
+    QDateEdit* deFizetesiHataridoTol = nullptr;
+    QDateEdit* deFizetesiHataridoIg = nullptr;
+    QToolButton* btnFizetesiHataridoTolX = nullptr;
+    QToolButton* btnFizetesiHataridoIgX = nullptr;
+    QGroupBox* gbBizonylatDatum = nullptr;
+    QCheckBox* chkBizonylatDatum = nullptr;
+    QDateEdit* deBizonylatDatumTol = nullptr;
+    QDateEdit* deBizonylatDatumIg = nullptr;
+    QToolButton* btnBizonylatDatumTolX = nullptr;
+    QToolButton* btnBizonylatDatumIgX = nullptr;
+    QGroupBox* gbErtekhatar = nullptr;
+    QCheckBox* chkErtekhatar = nullptr;
+    QDoubleSpinBox* ceErtekhatarMin = nullptr;
+    QDoubleSpinBox* ceErtekhatarMax = nullptr;
+    QToolButton* JvgExtSpeedButton2 = nullptr;   // "="
+
+    QPushButton* btnAlapallapot = nullptr;
+    QPushButton* btnValogatas = nullptr;
+    QPushButton* btnExcel = nullptr;
+    QPushButton* btn1 = nullptr;
+
+    // ---- first page: data
+    QGroupBox* gbAdatok = nullptr;
+    QTabWidget* pgcAdatok = nullptr;
+    QTableView* dbgrd1 = nullptr;
+    QTableView* dbgrdQuery = nullptr;
+    QTableView* dbgrd2 = nullptr;
+    QTableView* dbgrd3 = nullptr;
+    DbGrid* dbgrid4 = nullptr;
+    QWidget* pnlLevalogatas = nullptr;
+    QLabel* lblSumT2 = nullptr;
+    QLabel* lblSumK2 = nullptr;
+    QLabel* lblSumE = nullptr;
+    QLabel* lblTotalSQL = nullptr;
+    QLabel* img1 = nullptr;
+
+    // ---- the import's notice and progress
+    QWidget* pnlEllenorzes = nullptr;   // "XML adatok ellenörzése..."
+    QGroupBox* gbBeolvas = nullptr;
+    QProgressBar* gauges[4] = {};
+
+    // ---- trial balance, journal and outside-tool pages: what the import fills
+    QListWidget* lbKivIdoszakok = nullptr;
+    QListWidget* lbKivNaplo = nullptr;
+    QListWidget* lbKivFokonyviszamok = nullptr;
+    QPushButton* btnKivValogatas = nullptr;
+    QPushButton* btnKivAlapallapot = nullptr;
+    QListWidget* lbNaploN = nullptr;
+    QPushButton* btnValogatasN = nullptr;
+    QPushButton* btnExcelN = nullptr;
+    QList<QPushButton*> exitButtons;   // "Kilépés" of every page
+    QWidget* bgEgyebek = nullptr;      // the outside tool's buttons go here
+
+    // ---- notes page
+    TextControl* txNews = nullptr;
+    QPushButton* btnNyomtatas = nullptr;
+    QToolButton* btnNyomtatoBeallitas = nullptr;
+
+    // The import's account list: non-empty once an import ended with Done.
+    QStringList Accounts;
+    // The voucher-date bounds of the last import; null without voucher dates.
+    QDate VoucherDateFirst;
+    QDate VoucherDateLast;
+    // True while an import runs.
+    bool ImportRunning = false;
+
+    // ---- handlers
     void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    bool FormKeyDown(QKeyEvent* event);
+    void btn1Click();
+    void btnXMLFileClearClick();
+    void xmlFileOpenButtonClick();
+    void xmlFileOpenChange();
+    void btnAlapallapotClick();
+    void btnExcelClick();
+    void pgcAdatokChange();
+    void pgc1Change();
+    bool img1MouseDown(Qt::KeyboardModifiers modifiers);
+    void chkFokonyviSzamlaszamClick();
+    void chkFokonyviEllenszamlaszamClick();
+    void chkNaploClick();
+    void chkPartnerClick();
+    void chkBizonylatszamClick();
+    void chkTeljesitesiDatumClick();
+    void chkFizetesiHataridoClick();
+    void chkBizonylatDatumClick();
+    void chkErtekhatarClick();
+    void btnFokonyviSzamlaszamXClick() {}   // shared with "T" and "K" of the lists: no effect
+    void btnFirstEntryClick(QComboBox* list);
+    void btnTeljesitesiDatumTolXClick();
+    void btnTeljesitesiDatumIgXClick();
+    void btnFizetesiHataridoTolXClick();
+    void btnFizetesiHataridoIgXClick();
+    void btnBizonylatDatumTolXClick();
+    void btnBizonylatDatumIgXClick();
+    void JvgExtSpeedButton2Click();
+    void cbFokonyviSzamlaszamSelect();
+    void txNewsViewClicked(int fieldType, const QString& contents);
+    void btnNyomtatasClick();
+    void btnNyomtatoBeallitasClick();
+
+    // Applies the rule of the "Excel" button.
+    void ApplyExcelRule();
+    // The page controls' whole set of commands on and off (off while an import runs).
+    void SetCommandsEnabled(bool on);
+    // The window's part after a successful import: lists, criteria, bounds, summary.
+    void ShowImported(const LedgerImportOutput& output);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTopStrip(QWidget* host);
+    QWidget* buildFirstPage();
+    QWidget* buildCriteria(QWidget* parent);
+    QWidget* buildDataGroup(QWidget* parent);
+    QWidget* buildTrialBalancePage();
+    QWidget* buildJournalPage();
+    QWidget* buildToolPage();
+    QWidget* buildNotesPage();
+    QPushButton* exitButton(QWidget* parent);
+    void loadNotes();
+    void hideTabs();
+    void fitToScreen();
+    void attachDataSources(bool on);
+    void setVoucherBounds(const QDate& first, const QDate& last);
+
+    bool m_leaving = false;
+    bool m_activatePending = false;
+    QHash<QWidget*, bool> m_enabledBefore;   // while an import runs
 };
 
 extern TfrmXML* frmXML;

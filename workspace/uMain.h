@@ -43,6 +43,8 @@ class QTimer;
 class TKTreeView;
 
 // ---- run-time globals of the main window's module (besides those of uMainState.h)
+// Ledger analysis: the text of the last query of the ledger window's three queries.
+extern QString LastLocalSql;
 extern QString EArchiveLastDossierId;
 extern bool PdfBatchMode;
 extern bool StatImportRunning;

@@ -467,8 +467,10 @@ void TfrmMain::gombClick()
     }
     if (!CloseDossierPrompt(CloseDossierText::LedgerAnalysis))
         return;
-    if (frmXML)
+    if (frmXML) {
+        frmXML->pgc1->setCurrentIndex(0);
         Dialogs::modal(frmXML);
+    }
 }
 
 namespace {

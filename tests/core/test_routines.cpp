@@ -97,6 +97,14 @@ TEST(ExpImpProgress, DrivesTheRegisteredBar)
     EXPECT_EQ(bar.maximum(), 5000);
     ExpImpProgress(1234, 99);
     EXPECT_EQ(bar.value(), 1234);
+    // Past 2 GiB the bar keeps the proportion instead of wrapping round.
+    const qint64 big = 5LL * 1024 * 1024 * 1024;
+    ExpImpPreProgress(big);
+    ExpImpProgress(big / 2, 0);
+    EXPECT_GT(bar.maximum(), 0);
+    EXPECT_NEAR(double(bar.value()) / bar.maximum(), 0.5, 0.001);
+    ExpImpProgress(big, 0);
+    EXPECT_EQ(bar.value(), bar.maximum());
     SetExpImpProgressBar(nullptr);
     ExpImpProgress(10);   // no bar: nothing to do, no crash
 }
