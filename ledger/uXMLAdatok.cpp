@@ -163,18 +163,7 @@ void TfrmXMLAdatok::Button2Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TextPages pages(*txXMLAdatok->document(), txXMLAdatok->pageLayout());
     LastPdf = WritePdf(settings, [&](QPagedPaintDevice& device, QString& reason) {
-        device.setPageLayout(pages.pageLayout());
-        QPainter painter;
-        if (!painter.begin(&device)) {
-            reason = QStringLiteral("A nyomtatás nem indítható.");
-            return false;
-        }
-        for (int page = 1; page <= pages.count(); ++page) {
-            if (page > 1)
-                device.newPage();
-            pages.paint(painter, page, device.logicalDpiX(), device.logicalDpiY());
-        }
-        return painter.end();
+        return pages.paintAll(device, reason);
     });
     QApplication::restoreOverrideCursor();
     if (!LastPdf.ok())

@@ -57,23 +57,6 @@ QPageLayout textLayout(const TextControl* pane, bool landscape)
     return layout;
 }
 
-// Draws every page of a laid-out text on a device in one job.
-bool drawTextPages(const TextPages& pages, QPagedPaintDevice& device, QString& reason)
-{
-    device.setPageLayout(pages.pageLayout());
-    QPainter painter;
-    if (!painter.begin(&device)) {
-        reason = QStringLiteral("A nyomtatás nem indítható.");
-        return false;
-    }
-    for (int page = 1; page <= pages.count(); ++page) {
-        if (page > 1)
-            device.newPage();
-        pages.paint(painter, page, device.logicalDpiX(), device.logicalDpiY());
-    }
-    return painter.end();
-}
-
 // A PDF that was written but that no program on the desktop could open is still the
 // user's output: say where it is.
 void tellUnopened(const PdfResult& result, QWidget* parent)
@@ -168,7 +151,7 @@ void TfrmMain::btnPDFLetrehozasClick()
             if (isTextKind(type)) {
                 const TextPages pages(*pnlWord->document(), textLayout(pnlWord, setup.landscape));
                 result = WritePdf(settings, [&](QPagedPaintDevice& device, QString& why) {
-                    return drawTextPages(pages, device, why);
+                    return pages.paintAll(device, why);
                 });
             } else {
                 pnlExcel->SetActiveCell(1, 1);
@@ -229,7 +212,7 @@ void TfrmMain::btnCommonPrintClick()
     bool ok = device != nullptr;
     if (ok && isTextKind(type)) {
         const TextPages pages(*pnlWord->document(), textLayout(pnlWord, setup.landscape));
-        ok = drawTextPages(pages, *device, reason);
+        ok = pages.paintAll(*device, reason);
     } else if (ok) {
         pnlExcel->SetActiveCell(1, 1);
         pnlExcel->SetPrintTitles(node.HEADLINE.trimmed());

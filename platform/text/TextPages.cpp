@@ -89,6 +89,22 @@ bool TextPages::paint(QPaintDevice& device, int page) const
     return painter.end();
 }
 
+bool TextPages::paintAll(QPagedPaintDevice& device, QString& reason) const
+{
+    device.setPageLayout(m_pageLayout);
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        reason = QStringLiteral("A nyomtatás nem indítható.");
+        return false;
+    }
+    for (int page = 1; page <= count(); ++page) {
+        if (page > 1)
+            device.newPage();
+        paint(painter, page, device.logicalDpiX(), device.logicalDpiY());
+    }
+    return painter.end();
+}
+
 void TextPages::writePdf(const QString& path) const
 {
     QSaveFile file(path);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPagedPaintDevice>
 // A text document laid out on pages. The layout is made once, at a fixed reference
 // resolution and with design metrics, so the page count does not depend on the screen or
 // on the device a page is printed on: every device gets the same pages, scaled.
@@ -27,6 +28,9 @@ public:
     // Draws one page on a device: on the painter already active on it (a print job under
     // way), or else on a painter of its own. False when nothing could be drawn.
     bool paint(QPaintDevice& device, int page) const;
+    // Every page on a device in one job (a print job, a PDF writer), the device taking
+    // the text's page layout. False with a reason when the job could not be drawn.
+    bool paintAll(QPagedPaintDevice& device, QString& reason) const;
     // Every page into a PDF file, through a temporary file and a rename.
     // Throws TextFileError naming the file.
     void writePdf(const QString& path) const;
