@@ -1,0 +1,64 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+
+// A failure to replace a set of files; the message is Hungarian and names the file or folder.
+class FileSetError : public std::exception
+{
+public:
+    explicit FileSetError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Replaces a set of files or folders all at once, even when the process is killed
+// in the middle. The new entries are made complete beside their places (same file
+// system); commit() writes and flushes a journal naming every move before the first
+// rename, keeps the old entries aside until the journal is marked complete, then
+// deletes them. An unfinished journal is settled by the next user of the set and
+// at start-up: forward when every new entry is in place or still beside it,
+// otherwise back, so the set is wholly old or wholly new, never mixed.
+//
+// The journal and the lock live in `journalFolder` (".kestro-set-<name>.journal",
+// ".kestro-set-<name>.lock"); `name` is plain ASCII ("ledger", "controller", "data").
+class FileSet
+{
+public:
+    FileSet(const QString& journalFolder, const QString& name);
+    ~FileSet(); // releases the lock; entries never committed are left where the caller made them
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    // Settles an unfinished journal of this set, then takes the set's lock. While
+    // another process (or another FileSet in this one) holds it, throws FileSetError
+    // with a Hungarian message saying that the set is being replaced now.
+    void lock();
+
+    // `newPath` (a complete file or folder) takes the place of `target`, which need not exist.
+    void replace(const QString& newPath, const QString& target);
+    // `target` goes with the set (kept aside until the replacement is complete).
+    void remove(const QString& target);
+
+    // Carries out the moves named so far. Before the journal is marked complete a
+    // failure puts the old entries back and throws FileSetError; the new entries are
+    // then left where the caller made them.
+    void commit();
+
+    // The set's journal and lock file names, for callers that keep them out of backups.
+    static bool isOwnFile(const QString& fileName);
+
+    // Settles every unfinished journal in `journalFolder`. Returns one Hungarian line
+    // per set that needed settling, naming what was kept; empty when nothing did.
+    static QStringList settle(const QString& journalFolder);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
