@@ -143,6 +143,14 @@ public:
     QDate VoucherDateLast;
     // True while an import runs.
     bool ImportRunning = false;
+    // Kept from the last import of the run that ended with Done, for the trial balance,
+    // the outside tool's parameter file and the lead-sheet controller.
+    qint64 ImportedItemCount = 0;   // the items actually read
+    QString ImportedCompanyName;
+    int ImportedYear = 0;           // the year of the period start; 0 before any import
+    // Back to the state before any import of the run: lists, criteria, results and the
+    // kept values above, so that no query mixes two ledgers (after the controller read one).
+    void ResetImported();
 
     // ---- handlers
     void FormCreate();
