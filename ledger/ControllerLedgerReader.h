@@ -33,9 +33,10 @@ struct ControllerReadRequest
 enum class ControllerReadOutcome {
     Done,
     Missing,          // no file chosen, or the file does not exist
-    RefusedStructure, // not a hand-over file, or cut off: nothing replaced
+    RefusedStructure, // the third line does not open the header: nothing replaced
     Declined,         // the user said No
-    Failed            // `message` says why; the earlier tables are unchanged
+    Failed            // `message` says why (a file cut off, a period that is no date
+                      // included); the earlier tables are unchanged
 };
 
 struct ControllerReadOutput
