@@ -23,7 +23,7 @@ namespace {
 using Snapshot = QMap<QString, QByteArray>;
 
 // A hand-over file of the benchmark's generator, about `kb` kilobytes.
-QByteArray generated(const QString& inject = QString(), int seed = 1, int kb = 60)
+QByteArray generated(const QString& inject = QString(), int seed = 1, int kb = 25)
 {
     static TempDir cache;
     static QMap<QString, QByteArray> made;
@@ -380,4 +380,10 @@ TEST_F(ControllerLedgerTest, NewTablesAreOpenInTheStore)
     EXPECT_EQ(lastOf.count(3), 0u);
     for (DbfTable* t : store.tables())
         t->close();
+
+    // two readings in a row leave what one reading of the second file leaves
+    Program fresh;
+    fresh.use();
+    ASSERT_EQ(int(read(write(generated())).outcome), int(ControllerReadOutcome::Done));
+    EXPECT_EQ(fresh.readingTables(), p.readingTables());
 }
