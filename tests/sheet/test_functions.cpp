@@ -10,6 +10,12 @@
 
 namespace {
 
+struct Case
+{
+    const char* formula;
+    Value expected;
+};
+
 // A small ledger: numbers, Hungarian names, amounts, numeric texts, dates, a lookup
 // table, an error and a subtotal block with a hidden row. Formulas go into Z100.
 class Functions : public ::testing::Test
@@ -64,6 +70,24 @@ protected:
         book.recalc();
         return book.value(1, 100, 26);
     }
+    // Each formula's value; numbers to 12 significant digits, a zero exactly.
+    template <size_t N>
+    void expectResults(const Case (&cases)[N])
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.formula);
+            const Value v = eval(QString::fromUtf8(c.formula));
+            if (v.kind != c.expected.kind) {
+                ADD_FAILURE() << "kind " << int(v.kind) << ": " << v.text.toStdString() << " "
+                              << v.number << " " << errorText(v.error).toStdString();
+                continue;
+            }
+            if (v.kind == ValueKind::Number && c.expected.number != 0)
+                EXPECT_NEAR(v.number, c.expected.number, std::fabs(c.expected.number) * 1e-12);
+            else
+                EXPECT_EQ(v, c.expected);
+        }
+    }
 
     Workbook book;
 };
@@ -74,11 +98,6 @@ Value yes() { return Value::boolean(true); }
 Value no() { return Value::boolean(false); }
 Value err(ErrorCode e) { return Value::err(e); }
 
-struct Case
-{
-    const char* formula;
-    Value expected;
-};
 
 TEST_F(Functions, FormulaGivesTheSpreadsheetResult)
 {
@@ -327,19 +346,7 @@ TEST_F(Functions, FormulaGivesTheSpreadsheetResult)
         {"COUNTIF(II.B1.1!A1:A3,\">1\")", num(2)},
         {"NINCSILYEN(1)", err(ErrorCode::Name)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        const Value v = eval(QString::fromUtf8(c.formula));
-        if (v.kind != c.expected.kind) {
-            ADD_FAILURE() << "kind " << int(v.kind) << ": " << v.text.toStdString() << " " << v.number
-                          << " " << errorText(v.error).toStdString();
-            continue;
-        }
-        if (v.kind == ValueKind::Number && c.expected.number != 0)
-            EXPECT_NEAR(v.number, c.expected.number, std::fabs(c.expected.number) * 1e-12);
-        else
-            EXPECT_EQ(v, c.expected); // a zero is exactly zero
-    }
+    expectResults(cases);
 }
 
 // An index no int holds fails as a small one beyond the same end does: INDEX and the
@@ -399,12 +406,7 @@ TEST_F(Functions, IndexesBeyondEveryRangeFailAsSmallOnesDo)
         {"EDATE(E1,-1E+30)", err(ErrorCode::Num)},
         {"LEFT(\"abc\",A44)", err(ErrorCode::Num)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        const Value v = eval(QString::fromUtf8(c.formula));
-        EXPECT_EQ(v, c.expected) << "kind " << int(v.kind) << ": " << v.text.toStdString() << " "
-                                 << v.number << " " << errorText(v.error).toStdString();
-    }
+    expectResults(cases);
 }
 
 TEST_F(Functions, DateFormatsShowTheDate)
