@@ -252,20 +252,21 @@ void writeHandOverFile(const QString& sourceDir, const QString& xmlPath)
         w.line("</Szamlaszam>");
     }
     w.line("</Szamlaszamok>");
-    w.line("<Partnerek>");
-    w.line("<Partner>");
-    w.el("Kod", QStringLiteral("P1"));
-    w.el("TKod", QStringLiteral("V1"));
-    w.el("Nev", QStringLiteral("Alfa Kereskedelmi Kft."));
-    w.line("</Partner>");
-    w.line("</Partnerek>");
-    w.line("<Rogzitok>");
-    w.line("<Rogzito>");
-    w.el("Kod", QStringLiteral("R1"));
-    w.el("TKod", QStringLiteral("U1"));
-    w.el("Nev", QStringLiteral("Kiss Éva"));
-    w.line("</Rogzito>");
-    w.line("</Rogzitok>");
+    // One partner (on the sales invoices) and one recorder.
+    const auto oneEntryList = [&](const QByteArray& list, const QByteArray& entry,
+                                  const QString& kod, const QString& tkod, const QString& nev) {
+        w.line('<' + list + '>');
+        w.line('<' + entry + '>');
+        w.el("Kod", kod);
+        w.el("TKod", tkod);
+        w.el("Nev", nev);
+        w.line("</" + entry + '>');
+        w.line("</" + list + '>');
+    };
+    oneEntryList("Partnerek", "Partner", QStringLiteral("P1"), QStringLiteral("V1"),
+                 QStringLiteral("Alfa Kereskedelmi Kft."));
+    oneEntryList("Rogzitok", "Rogzito", QStringLiteral("R1"), QStringLiteral("U1"),
+                 QStringLiteral("Kiss Éva"));
     w.line("<FkBizonylatok>");
     QMap<QString, int> perJournal;
     for (int i = 0; i < items.size(); ++i) {

@@ -1,11 +1,10 @@
 // The lead-sheet controller's installed data: the empty template "Save/orig_sema.7z" and
 // the sample controller "Save/demo.zs", checked in a fresh installation against the
 // summary workbooks of the two controlled methods.
+#include "common/ArchiveMembers.h"
 #include "common/TempDir.h"
 
-#include "platform/archive/ArchiveListing.h"
 #include "platform/archive/ServiceArchive.h"
-#include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/sheet/VtsFile.h"
@@ -61,19 +60,6 @@ QString install(TempDir& dir)
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return target;
-}
-
-QStringList members(const QString& archive)
-{
-    SevenZip zip;
-    zip.SZFileName = archive;
-    zip.Password = FixedArchivePassword;
-    std::vector<ArchiveMember> list;
-    EXPECT_TRUE(zip.listMembers(list)) << zip.errText().toStdString();
-    QStringList names;
-    for (const ArchiveMember& m : list)
-        names << m.path;
-    return names;
 }
 
 QString unpack(const QString& archive, TempDir& dir, const QString& name)
@@ -143,7 +129,7 @@ TEST(ControllerData, TemplateUnpacksInAFreshInstallationWithEveryTableAndLayout)
     const QString archive = data + "/Save/orig_sema.7z";
     QStringList expected = kControllerMembers;
     expected << "treeures.dbf";
-    QStringList got = members(archive);
+    QStringList got = archiveMembers(archive, FixedArchivePassword);
     got.sort();
     expected.sort();
     EXPECT_EQ(got, expected);
@@ -389,7 +375,7 @@ TEST(ControllerData, SampleControllerHoldsTheSampleClientsLedgerHungUnderTheLead
 {
     TempDir dir;
     const QString data = install(dir);
-    EXPECT_EQ(members(data + "/Save/demo.zs"), kControllerMembers);
+    EXPECT_EQ(archiveMembers(data + "/Save/demo.zs", FixedArchivePassword), kControllerMembers);
     const OpenedSample demo = openSample(dir, data);
 
     ASSERT_EQ(demo.info.rows.size(), 1);
