@@ -488,11 +488,12 @@ Outcome build(const Request& request)
     return Outcome::Done;
 }
 
-QList<TrialBalanceLine> readLines()
+QList<TrialBalanceLine> readLines(DbfTable& t)
 {
     const LedgerTables::Table lista = LedgerTables::byComponent(QStringLiteral("tblLista"));
-    DbfTable t;
+    t.close();
     t.setTableName(AppPaths::path(lista.path));
+    t.setIndexFile(AppPaths::path(QStringLiteral("lista.mdx")));
     t.setIndexDefs(lista.tags);
     t.setIndexName(QStringLiteral("iSZAMLASZAM"));
     t.open();

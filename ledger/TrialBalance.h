@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class DbfTable;
 class Tdm;
 
 // One line of "lista.dbf". A field the run leaves empty is 0 here with its flag false.
@@ -74,7 +75,8 @@ enum class Outcome {
 // query fails; the work tables and the query are closed either way.
 Outcome build(const Request& request);
 
-// The lines of "lista.dbf" in account-number order.
-QList<TrialBalanceLine> readLines();
+// The lines of "lista.dbf" in account-number order, read through the table given (pointed
+// at the file with its index, opened, read and closed again).
+QList<TrialBalanceLine> readLines(DbfTable& table);
 
 } // namespace TrialBalance

@@ -12,6 +12,7 @@
 #include "core/AppPaths.h"
 #include "ledger/LedgerImport.h"
 #include "ledger/TrialBalance.h"
+#include "platform/dbf/DbfTable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -203,7 +204,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const double tbSeconds = double(clock.nsecsElapsed()) / 1e9;
-        const int lines = TrialBalance::readLines().size();
+        DbfTable lista;
+        const int lines = TrialBalance::readLines(lista).size();
         const double tbRss = selfPeakMb();
         std::printf("\n%-34s %9s %9s %12s\n", "same file", "seconds", "peak MB", "lines");
         std::printf("%-34s %9.2f %9.1f %12s\n", "import", total, rss, "-");
