@@ -21,7 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTabWidget>
+#include <QGroupBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,22 +139,20 @@ QWidget* TfrmXML::buildToolPage()
     new ToolButtonDrag(this, bgEgyebek);
     h->addWidget(bgEgyebek, 2);
 
-    auto* notes = new QTabWidget(page);
+    auto* notes = new QGroupBox(QStringLiteral("Fontos tudnivalók"), page);
     notes->setObjectName(QStringLiteral("tsFontos"));
-    auto* notesPage = new QWidget;
-    auto* nv = new QVBoxLayout(notesPage);
+    auto* nv = new QVBoxLayout(notes);
     for (const char* text :
          {"1. Új xml forgalom beolvasása első alkalommal: Ügyfelet választani és az xml - t "
           "beolvasni. ua. xml ismételt alkalmazásakor, elegendő, az Ügyfél kiválasztása!",
           "2. A megjelenő írásképeket - képernyőtől függően - a nagyítás gombbal lehet méretezni. "
           "Ajánlott: eredeti méretet választani.",
           "3. Bezárás: az X jellel, és a felugró Dorva ablak OK gombbal."}) {
-        auto* note = new QLabel(QString::fromUtf8(text), notesPage);
+        auto* note = new QLabel(QString::fromUtf8(text), notes);
         note->setWordWrap(true);
         nv->addWidget(note);
     }
     nv->addStretch(1);
-    notes->addTab(notesPage, QStringLiteral("Fontos tudnivalók"));
     h->addWidget(notes, 2);
 
     auto* right = new QVBoxLayout;

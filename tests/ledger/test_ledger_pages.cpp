@@ -1,5 +1,6 @@
 // The ledger window's trial balance page and its outside-tool page, driven as the user
 // does: lists ticked, the run with its questions and preview, the tool's buttons.
+#include "common/PaperJobs.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -184,12 +185,8 @@ TEST_F(LedgerPages, ARunShowsThePreviewAndPrintsOnTheProgramsPrinter)
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext missing";
     imported();
-    TempDir jobs;
-    QStringList printed;
-    Printers::setPaperDeviceProvider([&] {
-        printed << jobs.file(QStringLiteral("job%1.pdf").arg(printed.size() + 1));
-        return std::unique_ptr<QPagedPaintDevice>(new QPdfWriter(printed.last()));
-    });
+    PaperJobs jobs;
+    const QStringList& printed = jobs.files;
     window->pgc1->setCurrentIndex(1);
     select({4, 9});
     window->eFejlec->setText(QStringLiteral("  Próba fejléc  "));

@@ -1,5 +1,6 @@
 // The itemised trial balance: the lines "lista.dbf" gets from a small imported ledger, the
 // printed report, and the page of the ledger window that runs it.
+#include "common/PaperJobs.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -68,21 +69,6 @@ QString pdfText(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The print jobs sent to the program's printer, one PDF each.
-struct PaperJobs
-{
-    TempDir dir;
-    QStringList files;
-    PaperJobs()
-    {
-        Printers::setPaperDeviceProvider([this] {
-            const QString f = dir.file(QStringLiteral("job%1.pdf").arg(files.size() + 1));
-            files << f;
-            return std::unique_ptr<QPagedPaintDevice>(new QPdfWriter(f));
-        });
-    }
-    ~PaperJobs() { Printers::setPaperDeviceProvider(nullptr); }
-};
 
 const QStringList kAllClasses = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
