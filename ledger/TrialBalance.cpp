@@ -74,9 +74,11 @@ public:
         : m_store(store)
     {
         closeAll();
-        if (store && store->tblQuery)
+        if (store && store->tblQuery) {
             m_query = store->tblQuery;
-        else {
+            // Grids bound to the store's query would follow every row of the run.
+            m_query->disableControls();
+        } else {
             m_own = std::make_unique<LocalSql>();
             m_query = m_own.get();
         }
@@ -88,6 +90,8 @@ public:
             closeAll();
         } catch (...) {
         }
+        if (!m_own)
+            m_query->enableControls();
     }
     LocalSql& query() { return *m_query; }
 
