@@ -277,8 +277,10 @@ TEST_F(LedgerPages, OneButtonPerMenuLineInFileOrder)
     // A line of ten characters gives a button captioned with one blank.
     EXPECT_EQ(captions, (QStringList{" Főkönyvi kivonat elemzése", " Vevők korosítása", " ", " Szállítók"}));
     EXPECT_EQ(window->ToolMenuLines.size(), 4);
-    for (QPushButton* b : buttons)
-        EXPECT_EQ(b->height() == 36 || !b->isVisible(), true);
+    for (QPushButton* b : buttons) {
+        EXPECT_EQ(b->minimumHeight(), 36);
+        EXPECT_EQ(b->maximumHeight(), 36);
+    }
     // The rebuild replaces the buttons instead of adding to them.
     window->FormCreate();
     EXPECT_EQ(window->ToolButtons().size(), 4);
