@@ -157,6 +157,7 @@ TfrmXML::TfrmXML(QWidget* parent) : QDialog(parent)
     pgc1->addTab(buildNotesPage(), QStringLiteral("Tudnivalók"));
     layout->addWidget(pgc1, 1);
     scroller->setWidget(client);
+    buildDateTemplates();
 
     connect(pgc1, &QTabWidget::currentChanged, this, [this] { pgc1Change(); });
     connect(pgcAdatok, &QTabWidget::currentChanged, this, [this] { pgcAdatokChange(); });
@@ -220,8 +221,6 @@ QWidget* TfrmXML::buildFirstPage()
     btnAlapallapot->setObjectName(QStringLiteral("btnAlapallapot"));
     btnValogatas = new QPushButton(QStringLiteral("Válogatás"), page);
     btnValogatas->setObjectName(QStringLiteral("btnValogatas"));
-    // The account-card query connects it; until then there is nothing to run.
-    btnValogatas->setVisible(false);
     btnExcel = new QPushButton(QStringLiteral("Excel"), page);
     btnExcel->setObjectName(QStringLiteral("btnExcel"));
     btnExcel->setToolTip(QStringLiteral("A főkarton eredményének áthelyezése Excel-be..."));
@@ -264,6 +263,7 @@ QWidget* TfrmXML::buildFirstPage()
     layout->addWidget(buildDataGroup(page), 1);
 
     connect(btnAlapallapot, &QPushButton::clicked, this, &TfrmXML::btnAlapallapotClick);
+    connect(btnValogatas, &QPushButton::clicked, this, &TfrmXML::btnValogatasClick);
     connect(btnExcel, &QPushButton::clicked, this, &TfrmXML::btnExcelClick);
     return page;
 }
@@ -343,7 +343,8 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
     auto dateGroup = [&](QGroupBox*& box, const QString& caption, const QString& name,
                          QCheckBox*& tick, const QString& tickName, QDateEdit*& from,
                          const QString& fromName, QToolButton*& fromX, QDateEdit*& to,
-                         const QString& toName, QToolButton*& toX) {
+                         const QString& toName, QToolButton*& toX, QToolButton*& menu,
+                         const QString& menuName) {
         box = new QGroupBox(caption, gbKeresesiFeltetelek);
         box->setObjectName(name);
         auto* h = new QHBoxLayout(box);
@@ -361,6 +362,8 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
         h->addWidget(new QLabel(QStringLiteral("ig:"), box));
         h->addWidget(to);
         h->addWidget(toX);
+        menu = smallButton(QStringLiteral("e"), menuName, box);
+        h->addWidget(menu);
         h->addStretch(1);
         grid->addWidget(box, row++, 0, 1, 4);
     };
@@ -368,17 +371,20 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
               QStringLiteral("gbTeljesitesiDatum"), chkTeljesitesiDatum,
               QStringLiteral("chkTeljesitesiDatum"), deTeljesitesiDatumTol,
               QStringLiteral("deTeljesitesiDatumTol"), btnTeljesitesiDatumTolX,
-              deTeljesitesiDatumIg, QStringLiteral("deTeljesitesiDatumIg"), btnTeljesitesiDatumIgX);
+              deTeljesitesiDatumIg, QStringLiteral("deTeljesitesiDatumIg"), btnTeljesitesiDatumIgX,
+              deTeljesitesiDatum_Menu, QStringLiteral("deTeljesitesiDatum_Menu"));
     dateGroup(gbFizetesiHatarido, QStringLiteral("     fizetési határidő "),
               QStringLiteral("gbFizetesiHatarido"), chkFizetesiHatarido,
               QStringLiteral("chkFizetesiHatarido"), deFizetesiHataridoTol,
               QStringLiteral("deFizetesiHataridoTol"), btnFizetesiHataridoTolX,
-              deFizetesiHataridoIg, QStringLiteral("deFizetesiHataridoIg"), btnFizetesiHataridoIgX);
+              deFizetesiHataridoIg, QStringLiteral("deFizetesiHataridoIg"), btnFizetesiHataridoIgX,
+              deFizetesiHatarido_Menu, QStringLiteral("deFizetesiHatarido_Menu"));
     dateGroup(gbBizonylatDatum, QStringLiteral("     bizonylat dátum "),
               QStringLiteral("gbBizonylatDatum"), chkBizonylatDatum,
               QStringLiteral("chkBizonylatDatum"), deBizonylatDatumTol,
               QStringLiteral("deBizonylatDatumTol"), btnBizonylatDatumTolX, deBizonylatDatumIg,
-              QStringLiteral("deBizonylatDatumIg"), btnBizonylatDatumIgX);
+              QStringLiteral("deBizonylatDatumIg"), btnBizonylatDatumIgX, deBizonylatDatum_Menu,
+              QStringLiteral("deBizonylatDatum_Menu"));
 
     gbErtekhatar = new QGroupBox(QStringLiteral("     értékhatár "), gbKeresesiFeltetelek);
     gbErtekhatar->setObjectName(QStringLiteral("gbErtekhatar"));
@@ -486,19 +492,7 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     v->addWidget(pgcAdatok, 1);
 
     auto* totals = new QGridLayout;
-    img1 = new QLabel(gbAdatok);
-    img1->setObjectName(QStringLiteral("img1"));
-    QPixmap pic(16, 16);
-    pic.fill(Qt::transparent);
-    {
-        QPainter p(&pic);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::darkBlue, 2));
-        p.drawEllipse(QRectF(2, 2, 9, 9));
-        p.drawLine(QPointF(10, 10), QPointF(14, 14));
-    }
-    img1->setPixmap(pic);
-    img1->installEventFilter(this);
+    img1 = loupePicture(QStringLiteral("img1"), gbAdatok);
     totals->addWidget(img1, 0, 0);
     totals->addWidget(new QLabel(QStringLiteral("a lekérdezett tételek száma:"), gbAdatok), 0, 1);
     lblTotalSQL = new QLabel(QStringLiteral("0"), gbAdatok);
@@ -542,27 +536,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     buttons->addWidget(btnKivAlapallapot);
     buttons->addWidget(btnKivValogatas);
     buttons->addStretch(1);
-    buttons->addWidget(exitButton(page));
-    h->addLayout(buttons);
-    return page;
-}
-
-QWidget* TfrmXML::buildJournalPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsNaplo"));
-    auto* h = new QHBoxLayout(page);
-    lbNaploN = new QListWidget(page);
-    lbNaploN->setObjectName(QStringLiteral("lbNaploN"));
-    h->addWidget(lbNaploN);
-    auto* buttons = new QVBoxLayout;
-    btnValogatasN = new QPushButton(QStringLiteral("Válogatás"), page);
-    btnValogatasN->setObjectName(QStringLiteral("btnValogatasN"));
-    btnExcelN = new QPushButton(QStringLiteral("Excel"), page);
-    btnExcelN->setObjectName(QStringLiteral("btnExcelN"));
-    buttons->addWidget(btnValogatasN);
-    buttons->addWidget(btnExcelN);
-    buttons->addStretch(1);
+    buttons->addWidget(imgKiv = loupePicture(QStringLiteral("imgKiv"), page));
     buttons->addWidget(exitButton(page));
     h->addLayout(buttons);
     return page;
@@ -698,6 +672,7 @@ void TfrmXML::FormShow()
     btnKivValogatas->setEnabled(lbKivFokonyviszamok->count() > 0);
     xmlFileOpenInitialDir = AppPaths::path(QStringLiteral("Data\\"));
     pgcAdatokChange();
+    pgcAdatokNChange();
 }
 
 void TfrmXML::FormActivate()
@@ -801,15 +776,17 @@ void TfrmXML::btn1Click()
 
 bool TfrmXML::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == img1 && event->type() == QEvent::MouseButtonPress)
-        return img1MouseDown(static_cast<QMouseEvent*>(event)->modifiers());
+    if ((watched == img1 || watched == imgKiv || watched == imgN) &&
+        event->type() == QEvent::MouseButtonPress)
+        return img1MouseDown(static_cast<QMouseEvent*>(event)->modifiers(),
+                             static_cast<QWidget*>(watched));
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfrmXML::img1MouseDown(Qt::KeyboardModifiers modifiers)
+bool TfrmXML::img1MouseDown(Qt::KeyboardModifiers modifiers, QWidget* picture)
 {
     // Inside the disabled data group the picture takes no clicks.
-    if (!img1->isEnabled())
+    if (!(picture ? picture : img1)->isEnabled())
         return false;
     if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier)) {
         Dialogs::message(QStringLiteral("Local SQL"), LastLocalSql, Dialogs::Icon::Information,
@@ -884,7 +861,7 @@ void TfrmXML::chkTeljesitesiDatumClick()
     const bool on = chkTeljesitesiDatum->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deTeljesitesiDatumTol), static_cast<QWidget*>(deTeljesitesiDatumIg),
                        static_cast<QWidget*>(btnTeljesitesiDatumTolX),
-                       static_cast<QWidget*>(btnTeljesitesiDatumIgX)})
+                       static_cast<QWidget*>(btnTeljesitesiDatumIgX), static_cast<QWidget*>(deTeljesitesiDatum_Menu)})
         w->setEnabled(on);
 }
 
@@ -893,7 +870,7 @@ void TfrmXML::chkFizetesiHataridoClick()
     const bool on = chkFizetesiHatarido->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deFizetesiHataridoTol), static_cast<QWidget*>(deFizetesiHataridoIg),
                        static_cast<QWidget*>(btnFizetesiHataridoTolX),
-                       static_cast<QWidget*>(btnFizetesiHataridoIgX)})
+                       static_cast<QWidget*>(btnFizetesiHataridoIgX), static_cast<QWidget*>(deFizetesiHatarido_Menu)})
         w->setEnabled(on);
 }
 
@@ -902,7 +879,7 @@ void TfrmXML::chkBizonylatDatumClick()
     const bool on = chkBizonylatDatum->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deBizonylatDatumTol), static_cast<QWidget*>(deBizonylatDatumIg),
                        static_cast<QWidget*>(btnBizonylatDatumTolX),
-                       static_cast<QWidget*>(btnBizonylatDatumIgX)})
+                       static_cast<QWidget*>(btnBizonylatDatumIgX), static_cast<QWidget*>(deBizonylatDatum_Menu)})
         w->setEnabled(on);
 }
 
@@ -970,6 +947,8 @@ void TfrmXML::setVoucherBounds(const QDate& first, const QDate& last)
         deBizonylatDatumTol->setDate(first);
         deBizonylatDatumIg->setDate(last);
         gbBizonylatDatum->setEnabled(true);
+        dtpBizTolN->setDate(first);
+        dtpBizIgN->setDate(last);
     } else {
         // No voucher dates: the criterion has nothing to offer.
         for (QDateEdit* d : {deBizonylatDatumTol, deBizonylatDatumIg}) {
@@ -1043,6 +1022,7 @@ void TfrmXML::pgc1Change()
         dm->tblFokartonD2->close();
     }
     pgcAdatok->setCurrentIndex(PageAlapadatok);
+    pgcAdatokN->setCurrentIndex(0);
     btnExcel->setEnabled(false);
     btnExcelN->setEnabled(false);
     loadNotes();
@@ -1059,7 +1039,7 @@ void TfrmXML::SetCommandsEnabled(bool on)
         cbUgyfel, xmlFileOpen, xmlFileOpenButton, btnXMLFileClear, pgc1->tabBar(),
         gbKeresesiFeltetelek, gbAdatok, btnAlapallapot, btnValogatas, btnExcel,
         btnKivValogatas, btnKivAlapallapot, btnValogatasN, btnExcelN, btnNyomtatas,
-        btnNyomtatoBeallitas, bgEgyebek};
+        btnNyomtatoBeallitas, bgEgyebek, lbNaploN, chkDatumN, dtpBizTolN, dtpBizIgN, pgcAdatokN};
     if (!on) {
         // What was enabled comes back as it was.
         if (m_enabledBefore.isEmpty())
@@ -1087,6 +1067,7 @@ void TfrmXML::attachDataSources(bool on)
     dbgrd2->setModel(on ? dm->dsrFokarton2 : nullptr);
     dbgrd3->setModel(on ? dm->dsrFokartonD : nullptr);
     dbgrid4->setDataSource(on ? dm->dsrFokartonD2 : nullptr);
+    attachJournalSources(on);
 }
 
 // ---------------------------------------------------------------- notes page
