@@ -1023,6 +1023,7 @@ void TfrmXML::pgc1Change()
     }
     pgcAdatok->setCurrentIndex(PageAlapadatok);
     pgcAdatokN->setCurrentIndex(0);
+    attachJournalSources(true);
     btnExcel->setEnabled(false);
     btnExcelN->setEnabled(false);
     loadNotes();

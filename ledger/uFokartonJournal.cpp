@@ -151,6 +151,9 @@ void TfrmXML::attachJournalSources(bool on)
 {
     if (!dm)
         return;
+    // Only while its page is in front: a grid keeps a header section for every row of a
+    // table of millions of rows, and this page's grids show the same tables again.
+    on = on && pgc1->currentWidget() == lbNaploN->parentWidget();
     dbgrd1N->setModel(on ? dm->dsrFokarton : nullptr);
     dbgrdQueryN->setModel(on ? dm->dsrQuery : nullptr);
     dbgrd2N->setModel(on ? dm->dsrFokarton2 : nullptr);
