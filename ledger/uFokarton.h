@@ -248,6 +248,7 @@ private:
     QWidget* buildJournalPage();
     void buildDateTemplates();
     void attachJournalSources(bool on);
+    void attachResultSources(bool on);
     QLabel* loupePicture(const QString& name, QWidget* parent);
     bool setTemplateDate(QDateEdit* picker, const QDate& date);
     void popUpDateTemplates();

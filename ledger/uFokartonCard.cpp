@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include "core/DbGrid.h"
 #include <QToolButton>
 #include <functional>
 
@@ -57,6 +59,18 @@ LedgerCard::Side sideOf(const QToolButton* debit, const QToolButton* credit)
 }
 
 } // namespace
+
+void TfrmXML::attachResultSources(bool on)
+{
+    // The items table's grid keeps its table: a query does not change it.
+    if (!dm)
+        return;
+    dbgrdQuery->setModel(on ? dm->dsrQuery : nullptr);
+    dbgrd2->setModel(on ? dm->dsrFokarton2 : nullptr);
+    dbgrd3->setModel(on ? dm->dsrFokartonD : nullptr);
+    dbgrid4->setDataSource(on ? dm->dsrFokartonD2 : nullptr);
+    attachJournalSources(on);
+}
 
 void TfrmXML::closeResultTables()
 {
@@ -107,7 +121,7 @@ void TfrmXML::btnValogatasClick()
     for (QWidget* w : busy)
         w->setEnabled(false);
     pnlLevalogatas->setVisible(true);
-    attachDataSources(false);
+    attachResultSources(false);
 
     QString failure;
     try {
@@ -165,7 +179,6 @@ void TfrmXML::btnValogatasClick()
         lblSumE->setText(LedgerCard::ForintText(totals.debit > totals.credit
                                                     ? totals.debit - totals.credit
                                                     : totals.credit - totals.debit));
-        attachDataSources(true);
         pgcAdatok->setTabVisible(kPageLeszedett, false);
         pgcAdatok->setTabVisible(kPageDuplazott, false);
         pgcAdatok->setCurrentIndex(kPageFokarton);
@@ -177,7 +190,7 @@ void TfrmXML::btnValogatasClick()
     }
 
     pnlLevalogatas->setVisible(false);
-    attachDataSources(true);
+    attachResultSources(true);
     for (QWidget* w : busy)
         w->setEnabled(true);
     if (failure.isEmpty())

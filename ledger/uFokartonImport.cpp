@@ -97,7 +97,7 @@ void TfrmXML::xmlFileOpenChange()
         for (QComboBox* c : {cbFokonyviSzamlaszam, cbFokonyviEllenszamlaszam, cbNaplo, cbPartner,
                              cbBizonylatszam})
             fillCombo(c, {});
-        for (QLabel* l : {lblSumT2, lblSumK2, lblSumE})
+        for (QLabel* l : {lblSumT2, lblSumK2, lblSumE, lblSumT2N, lblSumK2N, lblSumEN})
             l->setText(QStringLiteral("0 ft"));
         deTeljesitesiDatumTol->setDate(kYearStart);
         deTeljesitesiDatumIg->setDate(kYearEnd);

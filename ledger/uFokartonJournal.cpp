@@ -173,7 +173,7 @@ void TfrmXML::btnValogatasNClick()
         if (lbNaploN->item(i)->checkState() == Qt::Checked)
             ticked << lbNaploN->item(i)->text();
 
-    attachDataSources(false);
+    attachResultSources(false);
     QString failure;
     try {
         if (!dm)
@@ -196,7 +196,6 @@ void TfrmXML::btnValogatasNClick()
         lblSumEN->setText(LedgerCard::ForintText(totals.credit > totals.debit
                                                      ? totals.credit - totals.debit
                                                      : totals.debit - totals.credit));
-        attachDataSources(true);
         pgcAdatok->setCurrentIndex(kCardPageFokarton);
         pgcAdatokN->setTabVisible(kTabLeszedett, false);
         pgcAdatokN->setTabVisible(kTabDuplazott, false);
@@ -210,7 +209,7 @@ void TfrmXML::btnValogatasNClick()
         failure = QString::fromUtf8(e.what());
         closeResultTables();
     }
-    attachDataSources(true);
+    attachResultSources(true);
     if (failure.isEmpty())
         return;
     for (QLabel* l : {lblSumT2N, lblSumK2N, lblSumEN})
