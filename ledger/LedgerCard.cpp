@@ -188,6 +188,11 @@ QString ForintText(qint64 filler)
     return LedgerAmountText(filler) + QStringLiteral(" ft");
 }
 
+QString BalanceText(qint64 debit, qint64 credit)
+{
+    return ForintText(debit > credit ? debit - credit : credit - debit);
+}
+
 // ---------------------------------------------------------------- result tables
 
 namespace {

@@ -108,5 +108,7 @@ void OpenResultTables(Tdm& store);
 
 // "1 234 567,89 ft"; "0 ft" for zero.
 QString ForintText(qint64 filler);
+// The larger sum less the smaller, without sign or side.
+QString BalanceText(qint64 debit, qint64 credit);
 
 } // namespace LedgerCard

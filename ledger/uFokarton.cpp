@@ -499,19 +499,26 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     lblTotalSQL->setObjectName(QStringLiteral("lblTotalSQL"));
     totals->addWidget(lblTotalSQL, 0, 2);
     totals->setColumnStretch(3, 1);
-    auto sumRow = [&](int r, const QString& caption, QLabel*& value, const QString& name) {
-        totals->addWidget(new QLabel(caption, gbAdatok), r, 4, Qt::AlignRight);
-        value = new QLabel(QStringLiteral("0 ft"), gbAdatok);
-        value->setObjectName(name);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(150);
-        totals->addWidget(value, r, 5);
-    };
-    sumRow(0, QStringLiteral("tartozik összesen:"), lblSumT2, QStringLiteral("lblSumT2"));
-    sumRow(1, QStringLiteral("követel összesen:"), lblSumK2, QStringLiteral("lblSumK2"));
-    sumRow(2, QStringLiteral("egyenleg összesen:"), lblSumE, QStringLiteral("lblSumE"));
+    lblSumT2 = totalRow(totals, 0, 4, QStringLiteral("tartozik összesen:"),
+                        QStringLiteral("lblSumT2"), gbAdatok);
+    lblSumK2 = totalRow(totals, 1, 4, QStringLiteral("követel összesen:"),
+                        QStringLiteral("lblSumK2"), gbAdatok);
+    lblSumE = totalRow(totals, 2, 4, QStringLiteral("egyenleg összesen:"),
+                        QStringLiteral("lblSumE"), gbAdatok);
     v->addLayout(totals);
     return gbAdatok;
+}
+
+QLabel* TfrmXML::totalRow(QGridLayout* grid, int row, int column, const QString& caption,
+                          const QString& name, QWidget* parent)
+{
+    grid->addWidget(new QLabel(caption, parent), row, column, Qt::AlignRight);
+    auto* value = new QLabel(QStringLiteral("0 ft"), parent);
+    value->setObjectName(name);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setMinimumWidth(150);
+    grid->addWidget(value, row, column + 1);
+    return value;
 }
 
 QWidget* TfrmXML::buildTrialBalancePage()

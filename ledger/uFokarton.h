@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -250,6 +251,9 @@ private:
     void attachJournalSources(bool on);
     void attachResultSources(bool on);
     QLabel* loupePicture(const QString& name, QWidget* parent);
+    // A caption and its right-aligned total ("0 ft") in a row of a grid.
+    QLabel* totalRow(QGridLayout* grid, int row, int column, const QString& caption,
+                     const QString& name, QWidget* parent);
     bool setTemplateDate(QDateEdit* picker, const QDate& date);
     void popUpDateTemplates();
     void closeResultTables();

@@ -176,9 +176,7 @@ void TfrmXML::btnValogatasClick()
 
         lblSumT2->setText(LedgerCard::ForintText(totals.debit));
         lblSumK2->setText(LedgerCard::ForintText(totals.credit));
-        lblSumE->setText(LedgerCard::ForintText(totals.debit > totals.credit
-                                                    ? totals.debit - totals.credit
-                                                    : totals.credit - totals.debit));
+        lblSumE->setText(LedgerCard::BalanceText(totals.debit, totals.credit));
         pgcAdatok->setTabVisible(kPageLeszedett, false);
         pgcAdatok->setTabVisible(kPageDuplazott, false);
         pgcAdatok->setCurrentIndex(kPageFokarton);

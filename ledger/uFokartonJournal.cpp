@@ -99,21 +99,18 @@ QWidget* TfrmXML::buildJournalPage()
     buttons->addWidget(exitButton(page), 1, 1);
     left->addLayout(buttons);
 
-    auto* totals = new QGridLayout;
-    auto sumRow = [&](int r, const QString& caption, QLabel*& value, const QString& name) {
-        totals->addWidget(new QLabel(caption, page), r, 0, Qt::AlignRight);
-        value = new QLabel(QStringLiteral("0 ft"), page);
-        value->setObjectName(name);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(150);
-        totals->addWidget(value, r, 1);
-    };
-    sumRow(0, QStringLiteral("Tartozik összesen:"), lblSumT2N, QStringLiteral("lblSumT2N"));
-    sumRow(1, QStringLiteral("Követel összesen:"), lblSumK2N, QStringLiteral("lblSumK2N"));
-    sumRow(2, QStringLiteral("Egyenleg:"), lblSumEN, QStringLiteral("lblSumEN"));
-    imgN = loupePicture(QStringLiteral("imgN"), page);
+    auto* totalsBox = new QWidget(page);
+    auto* totals = new QGridLayout(totalsBox);
+    totals->setContentsMargins(0, 0, 0, 0);
+    lblSumT2N = totalRow(totals, 0, 0, QStringLiteral("Tartozik összesen:"),
+                        QStringLiteral("lblSumT2N"), totalsBox);
+    lblSumK2N = totalRow(totals, 1, 0, QStringLiteral("Követel összesen:"),
+                        QStringLiteral("lblSumK2N"), totalsBox);
+    lblSumEN = totalRow(totals, 2, 0, QStringLiteral("Egyenleg:"),
+                        QStringLiteral("lblSumEN"), totalsBox);
+    imgN = loupePicture(QStringLiteral("imgN"), totalsBox);
     totals->addWidget(imgN, 3, 0, Qt::AlignLeft);
-    left->addLayout(totals);
+    left->addWidget(totalsBox);
     layout->addLayout(left);
 
     pgcAdatokN = new QTabWidget(page);
@@ -193,9 +190,7 @@ void TfrmXML::btnValogatasNClick()
         LedgerCard::OpenResultTables(*dm);
         lblSumT2N->setText(LedgerCard::ForintText(totals.debit));
         lblSumK2N->setText(LedgerCard::ForintText(totals.credit));
-        lblSumEN->setText(LedgerCard::ForintText(totals.credit > totals.debit
-                                                     ? totals.credit - totals.debit
-                                                     : totals.debit - totals.credit));
+        lblSumEN->setText(LedgerCard::BalanceText(totals.debit, totals.credit));
         pgcAdatok->setCurrentIndex(kCardPageFokarton);
         pgcAdatokN->setTabVisible(kTabLeszedett, false);
         pgcAdatokN->setTabVisible(kTabDuplazott, false);

@@ -10,6 +10,7 @@
 //   bench_ledger_card FILE
 //
 // The tables go into a fresh copy of the shipped Data folder, removed afterwards.
+#include "BenchFolder.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/uFokarton.h"
@@ -31,7 +32,7 @@
 namespace {
 
 // Yes to the import's question, OK to the large-import question; anything else is printed.
-class Answers : public Dialogs::Handler
+class Answers : public UnattendedDialogs
 {
 public:
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
@@ -48,32 +49,11 @@ public:
         ++failures;
         return QMessageBox::Ok;
     }
-    void notice(QWidget*, const QString&, const QString&, int) override {}
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString folder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool input(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
     int modal(QDialog*) override { return QDialog::Accepted; }
     int questions = 0;
     int failures = 0;
 };
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + '/' + QDir(from).relativeFilePath(src);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else if (!QFile::copy(src, dst))
-            return false;
-    }
-    return true;
-}
 
 // A line of /proc/self/status in MB ("VmHWM", "VmRSS").
 double statusMb(const char* key)
