@@ -3,6 +3,7 @@
 // the window usable, the date templates, the journal page and the loupe pictures.
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SheetDesktop.h"
 #include "common/TempDir.h"
 #include "core/DbGrid.h"
 #include "core/Formats.h"
@@ -145,6 +146,9 @@ TEST(LedgerCardText, JournalQuery)
     EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {" N1. Vegyes", " N2. Bank"}, true, d1, d2),
               from + " WHERE (NAPLO_AZ = 'N1        ' or NAPLO_AZ = 'N2        ' ) AND (GE_DATUM "
                      "BETWEEN \"2026-02-15\" AND \"2026-03-20\")");
+    // A quotation mark in a journal code is doubled.
+    EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {" O'B. Bank"}, false, d1, d2),
+              from + " WHERE (NAPLO_AZ = 'O''B       ' )");
     // An entry without a full stop gives an empty code: ten blanks, matching no journal.
     EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {"Vegyes"}, false, d1, d2),
               from + " WHERE (NAPLO_AZ = '          ' )");
@@ -736,15 +740,27 @@ TEST_F(LedgerCardWindow, JournalQueryTotalsDateCheckAndExcelRule)
     EXPECT_EQ(dm->tblFokartonD2->recordCount(), 12);
     EXPECT_EQ(window->lblSumT2N->text(), "2 027,85 ft");
 
-    // Excel: without a spreadsheet program it stays off; the inner tab decides otherwise.
-    if (!IsExcelInstalled()) {
+    // Excel: on when a spreadsheet program is there and the result tab is in front.
+    {
+        const SheetDesktop without(false);
+        window->btnValogatasNClick();
         EXPECT_FALSE(window->btnExcelN->isEnabled());
-    } else {
+    }
+    {
+        const SheetDesktop with(true);
+        window->btnValogatasNClick();
         EXPECT_TRUE(window->btnExcelN->isEnabled());
         window->pgcAdatokN->setCurrentIndex(1);
         EXPECT_FALSE(window->btnExcelN->isEnabled());
         window->pgcAdatokN->setCurrentIndex(4);
         EXPECT_TRUE(window->btnExcelN->isEnabled());
+        // An empty result leaves it off.
+        window->chkDatumN->setChecked(true);
+        window->dtpBizTolN->setDate(QDate(2026, 3, 21));
+        window->dtpBizIgN->setDate(QDate(2026, 3, 21));
+        window->btnValogatasNClick();
+        EXPECT_EQ(dm->tblFokartonD2->recordCount(), 0);
+        EXPECT_FALSE(window->btnExcelN->isEnabled());
     }
     // A change of main page closes the card and turns both Excel buttons off.
     window->pgc1Change();
