@@ -868,7 +868,8 @@ void TfrmXML::chkTeljesitesiDatumClick()
     const bool on = chkTeljesitesiDatum->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deTeljesitesiDatumTol), static_cast<QWidget*>(deTeljesitesiDatumIg),
                        static_cast<QWidget*>(btnTeljesitesiDatumTolX),
-                       static_cast<QWidget*>(btnTeljesitesiDatumIgX), static_cast<QWidget*>(deTeljesitesiDatum_Menu)})
+                       static_cast<QWidget*>(btnTeljesitesiDatumIgX),
+                       static_cast<QWidget*>(deTeljesitesiDatum_Menu)})
         w->setEnabled(on);
 }
 
@@ -877,7 +878,8 @@ void TfrmXML::chkFizetesiHataridoClick()
     const bool on = chkFizetesiHatarido->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deFizetesiHataridoTol), static_cast<QWidget*>(deFizetesiHataridoIg),
                        static_cast<QWidget*>(btnFizetesiHataridoTolX),
-                       static_cast<QWidget*>(btnFizetesiHataridoIgX), static_cast<QWidget*>(deFizetesiHatarido_Menu)})
+                       static_cast<QWidget*>(btnFizetesiHataridoIgX),
+                       static_cast<QWidget*>(deFizetesiHatarido_Menu)})
         w->setEnabled(on);
 }
 
@@ -886,7 +888,8 @@ void TfrmXML::chkBizonylatDatumClick()
     const bool on = chkBizonylatDatum->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deBizonylatDatumTol), static_cast<QWidget*>(deBizonylatDatumIg),
                        static_cast<QWidget*>(btnBizonylatDatumTolX),
-                       static_cast<QWidget*>(btnBizonylatDatumIgX), static_cast<QWidget*>(deBizonylatDatum_Menu)})
+                       static_cast<QWidget*>(btnBizonylatDatumIgX),
+                       static_cast<QWidget*>(deBizonylatDatum_Menu)})
         w->setEnabled(on);
 }
 
@@ -1047,7 +1050,8 @@ void TfrmXML::SetCommandsEnabled(bool on)
         cbUgyfel, xmlFileOpen, xmlFileOpenButton, btnXMLFileClear, pgc1->tabBar(),
         gbKeresesiFeltetelek, gbAdatok, btnAlapallapot, btnValogatas, btnExcel,
         btnKivValogatas, btnKivAlapallapot, btnValogatasN, btnExcelN, btnNyomtatas,
-        btnNyomtatoBeallitas, bgEgyebek, lbNaploN, chkDatumN, dtpBizTolN, dtpBizIgN, pgcAdatokN};
+        btnNyomtatoBeallitas, bgEgyebek, lbNaploN, chkDatumN, dtpBizTolN, dtpBizIgN,
+        pgcAdatokN};
     if (!on) {
         // What was enabled comes back as it was.
         if (m_enabledBefore.isEmpty())
