@@ -492,7 +492,7 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     v->addWidget(pgcAdatok, 1);
 
     auto* totals = new QGridLayout;
-    img1 = loupePicture(QStringLiteral("img1"), gbAdatok);
+    img1 = loupeLabel(QStringLiteral("img1"), gbAdatok);
     totals->addWidget(img1, 0, 0);
     totals->addWidget(new QLabel(QStringLiteral("a lekérdezett tételek száma:"), gbAdatok), 0, 1);
     lblTotalSQL = new QLabel(QStringLiteral("0"), gbAdatok);
@@ -519,50 +519,6 @@ QLabel* TfrmXML::totalRow(QGridLayout* grid, int row, int column, const QString&
     value->setMinimumWidth(150);
     grid->addWidget(value, row, column + 1);
     return value;
-}
-
-QWidget* TfrmXML::buildTrialBalancePage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsKivonat"));
-    auto* h = new QHBoxLayout(page);
-    auto list = [&](const QString& name) {
-        auto* l = new QListWidget(page);
-        l->setObjectName(name);
-        h->addWidget(l);
-        return l;
-    };
-    lbKivIdoszakok = list(QStringLiteral("lbKivIdoszakok"));
-    lbKivNaplo = list(QStringLiteral("lbKivNaplo"));
-    lbKivFokonyviszamok = list(QStringLiteral("lbKivFokonyviszamok"));
-    auto* buttons = new QVBoxLayout;
-    btnKivValogatas = new QPushButton(QStringLiteral("Válogatás"), page);
-    btnKivValogatas->setObjectName(QStringLiteral("btnKivValogatas"));
-    btnKivAlapallapot = new QPushButton(QStringLiteral("Alapállapot"), page);
-    btnKivAlapallapot->setObjectName(QStringLiteral("btnKivAlapallapot"));
-    buttons->addWidget(btnKivAlapallapot);
-    buttons->addWidget(btnKivValogatas);
-    buttons->addStretch(1);
-    buttons->addWidget(imgKiv = loupePicture(QStringLiteral("imgKiv"), page));
-    buttons->addWidget(exitButton(page));
-    h->addLayout(buttons);
-    return page;
-}
-
-QWidget* TfrmXML::buildToolPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsNagyitas"));
-    auto* h = new QHBoxLayout(page);
-    bgEgyebek = new QWidget(page);
-    bgEgyebek->setObjectName(QStringLiteral("bgEgyebek"));
-    new QVBoxLayout(bgEgyebek);
-    h->addWidget(bgEgyebek, 1);
-    auto* buttons = new QVBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(exitButton(page));
-    h->addLayout(buttons);
-    return page;
 }
 
 QWidget* TfrmXML::buildNotesPage()
@@ -597,11 +553,8 @@ QWidget* TfrmXML::buildNotesPage()
 
 void TfrmXML::hideTabs()
 {
-    // The trial balance, the journal and the outside tool's page wait for their own
-    // queries; the two work-table pages serve no user path.
-    pgc1->setTabVisible(PageKivonat, false);
+    // The journal page is not offered; the two work-table pages serve no user path.
     pgc1->setTabVisible(PageNaplo, false);
-    pgc1->setTabVisible(PageNagyitas, false);
     pgcAdatok->setTabVisible(PageLeszedett, false);
     pgcAdatok->setTabVisible(PageDuplazott, false);
 }
@@ -624,8 +577,6 @@ void TfrmXML::loadNotes()
 
 void TfrmXML::FormCreate()
 {
-    // The outside tool's buttons are built into bgEgyebek by the hand-over command; the
-    // rest of the window never depends on its menu file.
     hideTabs();
     gbKeresesiFeltetelek->setEnabled(false);
     gbAdatok->setEnabled(false);
@@ -654,6 +605,8 @@ void TfrmXML::FormCreate()
     loadNotes();
     attachDataSources(true);
     btnXMLFileClearClick();
+    // Last, so that nothing above depends on the outside tool's menu file.
+    BuildToolButtons();
 }
 
 void TfrmXML::FormShow()
@@ -787,6 +740,8 @@ bool TfrmXML::eventFilter(QObject* watched, QEvent* event)
         event->type() == QEvent::MouseButtonPress)
         return img1MouseDown(static_cast<QMouseEvent*>(event)->modifiers(),
                              static_cast<QWidget*>(watched));
+    if (watched == imgLoupe && event->type() == QEvent::MouseButtonPress)
+        return imgLoupeMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1050,8 +1005,8 @@ void TfrmXML::SetCommandsEnabled(bool on)
         cbUgyfel, xmlFileOpen, xmlFileOpenButton, btnXMLFileClear, pgc1->tabBar(),
         gbKeresesiFeltetelek, gbAdatok, btnAlapallapot, btnValogatas, btnExcel,
         btnKivValogatas, btnKivAlapallapot, btnValogatasN, btnExcelN, btnNyomtatas,
-        btnNyomtatoBeallitas, bgEgyebek, lbNaploN, chkDatumN, dtpBizTolN, dtpBizIgN,
-        pgcAdatokN};
+        btnNyomtatoBeallitas, bgEgyebek, SpeedButton1, SpeedButton2, eFejlec, lbNaploN,
+        chkDatumN, dtpBizTolN, dtpBizIgN, pgcAdatokN};
     if (!on) {
         // What was enabled comes back as it was.
         if (m_enabledBefore.isEmpty())

@@ -339,7 +339,7 @@ void TfrmXML::mainap1Click()
 
 // ---------------------------------------------------------------- loupe pictures
 
-QLabel* TfrmXML::loupePicture(const QString& name, QWidget* parent)
+QLabel* TfrmXML::loupeLabel(const QString& name, QWidget* parent)
 {
     auto* picture = new QLabel(parent);
     picture->setObjectName(name);

@@ -267,7 +267,9 @@ void TfrmXML::ResetImported()
 {
     closeResultTables();
     if (dm)
-        dm->tblFokarton->close();
+        for (DbfTable* t : {dm->tblFokarton, dm->tblFokarton3, dm->tblFokartonD3, dm->tblLista})
+            t->close();
+    tbl1->close();
     for (QComboBox* c : {cbFokonyviSzamlaszam, cbFokonyviEllenszamlaszam, cbNaplo, cbPartner,
                          cbBizonylatszam})
         fillCombo(c, {});

@@ -108,7 +108,7 @@ QWidget* TfrmXML::buildJournalPage()
                         QStringLiteral("lblSumK2N"), totalsBox);
     lblSumEN = totalRow(totals, 2, 0, QStringLiteral("Egyenleg:"),
                         QStringLiteral("lblSumEN"), totalsBox);
-    imgN = loupePicture(QStringLiteral("imgN"), totalsBox);
+    imgN = loupeLabel(QStringLiteral("imgN"), totalsBox);
     totals->addWidget(imgN, 3, 0, Qt::AlignLeft);
     left->addWidget(totalsBox);
     layout->addLayout(left);
