@@ -5,6 +5,7 @@
 #include "core/DialogKeys.h"
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
+#include "ledger/LedgerWidgets.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/shell/DesktopApps.h"
 #include "platform/shell/Dialogs.h"
@@ -78,19 +79,6 @@ QToolButton* smallButton(const QString& text, const QString& name, QWidget* pare
     return b;
 }
 
-QDateEdit* datePicker(const QString& name, QWidget* parent)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setMaximumDate(kLatestDate);
-    d->setMinimumWidth(110);
-    d->setDate(QDate(2026, 12, 31));
-    return d;
-}
-
 QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -103,16 +91,6 @@ QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
     c->setMaxVisibleItems(20);
     c->setModel(new QStringListModel(c));
     return c;
-}
-
-QTableView* plainGrid(const QString& name, QWidget* parent)
-{
-    auto* g = new QTableView(parent);
-    g->setObjectName(name);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->setDefaultSectionSize(20);
-    return g;
 }
 
 } // namespace
@@ -351,9 +329,9 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
         h->setContentsMargins(4, 2, 4, 2);
         tick = new QCheckBox(box);
         tick->setObjectName(tickName);
-        from = datePicker(fromName, box);
+        from = LedgerDatePicker(fromName, box);
         fromX = smallButton(QStringLiteral("x"), QStringLiteral("btn") + fromName.mid(2) + "X", box);
-        to = datePicker(toName, box);
+        to = LedgerDatePicker(toName, box);
         toX = smallButton(QStringLiteral("x"), QStringLiteral("btn") + toName.mid(2) + "X", box);
         h->addWidget(tick);
         h->addWidget(new QLabel(QStringLiteral("tól:"), box));
@@ -458,7 +436,7 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     auto* first = new QWidget;
     auto* fl = new QVBoxLayout(first);
     fl->setContentsMargins(0, 0, 0, 0);
-    dbgrd1 = plainGrid(QStringLiteral("dbgrd1"), first);
+    dbgrd1 = LedgerPlainGrid(QStringLiteral("dbgrd1"), first);
     fl->addWidget(dbgrd1);
     pnlLevalogatas = new QLabel(QStringLiteral("leválogatás"), first);
     pnlLevalogatas->setObjectName(QStringLiteral("pnlLevalogatas"));
@@ -466,11 +444,11 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     pnlLevalogatas->setVisible(false);
     fl->addWidget(pnlLevalogatas);
     pgcAdatok->addTab(first, QStringLiteral("alapadatok"));
-    dbgrdQuery = plainGrid(QStringLiteral("dbgrdQuery"), nullptr);
+    dbgrdQuery = LedgerPlainGrid(QStringLiteral("dbgrdQuery"), nullptr);
     pgcAdatok->addTab(dbgrdQuery, QStringLiteral("szűrt adatok"));
-    dbgrd2 = plainGrid(QStringLiteral("dbgrd2"), nullptr);
+    dbgrd2 = LedgerPlainGrid(QStringLiteral("dbgrd2"), nullptr);
     pgcAdatok->addTab(dbgrd2, QStringLiteral("leszedett"));
-    dbgrd3 = plainGrid(QStringLiteral("dbgrd3"), nullptr);
+    dbgrd3 = LedgerPlainGrid(QStringLiteral("dbgrd3"), nullptr);
     pgcAdatok->addTab(dbgrd3, QStringLiteral("duplázott"));
     dbgrid4 = new DbGrid;
     dbgrid4->setObjectName(QStringLiteral("dbgrid4"));

@@ -6,6 +6,7 @@
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
 #include "ledger/LedgerCard.h"
+#include "ledger/LedgerWidgets.h"
 #include "platform/shell/Dialogs.h"
 #include "platform/shell/ExcelExport.h"
 #include "workspace/uMain.h"
@@ -30,16 +31,6 @@ constexpr int kTabDuplazott = 3;
 constexpr int kTabNaplo = 4;
 // The first data page of the account-card page and its card page.
 constexpr int kCardPageFokarton = 4;
-
-QTableView* journalGrid(const QString& name)
-{
-    auto* g = new QTableView;
-    g->setObjectName(name);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->setDefaultSectionSize(20);
-    return g;
-}
 
 } // namespace
 
@@ -70,16 +61,8 @@ QWidget* TfrmXML::buildJournalPage()
     chkDatumN->setObjectName(QStringLiteral("chkDatumN"));
     chkDatumN->setChecked(true);
     left->addWidget(chkDatumN);
-    auto picker = [&](const QString& name) {
-        auto* d = new QDateEdit(page);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-        d->setCalendarPopup(true);
-        d->setDate(QDate(2026, 12, 31));
-        return d;
-    };
-    dtpBizTolN = picker(QStringLiteral("dtpBizTolN"));
-    dtpBizIgN = picker(QStringLiteral("dtpBizIgN"));
+    dtpBizTolN = LedgerDatePicker(QStringLiteral("dtpBizTolN"), page);
+    dtpBizIgN = LedgerDatePicker(QStringLiteral("dtpBizIgN"), page);
     auto* dates = new QHBoxLayout;
     dates->addWidget(new QLabel(QStringLiteral("tól:"), page));
     dates->addWidget(dtpBizTolN);
@@ -116,10 +99,10 @@ QWidget* TfrmXML::buildJournalPage()
     pgcAdatokN = new QTabWidget(page);
     pgcAdatokN->setObjectName(QStringLiteral("pgcAdatokN"));
     pgcAdatokN->setTabPosition(QTabWidget::South);
-    dbgrd1N = journalGrid(QStringLiteral("dbgrd1N"));
-    dbgrdQueryN = journalGrid(QStringLiteral("dbgrdQueryN"));
-    dbgrd2N = journalGrid(QStringLiteral("dbgrd2N"));
-    dbgrd3N = journalGrid(QStringLiteral("dbgrd3N"));
+    dbgrd1N = LedgerPlainGrid(QStringLiteral("dbgrd1N"), nullptr);
+    dbgrdQueryN = LedgerPlainGrid(QStringLiteral("dbgrdQueryN"), nullptr);
+    dbgrd2N = LedgerPlainGrid(QStringLiteral("dbgrd2N"), nullptr);
+    dbgrd3N = LedgerPlainGrid(QStringLiteral("dbgrd3N"), nullptr);
     DBGrid12 = new DbGrid;
     DBGrid12->setObjectName(QStringLiteral("DBGrid12"));
     DBGrid12->setColumns({{QStringLiteral("BIZONYSZAM"), QStringLiteral("Biz.szám"), 90},

@@ -36,3 +36,17 @@ public:
     QString folder(QWidget*, const QString&, const QString&) override { return {}; }
     bool input(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
 };
+
+#include <QFileInfo>
+#include <cstdio>
+
+// The one argument of a benchmark that takes a ledger file: its absolute path, or empty
+// after the usage line was printed.
+inline QString ledgerFileArgument(int argc, char** argv, const char* program)
+{
+    if (argc != 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
+        std::fprintf(stderr, "usage: %s FILE\n", program);
+        return QString();
+    }
+    return QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+}

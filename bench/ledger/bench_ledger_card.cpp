@@ -85,11 +85,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-        std::fprintf(stderr, "usage: bench_ledger_card FILE\n");
+    const QString file = ledgerFileArgument(argc, argv, "bench_ledger_card");
+    if (file.isEmpty())
         return 2;
-    }
-    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QTemporaryDir folder;
     if (!copyTree(QStringLiteral(KESTRO_DATA_DIR), folder.path() + QStringLiteral("/Data")))
         return 1;

@@ -65,11 +65,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-        std::fprintf(stderr, "usage: bench_ledger_window FILE\n");
+    const QString file = ledgerFileArgument(argc, argv, "bench_ledger_window");
+    if (file.isEmpty())
         return 2;
-    }
-    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const double sizeMb = double(QFileInfo(file).size()) / 1048576.0;
 
     // The import alone.
