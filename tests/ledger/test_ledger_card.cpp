@@ -301,7 +301,7 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
     EXPECT_EQ(window->ImportedItemCount, 6);
     EXPECT_EQ(window->ImportedCompanyName, "Kártya Kft.");
     EXPECT_EQ(window->ImportedYear, 2026);
-    EXPECT_TRUE(window->btnValogatas->isVisible() || !window->isVisible());
+    EXPECT_TRUE(window->btnValogatas->isVisibleTo(window));
     EXPECT_TRUE(window->btnValogatas->isEnabled());
     EXPECT_EQ(window->cbFokonyviSzamlaszam->currentText(), "311. \tVevők");
 
