@@ -5,6 +5,7 @@
 #include "core/DialogKeys.h"
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
+#include "ledger/LedgerWidgets.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/shell/DesktopApps.h"
 #include "platform/shell/Dialogs.h"
@@ -78,19 +79,6 @@ QToolButton* smallButton(const QString& text, const QString& name, QWidget* pare
     return b;
 }
 
-QDateEdit* datePicker(const QString& name, QWidget* parent)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy.MM.dd."));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setMaximumDate(kLatestDate);
-    d->setMinimumWidth(110);
-    d->setDate(QDate(2026, 12, 31));
-    return d;
-}
-
 QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -103,16 +91,6 @@ QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
     c->setMaxVisibleItems(20);
     c->setModel(new QStringListModel(c));
     return c;
-}
-
-QTableView* plainGrid(const QString& name, QWidget* parent)
-{
-    auto* g = new QTableView(parent);
-    g->setObjectName(name);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->setDefaultSectionSize(20);
-    return g;
 }
 
 } // namespace
@@ -157,6 +135,7 @@ TfrmXML::TfrmXML(QWidget* parent) : QDialog(parent)
     pgc1->addTab(buildNotesPage(), QStringLiteral("Tudnivalók"));
     layout->addWidget(pgc1, 1);
     scroller->setWidget(client);
+    buildDateTemplates();
 
     connect(pgc1, &QTabWidget::currentChanged, this, [this] { pgc1Change(); });
     connect(pgcAdatok, &QTabWidget::currentChanged, this, [this] { pgcAdatokChange(); });
@@ -220,8 +199,6 @@ QWidget* TfrmXML::buildFirstPage()
     btnAlapallapot->setObjectName(QStringLiteral("btnAlapallapot"));
     btnValogatas = new QPushButton(QStringLiteral("Válogatás"), page);
     btnValogatas->setObjectName(QStringLiteral("btnValogatas"));
-    // The account-card query connects it; until then there is nothing to run.
-    btnValogatas->setVisible(false);
     btnExcel = new QPushButton(QStringLiteral("Excel"), page);
     btnExcel->setObjectName(QStringLiteral("btnExcel"));
     btnExcel->setToolTip(QStringLiteral("A főkarton eredményének áthelyezése Excel-be..."));
@@ -264,6 +241,7 @@ QWidget* TfrmXML::buildFirstPage()
     layout->addWidget(buildDataGroup(page), 1);
 
     connect(btnAlapallapot, &QPushButton::clicked, this, &TfrmXML::btnAlapallapotClick);
+    connect(btnValogatas, &QPushButton::clicked, this, &TfrmXML::btnValogatasClick);
     connect(btnExcel, &QPushButton::clicked, this, &TfrmXML::btnExcelClick);
     return page;
 }
@@ -343,16 +321,17 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
     auto dateGroup = [&](QGroupBox*& box, const QString& caption, const QString& name,
                          QCheckBox*& tick, const QString& tickName, QDateEdit*& from,
                          const QString& fromName, QToolButton*& fromX, QDateEdit*& to,
-                         const QString& toName, QToolButton*& toX) {
+                         const QString& toName, QToolButton*& toX, QToolButton*& menu,
+                         const QString& menuName) {
         box = new QGroupBox(caption, gbKeresesiFeltetelek);
         box->setObjectName(name);
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(4, 2, 4, 2);
         tick = new QCheckBox(box);
         tick->setObjectName(tickName);
-        from = datePicker(fromName, box);
+        from = LedgerDatePicker(fromName, box);
         fromX = smallButton(QStringLiteral("x"), QStringLiteral("btn") + fromName.mid(2) + "X", box);
-        to = datePicker(toName, box);
+        to = LedgerDatePicker(toName, box);
         toX = smallButton(QStringLiteral("x"), QStringLiteral("btn") + toName.mid(2) + "X", box);
         h->addWidget(tick);
         h->addWidget(new QLabel(QStringLiteral("tól:"), box));
@@ -361,6 +340,8 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
         h->addWidget(new QLabel(QStringLiteral("ig:"), box));
         h->addWidget(to);
         h->addWidget(toX);
+        menu = smallButton(QStringLiteral("e"), menuName, box);
+        h->addWidget(menu);
         h->addStretch(1);
         grid->addWidget(box, row++, 0, 1, 4);
     };
@@ -368,17 +349,20 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
               QStringLiteral("gbTeljesitesiDatum"), chkTeljesitesiDatum,
               QStringLiteral("chkTeljesitesiDatum"), deTeljesitesiDatumTol,
               QStringLiteral("deTeljesitesiDatumTol"), btnTeljesitesiDatumTolX,
-              deTeljesitesiDatumIg, QStringLiteral("deTeljesitesiDatumIg"), btnTeljesitesiDatumIgX);
+              deTeljesitesiDatumIg, QStringLiteral("deTeljesitesiDatumIg"), btnTeljesitesiDatumIgX,
+              deTeljesitesiDatum_Menu, QStringLiteral("deTeljesitesiDatum_Menu"));
     dateGroup(gbFizetesiHatarido, QStringLiteral("     fizetési határidő "),
               QStringLiteral("gbFizetesiHatarido"), chkFizetesiHatarido,
               QStringLiteral("chkFizetesiHatarido"), deFizetesiHataridoTol,
               QStringLiteral("deFizetesiHataridoTol"), btnFizetesiHataridoTolX,
-              deFizetesiHataridoIg, QStringLiteral("deFizetesiHataridoIg"), btnFizetesiHataridoIgX);
+              deFizetesiHataridoIg, QStringLiteral("deFizetesiHataridoIg"), btnFizetesiHataridoIgX,
+              deFizetesiHatarido_Menu, QStringLiteral("deFizetesiHatarido_Menu"));
     dateGroup(gbBizonylatDatum, QStringLiteral("     bizonylat dátum "),
               QStringLiteral("gbBizonylatDatum"), chkBizonylatDatum,
               QStringLiteral("chkBizonylatDatum"), deBizonylatDatumTol,
               QStringLiteral("deBizonylatDatumTol"), btnBizonylatDatumTolX, deBizonylatDatumIg,
-              QStringLiteral("deBizonylatDatumIg"), btnBizonylatDatumIgX);
+              QStringLiteral("deBizonylatDatumIg"), btnBizonylatDatumIgX, deBizonylatDatum_Menu,
+              QStringLiteral("deBizonylatDatum_Menu"));
 
     gbErtekhatar = new QGroupBox(QStringLiteral("     értékhatár "), gbKeresesiFeltetelek);
     gbErtekhatar->setObjectName(QStringLiteral("gbErtekhatar"));
@@ -452,7 +436,7 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     auto* first = new QWidget;
     auto* fl = new QVBoxLayout(first);
     fl->setContentsMargins(0, 0, 0, 0);
-    dbgrd1 = plainGrid(QStringLiteral("dbgrd1"), first);
+    dbgrd1 = LedgerPlainGrid(QStringLiteral("dbgrd1"), first);
     fl->addWidget(dbgrd1);
     pnlLevalogatas = new QLabel(QStringLiteral("leválogatás"), first);
     pnlLevalogatas->setObjectName(QStringLiteral("pnlLevalogatas"));
@@ -460,11 +444,11 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     pnlLevalogatas->setVisible(false);
     fl->addWidget(pnlLevalogatas);
     pgcAdatok->addTab(first, QStringLiteral("alapadatok"));
-    dbgrdQuery = plainGrid(QStringLiteral("dbgrdQuery"), nullptr);
+    dbgrdQuery = LedgerPlainGrid(QStringLiteral("dbgrdQuery"), nullptr);
     pgcAdatok->addTab(dbgrdQuery, QStringLiteral("szűrt adatok"));
-    dbgrd2 = plainGrid(QStringLiteral("dbgrd2"), nullptr);
+    dbgrd2 = LedgerPlainGrid(QStringLiteral("dbgrd2"), nullptr);
     pgcAdatok->addTab(dbgrd2, QStringLiteral("leszedett"));
-    dbgrd3 = plainGrid(QStringLiteral("dbgrd3"), nullptr);
+    dbgrd3 = LedgerPlainGrid(QStringLiteral("dbgrd3"), nullptr);
     pgcAdatok->addTab(dbgrd3, QStringLiteral("duplázott"));
     dbgrid4 = new DbGrid;
     dbgrid4->setObjectName(QStringLiteral("dbgrid4"));
@@ -486,59 +470,33 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     v->addWidget(pgcAdatok, 1);
 
     auto* totals = new QGridLayout;
-    img1 = new QLabel(gbAdatok);
-    img1->setObjectName(QStringLiteral("img1"));
-    QPixmap pic(16, 16);
-    pic.fill(Qt::transparent);
-    {
-        QPainter p(&pic);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::darkBlue, 2));
-        p.drawEllipse(QRectF(2, 2, 9, 9));
-        p.drawLine(QPointF(10, 10), QPointF(14, 14));
-    }
-    img1->setPixmap(pic);
-    img1->installEventFilter(this);
+    img1 = loupeLabel(QStringLiteral("img1"), gbAdatok);
     totals->addWidget(img1, 0, 0);
     totals->addWidget(new QLabel(QStringLiteral("a lekérdezett tételek száma:"), gbAdatok), 0, 1);
     lblTotalSQL = new QLabel(QStringLiteral("0"), gbAdatok);
     lblTotalSQL->setObjectName(QStringLiteral("lblTotalSQL"));
     totals->addWidget(lblTotalSQL, 0, 2);
     totals->setColumnStretch(3, 1);
-    auto sumRow = [&](int r, const QString& caption, QLabel*& value, const QString& name) {
-        totals->addWidget(new QLabel(caption, gbAdatok), r, 4, Qt::AlignRight);
-        value = new QLabel(QStringLiteral("0 ft"), gbAdatok);
-        value->setObjectName(name);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(150);
-        totals->addWidget(value, r, 5);
-    };
-    sumRow(0, QStringLiteral("tartozik összesen:"), lblSumT2, QStringLiteral("lblSumT2"));
-    sumRow(1, QStringLiteral("követel összesen:"), lblSumK2, QStringLiteral("lblSumK2"));
-    sumRow(2, QStringLiteral("egyenleg összesen:"), lblSumE, QStringLiteral("lblSumE"));
+    lblSumT2 = totalRow(totals, 0, 4, QStringLiteral("tartozik összesen:"),
+                        QStringLiteral("lblSumT2"), gbAdatok);
+    lblSumK2 = totalRow(totals, 1, 4, QStringLiteral("követel összesen:"),
+                        QStringLiteral("lblSumK2"), gbAdatok);
+    lblSumE = totalRow(totals, 2, 4, QStringLiteral("egyenleg összesen:"),
+                        QStringLiteral("lblSumE"), gbAdatok);
     v->addLayout(totals);
     return gbAdatok;
 }
 
-QWidget* TfrmXML::buildJournalPage()
+QLabel* TfrmXML::totalRow(QGridLayout* grid, int row, int column, const QString& caption,
+                          const QString& name, QWidget* parent)
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsNaplo"));
-    auto* h = new QHBoxLayout(page);
-    lbNaploN = new QListWidget(page);
-    lbNaploN->setObjectName(QStringLiteral("lbNaploN"));
-    h->addWidget(lbNaploN);
-    auto* buttons = new QVBoxLayout;
-    btnValogatasN = new QPushButton(QStringLiteral("Válogatás"), page);
-    btnValogatasN->setObjectName(QStringLiteral("btnValogatasN"));
-    btnExcelN = new QPushButton(QStringLiteral("Excel"), page);
-    btnExcelN->setObjectName(QStringLiteral("btnExcelN"));
-    buttons->addWidget(btnValogatasN);
-    buttons->addWidget(btnExcelN);
-    buttons->addStretch(1);
-    buttons->addWidget(exitButton(page));
-    h->addLayout(buttons);
-    return page;
+    grid->addWidget(new QLabel(caption, parent), row, column, Qt::AlignRight);
+    auto* value = new QLabel(QStringLiteral("0 ft"), parent);
+    value->setObjectName(name);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setMinimumWidth(150);
+    grid->addWidget(value, row, column + 1);
+    return value;
 }
 
 QWidget* TfrmXML::buildNotesPage()
@@ -652,6 +610,7 @@ void TfrmXML::FormShow()
     btnKivValogatas->setEnabled(lbKivFokonyviszamok->count() > 0);
     xmlFileOpenInitialDir = AppPaths::path(QStringLiteral("Data\\"));
     pgcAdatokChange();
+    pgcAdatokNChange();
 }
 
 void TfrmXML::FormActivate()
@@ -755,17 +714,19 @@ void TfrmXML::btn1Click()
 
 bool TfrmXML::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == img1 && event->type() == QEvent::MouseButtonPress)
-        return img1MouseDown(static_cast<QMouseEvent*>(event)->modifiers());
+    if ((watched == img1 || watched == imgKiv || watched == imgN) &&
+        event->type() == QEvent::MouseButtonPress)
+        return img1MouseDown(static_cast<QMouseEvent*>(event)->modifiers(),
+                             static_cast<QWidget*>(watched));
     if (watched == imgLoupe && event->type() == QEvent::MouseButtonPress)
         return imgLoupeMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfrmXML::img1MouseDown(Qt::KeyboardModifiers modifiers)
+bool TfrmXML::img1MouseDown(Qt::KeyboardModifiers modifiers, QWidget* picture)
 {
     // Inside the disabled data group the picture takes no clicks.
-    if (!img1->isEnabled())
+    if (!(picture ? picture : img1)->isEnabled())
         return false;
     if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier)) {
         Dialogs::message(QStringLiteral("Local SQL"), LastLocalSql, Dialogs::Icon::Information,
@@ -840,7 +801,8 @@ void TfrmXML::chkTeljesitesiDatumClick()
     const bool on = chkTeljesitesiDatum->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deTeljesitesiDatumTol), static_cast<QWidget*>(deTeljesitesiDatumIg),
                        static_cast<QWidget*>(btnTeljesitesiDatumTolX),
-                       static_cast<QWidget*>(btnTeljesitesiDatumIgX)})
+                       static_cast<QWidget*>(btnTeljesitesiDatumIgX),
+                       static_cast<QWidget*>(deTeljesitesiDatum_Menu)})
         w->setEnabled(on);
 }
 
@@ -849,7 +811,8 @@ void TfrmXML::chkFizetesiHataridoClick()
     const bool on = chkFizetesiHatarido->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deFizetesiHataridoTol), static_cast<QWidget*>(deFizetesiHataridoIg),
                        static_cast<QWidget*>(btnFizetesiHataridoTolX),
-                       static_cast<QWidget*>(btnFizetesiHataridoIgX)})
+                       static_cast<QWidget*>(btnFizetesiHataridoIgX),
+                       static_cast<QWidget*>(deFizetesiHatarido_Menu)})
         w->setEnabled(on);
 }
 
@@ -858,7 +821,8 @@ void TfrmXML::chkBizonylatDatumClick()
     const bool on = chkBizonylatDatum->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(deBizonylatDatumTol), static_cast<QWidget*>(deBizonylatDatumIg),
                        static_cast<QWidget*>(btnBizonylatDatumTolX),
-                       static_cast<QWidget*>(btnBizonylatDatumIgX)})
+                       static_cast<QWidget*>(btnBizonylatDatumIgX),
+                       static_cast<QWidget*>(deBizonylatDatum_Menu)})
         w->setEnabled(on);
 }
 
@@ -926,6 +890,8 @@ void TfrmXML::setVoucherBounds(const QDate& first, const QDate& last)
         deBizonylatDatumTol->setDate(first);
         deBizonylatDatumIg->setDate(last);
         gbBizonylatDatum->setEnabled(true);
+        dtpBizTolN->setDate(first);
+        dtpBizIgN->setDate(last);
     } else {
         // No voucher dates: the criterion has nothing to offer.
         for (QDateEdit* d : {deBizonylatDatumTol, deBizonylatDatumIg}) {
@@ -999,6 +965,8 @@ void TfrmXML::pgc1Change()
         dm->tblFokartonD2->close();
     }
     pgcAdatok->setCurrentIndex(PageAlapadatok);
+    pgcAdatokN->setCurrentIndex(0);
+    attachJournalSources(true);
     btnExcel->setEnabled(false);
     btnExcelN->setEnabled(false);
     loadNotes();
@@ -1015,7 +983,8 @@ void TfrmXML::SetCommandsEnabled(bool on)
         cbUgyfel, xmlFileOpen, xmlFileOpenButton, btnXMLFileClear, pgc1->tabBar(),
         gbKeresesiFeltetelek, gbAdatok, btnAlapallapot, btnValogatas, btnExcel,
         btnKivValogatas, btnKivAlapallapot, btnValogatasN, btnExcelN, btnNyomtatas,
-        btnNyomtatoBeallitas, bgEgyebek, SpeedButton1, SpeedButton2, eFejlec};
+        btnNyomtatoBeallitas, bgEgyebek, SpeedButton1, SpeedButton2, eFejlec, lbNaploN,
+        chkDatumN, dtpBizTolN, dtpBizIgN, pgcAdatokN};
     if (!on) {
         // What was enabled comes back as it was.
         if (m_enabledBefore.isEmpty())
@@ -1043,6 +1012,7 @@ void TfrmXML::attachDataSources(bool on)
     dbgrd2->setModel(on ? dm->dsrFokarton2 : nullptr);
     dbgrd3->setModel(on ? dm->dsrFokartonD : nullptr);
     dbgrid4->setDataSource(on ? dm->dsrFokartonD2 : nullptr);
+    attachJournalSources(on);
 }
 
 // ---------------------------------------------------------------- notes page

@@ -13,10 +13,12 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -77,18 +79,22 @@ public:
     QDateEdit* deTeljesitesiDatumIg = nullptr;
     QToolButton* btnTeljesitesiDatumTolX = nullptr;
     QToolButton* btnTeljesitesiDatumIgX = nullptr;
+    QToolButton* deTeljesitesiDatum_Menu = nullptr;   // "e": the date templates
     QGroupBox* gbFizetesiHatarido = nullptr;
     QCheckBox* chkFizetesiHatarido = nullptr;
     QDateEdit* deFizetesiHataridoTol = nullptr;
     QDateEdit* deFizetesiHataridoIg = nullptr;
     QToolButton* btnFizetesiHataridoTolX = nullptr;
     QToolButton* btnFizetesiHataridoIgX = nullptr;
+    QToolButton* deFizetesiHatarido_Menu = nullptr;
     QGroupBox* gbBizonylatDatum = nullptr;
     QCheckBox* chkBizonylatDatum = nullptr;
     QDateEdit* deBizonylatDatumTol = nullptr;
     QDateEdit* deBizonylatDatumIg = nullptr;
     QToolButton* btnBizonylatDatumTolX = nullptr;
     QToolButton* btnBizonylatDatumIgX = nullptr;
+    QToolButton* deBizonylatDatum_Menu = nullptr;
+    QMenu* pmDatumSablonok = nullptr;   // the date templates of the three ranges
     QGroupBox* gbErtekhatar = nullptr;
     QCheckBox* chkErtekhatar = nullptr;
     QDoubleSpinBox* ceErtekhatarMin = nullptr;
@@ -126,9 +132,24 @@ public:
     QListWidget* lbKivFokonyviszamok = nullptr;
     QPushButton* btnKivValogatas = nullptr;
     QPushButton* btnKivAlapallapot = nullptr;
-    QListWidget* lbNaploN = nullptr;
+    QListWidget* lbNaploN = nullptr;   // a check list
     QPushButton* btnValogatasN = nullptr;
     QPushButton* btnExcelN = nullptr;
+    QCheckBox* chkDatumN = nullptr;
+    QDateEdit* dtpBizTolN = nullptr;
+    QDateEdit* dtpBizIgN = nullptr;
+    QLabel* lblSumT2N = nullptr;
+    QLabel* lblSumK2N = nullptr;
+    QLabel* lblSumEN = nullptr;
+    QTabWidget* pgcAdatokN = nullptr;
+    QTableView* dbgrd1N = nullptr;
+    QTableView* dbgrdQueryN = nullptr;
+    QTableView* dbgrd2N = nullptr;
+    QTableView* dbgrd3N = nullptr;
+    DbGrid* DBGrid12 = nullptr;
+    // The loupe pictures of the trial balance and journal pages, beside img1.
+    QLabel* imgKiv = nullptr;
+    QLabel* imgN = nullptr;
     QList<QPushButton*> exitButtons;   // "Kilépés" of every page
     QWidget* bgEgyebek = nullptr;      // the outside tool's buttons go here
 
@@ -191,7 +212,21 @@ public:
     void btnExcelClick();
     void pgcAdatokChange();
     void pgc1Change();
-    bool img1MouseDown(Qt::KeyboardModifiers modifiers);
+    // A press on one of the loupe pictures (img1 when none is named).
+    bool img1MouseDown(Qt::KeyboardModifiers modifiers, QWidget* picture = nullptr);
+    void btnValogatasClick();
+    // The date templates: the "e" buttons and the menu's items.
+    void deTeljesitesiDatum_MenuClick();
+    void deFizetesiHatarido_MenuClick();
+    void deBizonylatDatum_MenuClick();
+    // A template from the first day of startMonth to the last day of endMonth of the
+    // subject year ("január" ... "1-9 hónap").
+    void DateTemplateClick(int startMonth, int endMonth);
+    void mainap1Click();
+    // The journal page.
+    void btnValogatasNClick();
+    void btnExcelNClick();
+    void pgcAdatokNChange();
     void chkFokonyviSzamlaszamClick();
     void chkFokonyviEllenszamlaszamClick();
     void chkNaploClick();
@@ -237,6 +272,16 @@ private:
     QWidget* buildDataGroup(QWidget* parent);
     QWidget* buildTrialBalancePage();
     QWidget* buildJournalPage();
+    void buildDateTemplates();
+    void attachJournalSources(bool on);
+    void attachResultSources(bool on);
+    QLabel* loupeLabel(const QString& name, QWidget* parent);
+    // A caption and its right-aligned total ("0 ft") in a row of a grid.
+    QLabel* totalRow(QGridLayout* grid, int row, int column, const QString& caption,
+                     const QString& name, QWidget* parent);
+    bool setTemplateDate(QDateEdit* picker, const QDate& date);
+    void popUpDateTemplates();
+    void closeResultTables();
     QWidget* buildToolPage();
     QWidget* buildNotesPage();
     QPushButton* exitButton(QWidget* parent);
@@ -252,3 +297,5 @@ private:
 };
 
 extern TfrmXML* frmXML;
+// The name of the "e" button clicked last with the left button; empty until the first.
+extern QString ActiveDateRange;

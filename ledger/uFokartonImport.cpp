@@ -97,7 +97,7 @@ void TfrmXML::xmlFileOpenChange()
         for (QComboBox* c : {cbFokonyviSzamlaszam, cbFokonyviEllenszamlaszam, cbNaplo, cbPartner,
                              cbBizonylatszam})
             fillCombo(c, {});
-        for (QLabel* l : {lblSumT2, lblSumK2, lblSumE})
+        for (QLabel* l : {lblSumT2, lblSumK2, lblSumE, lblSumT2N, lblSumK2N, lblSumEN})
             l->setText(QStringLiteral("0 ft"));
         deTeljesitesiDatumTol->setDate(kYearStart);
         deTeljesitesiDatumIg->setDate(kYearEnd);
@@ -200,6 +200,9 @@ void TfrmXML::ShowImported(const LedgerImportOutput& out)
     fillList(lbKivFokonyviszamok, lists.accountClasses);
     listGauge->setValue(100);
     Accounts = lists.accounts;
+    ImportedItemCount = out.result.actualCounts[6];
+    ImportedCompanyName = out.result.companyName;
+    ImportedYear = out.result.periodText.left(4).toInt();
 
     btnValogatas->setEnabled(!Accounts.isEmpty());
     btnAlapallapot->setEnabled(!Accounts.isEmpty());
@@ -258,4 +261,40 @@ void TfrmXML::ShowImported(const LedgerImportOutput& out)
     d.firstVoucherDate = out.bounds.valid ? deBizonylatDatumTol->date() : QDate();
     d.lastVoucherDate = out.bounds.valid ? deBizonylatDatumIg->date() : QDate();
     Dialogs::modal(frmXMLAdatok);
+}
+
+void TfrmXML::ResetImported()
+{
+    closeResultTables();
+    if (dm)
+        for (DbfTable* t : {dm->tblFokarton, dm->tblFokarton3, dm->tblFokartonD3, dm->tblLista})
+            t->close();
+    tbl1->close();
+    for (QComboBox* c : {cbFokonyviSzamlaszam, cbFokonyviEllenszamlaszam, cbNaplo, cbPartner,
+                         cbBizonylatszam})
+        fillCombo(c, {});
+    for (QListWidget* l : {lbKivIdoszakok, lbKivNaplo, lbKivFokonyviszamok, lbNaploN})
+        l->clear();
+    Accounts.clear();
+    ImportedItemCount = 0;
+    ImportedCompanyName.clear();
+    ImportedYear = 0;
+    // The voucher-date pickers lose the bounds of the ledger they came from.
+    VoucherDateFirst = VoucherDateLast = QDate();
+    for (QDateEdit* d : {deBizonylatDatumTol, deBizonylatDatumIg}) {
+        d->setDateRange(QDate(1900, 1, 1), kLatestDate);
+        d->setDate(kYearEnd);
+    }
+    dtpBizTolN->setDate(kYearEnd);
+    dtpBizIgN->setDate(kYearEnd);
+    for (QLabel* l : {lblSumT2N, lblSumK2N, lblSumEN})
+        l->setText(QStringLiteral("0 ft"));
+    btnValogatasN->setEnabled(false);
+    btnKivValogatas->setEnabled(false);
+    btnKivAlapallapot->setEnabled(false);
+    // As before any import: no file, the criteria and data groups disabled, the reset.
+    btnXMLFileClearClick();
+    btnValogatas->setEnabled(false);
+    btnAlapallapot->setEnabled(false);
+    pgcAdatokNChange();
 }

@@ -117,6 +117,8 @@ QWidget* TfrmXML::buildTrialBalancePage()
     gbKivonat->setVisible(false);
     right->addWidget(gbKivonat);
     right->addStretch(1);
+    imgKiv = loupeLabel(QStringLiteral("imgKiv"), page);
+    right->addWidget(imgKiv);
     Button1 = exitButton(page);
     Button1->setObjectName(QStringLiteral("Button1"));
     right->addWidget(Button1);

@@ -6,6 +6,7 @@
 //   bench_ledger_window FILE
 //
 // The tables go into fresh copies of the shipped Data folder, removed afterwards.
+#include "BenchFolder.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/LedgerImport.h"
@@ -30,7 +31,7 @@
 namespace {
 
 // Yes to the question; every other box and the summary answered at once.
-class Answers : public Dialogs::Handler
+class Answers : public UnattendedDialogs
 {
 public:
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
@@ -41,12 +42,6 @@ public:
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
     }
-    void notice(QWidget*, const QString&, const QString&, int) override {}
-    QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString folder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool input(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
     int modal(QDialog*) override
     {
         modalAt = double(clock->nsecsElapsed()) / 1e9;
@@ -56,21 +51,6 @@ public:
     double modalAt = -1;
 };
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + '/' + QDir(from).relativeFilePath(src);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else if (!QFile::copy(src, dst))
-            return false;
-    }
-    return true;
-}
 
 double peakMb()
 {
@@ -85,11 +65,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isFile()) {
-        std::fprintf(stderr, "usage: bench_ledger_window FILE\n");
+    const QString file = ledgerFileArgument(argc, argv, "bench_ledger_window");
+    if (file.isEmpty())
         return 2;
-    }
-    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const double sizeMb = double(QFileInfo(file).size()) / 1048576.0;
 
     // The import alone.

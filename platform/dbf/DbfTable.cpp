@@ -233,6 +233,29 @@ void DbfTable::sortRows(std::vector<int>& rows, bool collect) const
     const RecordStore* s = store();
     const int n = s->count();
     const int len = m_keyLength;
+    // A table written in the order of its tag (a result table filled in index order)
+    // needs no sort: one pass finds that out, holding two keys instead of one per row.
+    if (collect && !m_descending && !m_unique) {
+        QByteArray previous, key;
+        bool ordered = true;
+        rows.clear();
+        rows.reserve(size_t(n));
+        for (int r = 0; r < n && ordered; ++r) {
+            const char* rec = s->record(r);
+            if (!recordVisible(rec))
+                continue;
+            key.clear();
+            appendKey(key, m_keyParts, rec);
+            if (!rows.empty() && std::memcmp(previous.constData(), key.constData(), size_t(len)) > 0)
+                ordered = false;
+            else
+                rows.push_back(r);
+            previous.swap(key);
+        }
+        if (ordered)
+            return;
+        rows.clear();
+    }
     const int tail = std::max(0, len - 8);
     std::vector<SortEntry> entries;
     entries.reserve(collect ? size_t(n) : rows.size());

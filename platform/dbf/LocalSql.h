@@ -29,6 +29,12 @@ public:
     void execSql();         // runs a statement with no result (ALTER TABLE)
     void close() override;
 
+    // The result as rows of its store in the result's order, for a caller that copies a
+    // large result record by record: a record() pointer of the store is read at once.
+    // Valid while the result is open.
+    const RecordStore* resultStore() const { return store(); }
+    const std::vector<int>& resultRows() const { return visibleRows(); }
+
 protected:
     void checkWritable() const override;
     QString objectLabel() const override;

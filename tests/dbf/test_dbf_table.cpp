@@ -579,3 +579,55 @@ TEST_F(TableTest, ErrorsAUserMeetsAreHungarianAndNameTheFile)
         }
     }
 }
+
+TEST(TableOrder, RowsAlreadyInTheTagsOrderAndRowsThatAreNotGiveTheSameView)
+{
+    // "key:row" per record; a leading "*" marks a deleted record. The view lists the rows
+    // in key order, equal keys in record order, whether or not the file was written so.
+    struct Case
+    {
+        const char* name;
+        QStringList records;
+        QStringList view;
+    };
+    const Case cases[] = {
+        {"written in order, with ties", {"A:1", "A:2", "B:3", "B:4", "C:5"}, {"1", "2", "3", "4", "5"}},
+        {"in order up to the last row", {"A:1", "B:2", "C:3", "D:4", "B:5"}, {"1", "2", "5", "3", "4"}},
+        {"first row out of order", {"Z:1", "A:2", "B:3"}, {"2", "3", "1"}},
+        {"a deleted row inside an ordered file", {"A:1", "*B:2", "C:3", "C:4"}, {"1", "3", "4"}},
+        {"a deleted row out of order is not looked at", {"A:1", "*0:2", "C:3"}, {"1", "3"}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.file("rend.dbf");
+        DbfTable::createTable(path, {field("KOD", FieldType::Character, 2), field("SOR", FieldType::Character, 2)},
+                              {IndexDef{QStringLiteral("KOD"), {QStringLiteral("KOD")}, IndexDef::NoOption}});
+        {
+            DbfTable w;
+            w.setTableName(path);
+            w.open();
+            for (QString r : c.records) {
+                const bool deleted = r.startsWith('*');
+                if (deleted)
+                    r.remove(0, 1);
+                w.append();
+                w.fieldByName("KOD").setAsString(r.section(':', 0, 0));
+                w.fieldByName("SOR").setAsString(r.section(':', 1, 1));
+                w.post();
+                if (deleted)
+                    w.deleteRecord();
+            }
+        }
+        DbfTable t;
+        t.setTableName(path);
+        t.setIndexFile(dir.file("rend.mdx"));
+        t.setIndexName(QStringLiteral("KOD"));
+        t.open();
+        QStringList view;
+        for (t.first(); !t.eof(); t.next())
+            view << t.fieldByName("SOR").asString();
+        EXPECT_EQ(view, c.view);
+    }
+}

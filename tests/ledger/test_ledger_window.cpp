@@ -3,6 +3,7 @@
 // keys and the fit on a small screen.
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SheetDesktop.h"
 #include "common/TempDir.h"
 #include "core/DbGrid.h"
 #include "core/uDM.h"
@@ -39,42 +40,6 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-// A desktop with or without a spreadsheet program.
-class SheetDesktop
-{
-public:
-    explicit SheetDesktop(bool present)
-    {
-        if (present)
-            m_xdg.write(QStringLiteral("applications/kestro-test-sheet.desktop"),
-                        "[Desktop Entry]\nType=Application\nName=Sheet\nExec=true %f\n"
-                        "MimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n");
-        m_oldHome = qgetenv("XDG_DATA_HOME");
-        m_oldDirs = qgetenv("XDG_DATA_DIRS");
-        qputenv("XDG_DATA_HOME", m_xdg.path().toUtf8());
-        qputenv("XDG_DATA_DIRS", m_xdg.path().toUtf8());
-    }
-    ~SheetDesktop()
-    {
-        restore("XDG_DATA_HOME", m_oldHome);
-        restore("XDG_DATA_DIRS", m_oldDirs);
-    }
-
-private:
-    static void restore(const char* name, const QByteArray& old)
-    {
-        if (old.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, old);
-    }
-    TempDir m_xdg;
-    QByteArray m_oldHome, m_oldDirs;
-};
-
-} // namespace
 
 class LedgerWindow : public ::testing::Test
 {

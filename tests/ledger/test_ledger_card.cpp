@@ -1,0 +1,820 @@
+// The ledger window's queries on a small ledger imported through the window: the account
+// card's query text, lines and totals, the large-import question, failures that must leave
+// the window usable, the date templates, the journal page and the loupe pictures.
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "common/SheetDesktop.h"
+#include "common/TempDir.h"
+#include "core/DbGrid.h"
+#include "core/Formats.h"
+#include "core/SharedRoutines.h"
+#include "core/uDM.h"
+#include "ledger/LedgerCard.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/uFokarton.h"
+#include "ledger/uXMLAdatok.h"
+#include "workspace/uMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using LedgerCard::Criteria;
+using LedgerCard::Side;
+
+// ---------------------------------------------------------------- query texts
+
+TEST(LedgerCardText, CriteriaClausesAndTheirCombinations)
+{
+    const QString from = QStringLiteral("SELECT * FROM '/p/o''b/fokarton.dbf'");
+    const QString order = QStringLiteral(" ORDER BY GE_DATUM, BIZONYSZAM");
+    struct Case
+    {
+        const char* name;
+        std::function<void(Criteria&)> set;
+        QString where;   // empty: no WHERE and no order
+    };
+    const QDate jan1(2026, 1, 1), mar31(2026, 3, 31);
+    const Case cases[] = {
+        {"nothing ticked", [](Criteria&) {}, {}},
+        {"journal", [](Criteria& c) { c.journal = true; c.journalEntry = " N1. Vegyes"; },
+         "(NAPLO_AZ = 'N1        ' )"},
+        {"journal code with a quotation mark",
+         [](Criteria& c) { c.journal = true; c.journalEntry = "O'B. Bank"; },
+         "(NAPLO_AZ = 'O''B       ' )"},
+        {"partner whose name holds a bracket",
+         [](Criteria& c) {
+             c.partner = true;
+             c.partnerEntry = "Zeta [régi] Bt." + QString(100, ' ') + "[P1]";
+         },
+         "(PARTN_KOD = 'P1        ' )"},
+        {"account, debit side",
+         [](Criteria& c) { c.account = true; c.accountEntry = "311. \tVevők"; c.accountSide = Side::Debit; },
+         "(TSZAMLA = '311       ')"},
+        {"account, credit side",
+         [](Criteria& c) { c.account = true; c.accountEntry = "311. \tVevők"; c.accountSide = Side::Credit; },
+         "(KSZAMLA = '311       ')"},
+        {"account, both sides",
+         [](Criteria& c) { c.account = true; c.accountEntry = "311. \tVevők"; },
+         "((TSZAMLA = '311       ') or (KSZAMLA = '311       ') )"},
+        {"account number with a full stop is cut there",
+         [](Criteria& c) { c.account = true; c.accountEntry = "31.1. \tX"; c.accountSide = Side::Debit; },
+         "(TSZAMLA = '31        ')"},
+        {"counter-account does not enter the query",
+         [](Criteria& c) {
+             c.account = true; c.accountEntry = "311. \tVevők"; c.accountSide = Side::Debit;
+             c.counterAccount = true; c.counterEntry = "911. \tÁrbevétel";
+         },
+         "(TSZAMLA = '311       ')"},
+        {"voucher number with a quotation mark, not padded",
+         [](Criteria& c) { c.voucherNumber = true; c.voucherNumberEntry = " SZ'3 "; },
+         "(BIZONYSZAM = 'SZ''3')"},
+        {"three date ranges",
+         [&](Criteria& c) {
+             c.voucherDate = c.fulfilmentDate = c.paymentDeadline = true;
+             c.voucherFrom = c.fulfilmentFrom = c.deadlineFrom = jan1;
+             c.voucherTo = c.fulfilmentTo = c.deadlineTo = mar31;
+         },
+         "(GE_DATUM BETWEEN \"2026-01-01\" AND \"2026-03-31\") AND (TELJ_DATUM BETWEEN "
+         "\"2026-01-01\" AND \"2026-03-31\") AND (FIZHAT_IDO BETWEEN \"2026-01-01\" AND "
+         "\"2026-03-31\")"},
+        {"fractional and negative value bounds",
+         [](Criteria& c) { c.valueRange = true; c.valueMin = -20; c.valueMax = 1234567.89; },
+         "(OSSZEG BETWEEN -20 AND 1234567.89)"},
+        {"every criterion, in order",
+         [&](Criteria& c) {
+             c.journal = c.partner = c.account = c.voucherNumber = c.voucherDate = c.valueRange = true;
+             c.journalEntry = "N2. Bank";
+             c.partnerEntry = "Alfa" + QString(100, ' ') + "[P2]";
+             c.accountEntry = "384. \tBank";
+             c.voucherNumberEntry = "SZ-1";
+             c.voucherFrom = jan1;
+             c.voucherTo = mar31;
+             c.valueMin = 1000.5;
+             c.valueMax = 2000;
+         },
+         "(NAPLO_AZ = 'N2        ' ) AND (PARTN_KOD = 'P2        ' ) AND ((TSZAMLA = '384       ') "
+         "or (KSZAMLA = '384       ') ) AND (BIZONYSZAM = 'SZ-1') AND (GE_DATUM BETWEEN "
+         "\"2026-01-01\" AND \"2026-03-31\") AND (OSSZEG BETWEEN 1000.5 AND 2000)"},
+    };
+    for (const Case& k : cases) {
+        Criteria c;
+        k.set(c);
+        const QString expected = k.where.isEmpty() ? from : from + " WHERE " + k.where + order;
+        EXPECT_EQ(LedgerCard::CardQueryText("/p/o'b/fokarton.dbf", c), expected) << k.name;
+    }
+}
+
+TEST(LedgerCardText, ValuesAsTheQueryReadsThem)
+{
+    const std::pair<double, const char*> numbers[] = {
+        {1000.5, "1000.5"}, {1234567.89, "1234567.89"}, {-20, "-20"}, {0, "0"},
+        {0.1, "0.1"}, {-0.0, "0"}, {1e12, "1000000000000"}, {99999999999.99, "99999999999.99"}};
+    for (const auto& [v, text] : numbers)
+        EXPECT_EQ(LedgerCard::NumberText(v), QString::fromLatin1(text)) << text;
+
+    const std::pair<QString, const char*> partners[] = {
+        {"Alfa" + QString(100, ' ') + "[P2]", "P2"},
+        {"Zeta [régi] Bt." + QString(100, ' ') + "[P1]", "P1"},
+        {"Név zárójel nélkül", ""},
+        {"Félbe [P3", "P3"}};
+    for (const auto& [entry, code] : partners)
+        EXPECT_EQ(LedgerCard::PartnerCode(entry), QString::fromUtf8(code)) << code;
+}
+
+TEST(LedgerCardText, JournalQuery)
+{
+    const QString from = QStringLiteral("SELECT * FROM '/p/fokarton.dbf'");
+    const QDate d1(2026, 2, 15), d2(2026, 3, 20);
+    EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {}, false, d1, d2), from);
+    EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {}, true, d1, d1),
+              from + " WHERE (GE_DATUM BETWEEN \"2026-02-15\" AND \"2026-02-15\")");
+    EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {" N1. Vegyes", " N2. Bank"}, true, d1, d2),
+              from + " WHERE (NAPLO_AZ = 'N1        ' or NAPLO_AZ = 'N2        ' ) AND (GE_DATUM "
+                     "BETWEEN \"2026-02-15\" AND \"2026-03-20\")");
+    // A quotation mark in a journal code is doubled.
+    EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {" O'B. Bank"}, false, d1, d2),
+              from + " WHERE (NAPLO_AZ = 'O''B       ' )");
+    // An entry without a full stop gives an empty code: ten blanks, matching no journal.
+    EXPECT_EQ(LedgerCard::JournalQueryText("/p/fokarton.dbf", {"Vegyes"}, false, d1, d2),
+              from + " WHERE (NAPLO_AZ = '          ' )");
+}
+
+// ---------------------------------------------------------------- the window on a small ledger
+
+namespace {
+
+// Five accounts, two partners (one with a bracket in its name), two journals, four
+// vouchers, the items given ("bizid|tetid|debit|credit|amount|partner").
+QByteArray smallLedger(const QStringList& items)
+{
+    QByteArray x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FokonyviAdatok>\n<XMLAdatok>\n<Verzio>1.0</Verzio>\n"
+        "<Program>\n<Nev>Konyvelo</Nev>\n<Verzio>5.2</Verzio>\n</Program>\n"
+        "<Letrehozva>2027-01-15T10:00:00</Letrehozva>\n</XMLAdatok>\n<Cegadatok>\n"
+        "<Nev>Kártya Kft.</Nev>\n<Adoszam>12345678-2-41</Adoszam>\n<KezdoDatum>2026-01-01</KezdoDatum>\n"
+        "<VegsoDatum>2026-12-31</VegsoDatum>\n<Penznem>HUF</Penznem>\n<PenzEgyseg>Ft</PenzEgyseg>\n"
+        "<Cim>\n<Orszag>HU</Orszag>\n<Telepules>Budapest</Telepules>\n<Irszam>1011</Irszam>\n"
+        "<KozterNev>Fo</KozterNev>\n<KozterJell>utca</KozterJell>\n<Hazszam>1</Hazszam>\n<Epulet />\n"
+        "<Lepcsohaz />\n<Emelet />\n<Ajto />\n</Cim>\n<KapcsolatTarto>Kiss Anna</KapcsolatTarto>\n"
+        "<Telefonszam>123</Telefonszam>\n</Cegadatok>\n<Parameterek>\n<SzamlaSzamok>\n<Vevo>311</Vevo>\n"
+        "<Szallito>454</Szallito>\n<Penztar>381</Penztar>\n<Bank>384</Bank>\n<Deviza />\n"
+        "<BeAFA>466</BeAFA>\n<ViAFA>467</ViAFA>\n<KoAFA />\n</SzamlaSzamok>\n</Parameterek>\n"
+        "<Ellenorzes>\n<Naplok>2</Naplok>\n<Idoszakok>1</Idoszakok>\n<Szamlaszamok>5</Szamlaszamok>\n"
+        "<Partnerek>2</Partnerek>\n<Rogzitok>1</Rogzitok>\n<FkBizonylatok>4</FkBizonylatok>\n"
+        "<FkTetelek>" + QByteArray::number(items.size()) + "</FkTetelek>\n</Ellenorzes>\n"
+        "<Naplok>\n<Naplo>\n<Kod>N1</Kod>\n<Nev>Vegyes</Nev>\n</Naplo>\n<Naplo>\n<Kod>N2</Kod>\n"
+        "<Nev>Bank</Nev>\n</Naplo>\n</Naplok>\n<Idoszakok>\n<Idoszak>\n<Kod>01</Kod>\n"
+        "<Nev>Január</Nev>\n</Idoszak>\n</Idoszakok>\n<Szamlaszamok>\n";
+    for (const char* a : {"K1|311|Vevők", "K2|911|Árbevétel", "K3|384|Bank", "K4|454|Szállítók",
+                          "K5|52|Anyag"}) {
+        const QList<QByteArray> f = QByteArray(a).split('|');
+        x += "<Szamlaszam>\n<Kod>" + f[0] + "</Kod>\n<TKod>" + f[1] + "</TKod>\n<Nev>" + f[2] +
+             "</Nev>\n<ITKod/>\n<ITNev/>\n</Szamlaszam>\n";
+    }
+    x += "</Szamlaszamok>\n<Partnerek>\n<Partner>\n<Kod>P1</Kod>\n<TKod>P1</TKod>\n"
+         "<Nev>Zeta [régi] Bt.</Nev>\n</Partner>\n<Partner>\n<Kod>P2</Kod>\n<TKod>P2</TKod>\n"
+         "<Nev>Alfa Kft.</Nev>\n</Partner>\n</Partnerek>\n<Rogzitok>\n<Rogzito>\n<Kod>R1</Kod>\n"
+         "<TKod>R1</TKod>\n<Nev>Nagy Béla</Nev>\n</Rogzito>\n</Rogzitok>\n<FkBizonylatok>\n";
+    for (const char* v : {"B1|N1|SZ-1|2026-01-10", "B2|N2|SZ-2|2026-02-15", "B3|N1|SZ'3|2026-03-20",
+                          "B4|N2|SZ-0|2026-03-20"}) {
+        const QList<QByteArray> f = QByteArray(v).split('|');
+        x += "<Biz>\n<BizID>" + f[0] + "</BizID>\n<Naplo>" + f[1] + "</Naplo>\n<BizSzam>" +
+             f[2] + "</BizSzam>\n<Datum>" + f[3] +
+             "</Datum>\n<Idoszak>01</Idoszak>\n</Biz>\n";
+    }
+    x += "</FkBizonylatok>\n<FkTetelek>\n";
+    for (const QString& item : items) {
+        const QStringList f = item.split('|');
+        x += ("<Tet>\n<BizID>" + f[0] + "</BizID>\n<TetID>" + f[1] + "</TetID>\n<Szoveg>tétel " +
+              f[0] + f[1] + "</Szoveg>\n<Tartozik>" + f[2] + "</Tartozik>\n<Kovetel>" + f[3] +
+              "</Kovetel>\n<Osszeg>" + f[4] + "</Osszeg>\n<DevOsszeg/>\n<DevNem/>\n<AfaAlap/>\n"
+              "<AfaKulcs/>\n<Partner>" + f[5] + "</Partner>\n<PuAzo>PU1</PuAzo>\n"
+              "<TeljDatum>2026-03-01</TeljDatum>\n<FizHatarido>2026-04-01</FizHatarido>\n<Szt/>\n"
+              "<SztTetID/>\n<Rogzito>R1</Rogzito>\n<Rogzitve>2026-03-02 10:11:12</Rogzitve>\n</Tet>\n")
+                 .toUtf8();
+    }
+    return x + "</FkTetelek>\n</FokonyviAdatok>\n";
+}
+
+const QStringList kItems = {"B1|1|K1|K2|1000.5|P1", "B2|1|K3|K1|250|P1",  "B3|1|K5|K4|400|P2",
+                            "B3|2|K4|K3|300.25|P2", "B4|1|K1|K1|77|P2",   "B4|2|K1|K2|0.1|P2"};
+
+QString amount(const DbfField& f)
+{
+    return f.isNull() ? QString() : QString::number(f.asFloat(), 'f', 2);
+}
+
+} // namespace
+
+class LedgerCardWindow : public ::testing::Test
+{
+protected:
+    LedgerCardWindow()
+    {
+        dm = new Tdm;
+        frmXMLAdatok = new TfrmXMLAdatok;
+        QDir().mkpath(program.file(LedgerTables::xmlFolder()));
+        window = new TfrmXML;
+        window->FormShow();
+        ActiveDateRange.clear();
+    }
+    ~LedgerCardWindow() override
+    {
+        delete window;
+        delete frmXMLAdatok;
+        frmXMLAdatok = nullptr;
+        dm->CloseAll();
+        delete dm;
+        dm = nullptr;
+        LastLocalSql.clear();
+        ActiveDateRange.clear();
+        Formats::setNowForTesting(QDateTime());
+    }
+    void import(const QStringList& items = kItems)
+    {
+        const QString file = files.write(QStringLiteral("ledger.xml"), smallLedger(items));
+        dialogs.answerButton(QMessageBox::Yes);
+        dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });
+        window->xmlFileOpen->setText(file);
+        ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
+        dialogs.clear();
+    }
+    // The card table's lines as "voucher|account|counter-account|debit|credit".
+    static QStringList cardLines()
+    {
+        QStringList lines;
+        DbfTable* t = dm->tblFokartonD2;
+        if (!t->active())
+            return {"(closed)"};
+        for (t->first(); !t->eof(); t->next())
+            lines << QStringList{t->fieldByName("BIZONYSZAM").asString(),
+                                 t->fieldByName("T_SZAMLA").asString(),
+                                 t->fieldByName("K_SZAMLA").asString(),
+                                 amount(t->fieldByName("OSSZEG_T")),
+                                 amount(t->fieldByName("OSSZEG_K"))}
+                         .join('|');
+        return lines;
+    }
+    QStringList totals() const
+    {
+        return {window->lblTotalSQL->text(), window->lblSumT2->text(), window->lblSumK2->text(),
+                window->lblSumE->text()};
+    }
+    void choose(QComboBox* c, const QString& startsWith)
+    {
+        for (int i = 0; i < c->count(); ++i)
+            if (c->itemText(i).startsWith(startsWith)) {
+                c->setCurrentIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "no entry " << startsWith.toStdString();
+    }
+    QAction* templateItem(const char* name)
+    {
+        return window->pmDatumSablonok->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    ProgramFolder program;
+    TempDir files;
+    ScriptedDialogs dialogs;
+    TfrmXML* window = nullptr;
+};
+
+TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIsTheFirstAccount)
+{
+    import();
+    EXPECT_EQ(window->ImportedItemCount, 6);
+    EXPECT_EQ(window->ImportedCompanyName, "Kártya Kft.");
+    EXPECT_EQ(window->ImportedYear, 2026);
+    EXPECT_TRUE(window->btnValogatas->isVisibleTo(window));
+    EXPECT_TRUE(window->btnValogatas->isEnabled());
+    EXPECT_EQ(window->cbFokonyviSzamlaszam->currentText(), "311. \tVevők");
+
+    window->btnValogatas->click();
+    EXPECT_EQ(dialogs.shown().size(), 0) << dialogs.messages().join("\n").toStdString();
+    EXPECT_EQ(LastLocalSql,
+              "SELECT * FROM '" + LedgerCard::ItemsPath() +
+                  "' WHERE ((TSZAMLA = '311       ') or (KSZAMLA = '311       ') ) AND (GE_DATUM "
+                  "BETWEEN \"2026-01-10\" AND \"2026-03-20\") ORDER BY GE_DATUM, BIZONYSZAM");
+    EXPECT_EQ(cardLines(), (QStringList{"SZ-1|311|911|1000.50|", "SZ-2|311|384||250.00",
+                                        "SZ-0|311|311|77.00|", "SZ-0|311|311||77.00",
+                                        "SZ-0|311|911|0.10|"}));
+    EXPECT_EQ(totals(), (QStringList{"5", "1 077,6 ft", "327 ft", "750,6 ft"}));
+    EXPECT_EQ(window->pgcAdatok->currentIndex(), 4);
+    EXPECT_EQ(dm->tblQuery->recordCount(), 4);
+    EXPECT_EQ(dm->tblQuery->recNo(), 1);
+    EXPECT_EQ(dm->tblFokarton2->recordCount(), 4);
+    EXPECT_EQ(dm->tblFokartonD->recordCount(), 8);
+    EXPECT_EQ(dm->tblFokarton2->indexName(), "iBIZSZAM");
+    // Every text copied trimmed, and the dates and the recorder with them.
+    dm->tblFokartonD2->first();
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("SZOVEG").asString(), "tétel B11");
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("PARTNER").asString(), "P1");
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("PARTN_MNEV").asString(), "Zeta [régi] Bt.");
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("TELJ_DATUM").asString(), "2026-03-01");
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("FIZHAT_IDO").asString(), "2026-04-01");
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("ROGZITVE").asString(), "2026-03-02 10:11");
+    EXPECT_TRUE(dm->tblFokartonD2->fieldByName("IDOSZAK").asString().isEmpty());
+    for (QWidget* b : {static_cast<QWidget*>(window->btnValogatas), static_cast<QWidget*>(window->btnAlapallapot),
+                       static_cast<QWidget*>(window->btnExcel), static_cast<QWidget*>(window->btn1)})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+}
+
+TEST_F(LedgerCardWindow, CardLinesAndTotalsByCriteria)
+{
+    import();
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfrmXML*)> set;
+        QStringList lines;
+        QStringList totals;   // count, debit, credit, balance
+    };
+    auto untickAll = [](TfrmXML* w) {
+        for (QCheckBox* c : {w->chkFokonyviSzamlaszam, w->chkBizonylatDatum})
+            c->setChecked(false);
+    };
+    const Case cases[] = {
+        {"account 311, debit side: an item on 311 on both sides still gives two lines",
+         [](TfrmXML* w) { w->sbFokT->setChecked(true); },
+         {"SZ-1|311|911|1000.50|", "SZ-0|311|311|77.00|", "SZ-0|311|311||77.00", "SZ-0|311|911|0.10|"},
+         {"4", "1 077,6 ft", "77 ft", "1 000,6 ft"}},
+        {"account 311, credit side",
+         [](TfrmXML* w) { w->sbFokK->setChecked(true); },
+         {"SZ-2|311|384||250.00", "SZ-0|311|311|77.00|", "SZ-0|311|311||77.00"},
+         {"3", "77 ft", "327 ft", "250 ft"}},
+        {"counter-account 911 with both sides",
+         [this](TfrmXML* w) {
+             w->chkFokonyviEllenszamlaszam->setChecked(true);
+             choose(w->cbFokonyviEllenszamlaszam, "911");
+         },
+         {"SZ-1|311|911|1000.50|", "SZ-0|311|911|0.10|"},
+         {"2", "1 000,6 ft", "0 ft", "1 000,6 ft"}},
+        {"counter-account 911 credited: none",
+         [this](TfrmXML* w) {
+             w->chkFokonyviEllenszamlaszam->setChecked(true);
+             choose(w->cbFokonyviEllenszamlaszam, "911");
+             w->sbEllK->setChecked(true);
+         },
+         {},
+         {"0", "0 ft", "0 ft", "0 ft"}},
+        {"counter-account 384 credited",
+         [this](TfrmXML* w) {
+             w->chkFokonyviEllenszamlaszam->setChecked(true);
+             choose(w->cbFokonyviEllenszamlaszam, "384");
+             w->sbEllK->setChecked(true);
+         },
+         {"SZ-2|311|384||250.00"},
+         {"1", "0 ft", "250 ft", "250 ft"}},
+        {"a partner alone: its lines on customer and supplier accounts",
+         [&, this](TfrmXML* w) {
+             untickAll(w);
+             w->chkPartner->setChecked(true);
+             choose(w->cbPartner, "Zeta");
+         },
+         {"SZ-1|311|911|1000.50|", "SZ-2|311|384||250.00"},
+         {"2", "1 000,5 ft", "250 ft", "750,5 ft"}},
+        {"no criterion: every item's lines on 311... and 45..., by date then voucher number",
+         [&](TfrmXML* w) { untickAll(w); },
+         {"SZ-1|311|911|1000.50|", "SZ-2|311|384||250.00", "SZ'3|454|52||400.00",
+          "SZ'3|454|384|300.25|", "SZ-0|311|311|77.00|", "SZ-0|311|311||77.00", "SZ-0|311|911|0.10|"},
+         {"7", "1 377,85 ft", "727 ft", "650,85 ft"}},
+        {"a voucher number holding a quotation mark",
+         [&, this](TfrmXML* w) {
+             untickAll(w);
+             w->chkBizonylatszam->setChecked(true);
+             choose(w->cbBizonylatszam, "SZ'3");
+         },
+         {"SZ'3|454|52||400.00", "SZ'3|454|384|300.25|"},
+         {"2", "300,25 ft", "400 ft", "99,75 ft"}},
+        {"a journal",
+         [this](TfrmXML* w) {
+             w->chkNaplo->setChecked(true);
+             choose(w->cbNaplo, "N2");
+         },
+         {"SZ-2|311|384||250.00", "SZ-0|311|311|77.00|", "SZ-0|311|311||77.00", "SZ-0|311|911|0.10|"},
+         {"4", "77,1 ft", "327 ft", "249,9 ft"}},
+        {"a fractional value range",
+         [&](TfrmXML* w) {
+             untickAll(w);
+             w->chkErtekhatar->setChecked(true);
+             w->ceErtekhatarMin->setValue(0.1);
+             w->ceErtekhatarMax->setValue(77);
+         },
+         {"SZ-0|311|311|77.00|", "SZ-0|311|311||77.00", "SZ-0|311|911|0.10|"},
+         {"3", "77,1 ft", "77 ft", "0,1 ft"}},
+        {"equal sums: the balance reads 0 ft",
+         [&](TfrmXML* w) {
+             untickAll(w);
+             w->chkErtekhatar->setChecked(true);
+             w->ceErtekhatarMin->setValue(77);
+             w->ceErtekhatarMax->setValue(77);
+         },
+         {"SZ-0|311|311|77.00|", "SZ-0|311|311||77.00"},
+         {"2", "77 ft", "77 ft", "0 ft"}},
+        {"a one-day voucher-date range",
+         [](TfrmXML* w) {
+             w->deBizonylatDatumTol->setDate(QDate(2026, 2, 15));
+             w->deBizonylatDatumIg->setDate(QDate(2026, 2, 15));
+         },
+         {"SZ-2|311|384||250.00"},
+         {"1", "0 ft", "250 ft", "250 ft"}},
+        {"a from-date after the to-date runs and gives an empty card",
+         [](TfrmXML* w) {
+             w->deBizonylatDatumTol->setDate(QDate(2026, 3, 1));
+             w->deBizonylatDatumIg->setDate(QDate(2026, 2, 1));
+         },
+         {},
+         {"0", "0 ft", "0 ft", "0 ft"}},
+    };
+    for (const Case& k : cases) {
+        window->btnAlapallapotClick();
+        k.set(window);
+        window->btnValogatasClick();
+        EXPECT_EQ(dialogs.shown().size(), 0) << k.name << ": " << dialogs.messages().join("\n").toStdString();
+        dialogs.clear();
+        EXPECT_EQ(cardLines(), k.lines) << k.name << "\n" << LastLocalSql.toStdString();
+        EXPECT_EQ(totals(), k.totals) << k.name;
+    }
+}
+
+TEST_F(LedgerCardWindow, RefusalsBeforeTheQueryChangeNothing)
+{
+    import();
+    window->btnValogatasClick();
+    const QStringList before = cardLines();
+    const QString sql = LastLocalSql;
+
+    // Counter-account without the account.
+    window->chkFokonyviSzamlaszam->setChecked(false);
+    window->chkFokonyviEllenszamlaszam->setChecked(true);
+    window->btnValogatasClick();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+    EXPECT_EQ(dialogs.last().text, "Az főkönyviellenszámlák lekérdezése, csak a főkönyviszámlák "
+                                   "lekérdezésével együtt lehetséges...");
+    EXPECT_EQ(LastLocalSql, sql);
+    EXPECT_EQ(cardLines(), before);
+    dialogs.clear();
+
+    // A ticked criterion whose list is empty: told, nothing runs, the buttons stay usable.
+    window->btnAlapallapotClick();
+    window->chkPartner->setChecked(true);
+    window->cbPartner->setCurrentIndex(-1);
+    window->btnValogatasClick();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("\"partner\"")) << dialogs.last().text.toStdString();
+    EXPECT_EQ(LastLocalSql, sql);
+    EXPECT_EQ(cardLines(), before);
+    EXPECT_TRUE(window->btnValogatas->isEnabled());
+    EXPECT_TRUE(window->btn1->isEnabled());
+    EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+}
+
+TEST_F(LedgerCardWindow, TheLargeImportQuestionFrom30000Items)
+{
+    import();
+    window->ImportedItemCount = 29999;
+    window->btnValogatasClick();
+    EXPECT_EQ(dialogs.shown().size(), 0);
+    const QString sql = LastLocalSql;
+
+    window->ImportedItemCount = 30000;
+    window->sbFokT->setChecked(true);
+    dialogs.answerButton(QMessageBox::Cancel);
+    window->btnValogatasClick();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const Dialogs::Shown q = dialogs.last();
+    EXPECT_EQ(q.title, "Figyelem");
+    EXPECT_EQ(q.icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(q.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(q.text, "Figyelem! \r\n\r\nEz a művelet, a tételszámtól és a számítógép kapacitásától "
+                      "függően, néhány perc is lehet!");
+    EXPECT_EQ(LastLocalSql, sql);   // Cancel: nothing ran
+    EXPECT_EQ(cardLines().size(), 5);
+
+    dialogs.answerButton(QMessageBox::Ok);
+    window->btnValogatasClick();
+    EXPECT_NE(LastLocalSql, sql);
+    EXPECT_EQ(cardLines().size(), 4);
+}
+
+TEST_F(LedgerCardWindow, AnEngineErrorInTheMiddleIsToldAndTheWindowIsRestored)
+{
+    import();
+    // The second result table is gone: the query runs, the copying fails half way.
+    dm->tblFokartonD->close();
+    ASSERT_TRUE(QFile::remove(program.file(QStringLiteral("Data\\fokartd.dbf"))));
+    window->btnValogatasClick();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.startsWith("A válogatás nem sikerült.")) << dialogs.last().text.toStdString();
+    for (QWidget* b : {static_cast<QWidget*>(window->btnValogatas), static_cast<QWidget*>(window->btnAlapallapot),
+                       static_cast<QWidget*>(window->btn1)})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_FALSE(window->btnExcel->isEnabled());
+    EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+    EXPECT_FALSE(dm->tblQuery->active());
+    EXPECT_FALSE(dm->tblFokarton2->active());
+    EXPECT_FALSE(dm->tblFokartonD2->active());
+    EXPECT_EQ(totals(), (QStringList{"", "0 ft", "0 ft", "0 ft"}));
+    // The first table was emptied, not left half filled.
+    DbfTable rows;
+    rows.setTableName(program.file(QStringLiteral("Data\\fokart2.dbf")));
+    rows.open();
+    EXPECT_EQ(rows.recordCount(), 0);
+    rows.close();
+    // The grids follow their tables again and the window goes on.
+    EXPECT_NE(window->dbgrid4->gridModel(), nullptr);
+    window->btn1->click();
+}
+
+// ---------------------------------------------------------------- date templates
+
+TEST_F(LedgerCardWindow, TheMenuHoldsTheTemplatesInOrder)
+{
+    QStringList items;
+    for (QAction* a : window->pmDatumSablonok->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{"január", "február", "március", "április", "május", "június",
+                                  "július", "augusztus", "szeptember", "október", "november",
+                                  "december", "-", "1. negyedév", "2. negyedév", "3. negyedév",
+                                  "4. negyedév", "-", "1. félév", "2. félév", "-", "egész év", "-",
+                                  "1-9 hónap", "-", "mai nap"}));
+}
+
+TEST_F(LedgerCardWindow, EachTemplateOnEachRangeUsesTheSubjectYear)
+{
+    import();
+    // The voucher range of this ledger is 2026.01.10.-2026.03.20.; widen it as a whole-year
+    // ledger would have it.
+    window->deBizonylatDatumTol->setDateRange(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    window->deBizonylatDatumIg->setDateRange(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    // An audit done in a later year still gets the ledger's year.
+    Formats::setNowForTesting(QDateTime(QDate(2027, 5, 6), QTime(9, 0)));
+    struct Template
+    {
+        const char* action;
+        QDate from, to;
+    };
+    const Template templates[] = {
+        {"janur1", {2026, 1, 1}, {2026, 1, 31}},     {"februr1", {2026, 2, 1}, {2026, 2, 28}},
+        {"mrcius1", {2026, 3, 1}, {2026, 3, 31}},    {"prilis1", {2026, 4, 1}, {2026, 4, 30}},
+        {"mjus1", {2026, 5, 1}, {2026, 5, 31}},      {"jnius1", {2026, 6, 1}, {2026, 6, 30}},
+        {"jlius1", {2026, 7, 1}, {2026, 7, 31}},     {"augusztus1", {2026, 8, 1}, {2026, 8, 31}},
+        {"szeptember1", {2026, 9, 1}, {2026, 9, 30}}, {"oktber1", {2026, 10, 1}, {2026, 10, 31}},
+        {"november1", {2026, 11, 1}, {2026, 11, 30}}, {"december1", {2026, 12, 1}, {2026, 12, 31}},
+        {"N1negyedv1", {2026, 1, 1}, {2026, 3, 31}}, {"N2negyedv1", {2026, 4, 1}, {2026, 6, 30}},
+        {"N3negyedv1", {2026, 7, 1}, {2026, 9, 30}}, {"N4negyedv1", {2026, 10, 1}, {2026, 12, 31}},
+        {"N1flv1", {2026, 1, 1}, {2026, 6, 30}},     {"N2flv1", {2026, 7, 1}, {2026, 12, 31}},
+        {"egszv1", {2026, 1, 1}, {2026, 12, 31}},    {"N19hnap1", {2026, 1, 1}, {2026, 9, 30}},
+    };
+    const std::tuple<QToolButton*, QDateEdit*, QDateEdit*> ranges[] = {
+        {window->deTeljesitesiDatum_Menu, window->deTeljesitesiDatumTol, window->deTeljesitesiDatumIg},
+        {window->deFizetesiHatarido_Menu, window->deFizetesiHataridoTol, window->deFizetesiHataridoIg},
+        {window->deBizonylatDatum_Menu, window->deBizonylatDatumTol, window->deBizonylatDatumIg}};
+    for (QCheckBox* c : {window->chkTeljesitesiDatum, window->chkFizetesiHatarido, window->chkBizonylatDatum})
+        c->setChecked(true);
+    for (const auto& [button, from, to] : ranges) {
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        button->click();
+        window->pmDatumSablonok->hide();
+        EXPECT_EQ(ActiveDateRange, button->objectName());
+        for (const Template& t : templates) {
+            QAction* item = templateItem(t.action);
+            ASSERT_NE(item, nullptr) << t.action;
+            item->trigger();
+            EXPECT_EQ(from->date(), t.from) << button->objectName().toStdString() << " " << t.action;
+            EXPECT_EQ(to->date(), t.to) << button->objectName().toStdString() << " " << t.action;
+        }
+        Formats::setNowForTesting(QDateTime(QDate(2026, 7, 9), QTime(9, 0)));
+        templateItem("mainap1")->trigger();
+        EXPECT_EQ(from->date(), QDate(2026, 7, 9));
+        EXPECT_EQ(to->date(), QDate(2026, 7, 9));
+        Formats::setNowForTesting(QDateTime(QDate(2027, 5, 6), QTime(9, 0)));
+    }
+    EXPECT_EQ(dialogs.shown().size(), 0) << dialogs.messages().join("\n").toStdString();
+    // The month's last day follows leap years.
+    EXPECT_EQ(LastDayOfMonth(QDate(2028, 2, 10)), QDate(2028, 2, 29));
+    EXPECT_EQ(LastDayOfMonth(QDate(2100, 2, 1)), QDate(2100, 2, 28));
+    EXPECT_EQ(LastDayOfMonth(QDate(2026, 12, 5)), QDate(2026, 12, 31));
+}
+
+TEST_F(LedgerCardWindow, ADateOutsideTheVoucherBoundsIsRefusedWithTheMessage)
+{
+    import();   // voucher dates 2026.01.10. - 2026.03.20.
+    const QString message = "A bizonylat dátum 2026.01.10. - 2026.03.20. intervallumban kaphat értéket";
+    window->deBizonylatDatum_Menu->click();
+    window->pmDatumSablonok->hide();
+
+    // The from-date refused: nothing changes.
+    templateItem("N2negyedv1")->trigger();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(dialogs.last().text, message);
+    EXPECT_EQ(window->deBizonylatDatumTol->date(), QDate(2026, 1, 10));
+    EXPECT_EQ(window->deBizonylatDatumIg->date(), QDate(2026, 3, 20));
+    dialogs.clear();
+
+    // The to-date refused: the from-date keeps the template's start.
+    window->deBizonylatDatumIg->setDate(QDate(2026, 2, 20));
+    templateItem("februr1")->trigger();
+    EXPECT_EQ(dialogs.shown().size(), 0);
+    templateItem("mrcius1")->trigger();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().text, message);
+    EXPECT_EQ(window->deBizonylatDatumTol->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(window->deBizonylatDatumIg->date(), QDate(2026, 2, 28));
+    dialogs.clear();
+
+    // "mai nap" outside the range.
+    Formats::setNowForTesting(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
+    templateItem("mainap1")->trigger();
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(window->deBizonylatDatumTol->date(), QDate(2026, 3, 1));
+}
+
+TEST_F(LedgerCardWindow, TheEButtonsFollowTheirTicksAndARightClickKeepsTheRange)
+{
+    import();
+    const std::pair<QCheckBox*, QToolButton*> pairs[] = {
+        {window->chkTeljesitesiDatum, window->deTeljesitesiDatum_Menu},
+        {window->chkFizetesiHatarido, window->deFizetesiHatarido_Menu},
+        {window->chkBizonylatDatum, window->deBizonylatDatum_Menu}};
+    for (const auto& [tick, button] : pairs) {
+        tick->setChecked(true);
+        EXPECT_TRUE(button->isEnabled());
+        tick->setChecked(false);
+        EXPECT_FALSE(button->isEnabled());
+        tick->setChecked(true);
+    }
+    const QDate from = window->deTeljesitesiDatumTol->date();
+    // Before any left click a right click's menu acts on no range.
+    emit window->deTeljesitesiDatum_Menu->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(window->pmDatumSablonok->isVisible());
+    window->pmDatumSablonok->hide();
+    templateItem("mjus1")->trigger();
+    EXPECT_TRUE(ActiveDateRange.isEmpty());
+    EXPECT_EQ(window->deTeljesitesiDatumTol->date(), from);
+    EXPECT_EQ(window->deFizetesiHataridoTol->date(), from);
+
+    // A right click on another "e" keeps the range clicked last with the left button,
+    // even after its tick was taken off.
+    window->deFizetesiHatarido_Menu->click();
+    window->pmDatumSablonok->hide();
+    window->chkFizetesiHatarido->setChecked(false);
+    emit window->deTeljesitesiDatum_Menu->customContextMenuRequested(QPoint(2, 2));
+    window->pmDatumSablonok->hide();
+    templateItem("mjus1")->trigger();
+    EXPECT_EQ(ActiveDateRange, "deFizetesiHatarido_Menu");
+    EXPECT_EQ(window->deFizetesiHataridoTol->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(window->deTeljesitesiDatumTol->date(), from);
+}
+
+// ---------------------------------------------------------------- journal page
+
+TEST_F(LedgerCardWindow, JournalQueryTotalsDateCheckAndExcelRule)
+{
+    import();
+    ASSERT_EQ(window->lbNaploN->count(), 2);
+    for (int i = 0; i < window->lbNaploN->count(); ++i) {
+        EXPECT_TRUE(window->lbNaploN->item(i)->flags() & Qt::ItemIsUserCheckable);
+        EXPECT_EQ(window->lbNaploN->item(i)->checkState(), Qt::Unchecked);
+    }
+    EXPECT_TRUE(window->chkDatumN->isChecked());
+    EXPECT_EQ(window->dtpBizTolN->date(), QDate(2026, 1, 10));
+    EXPECT_EQ(window->dtpBizIgN->date(), QDate(2026, 3, 20));
+
+    // The last date before the first: told, nothing runs.
+    window->dtpBizIgN->setDate(QDate(2026, 1, 9));
+    window->btnValogatasN->click();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_EQ(dialogs.last().text, "A dátumok hibásan vannak beállítva...");
+    EXPECT_TRUE(LastLocalSql.isEmpty());
+    dialogs.clear();
+
+    // Journal N2 within the range: each item once from each side, equal totals.
+    window->dtpBizIgN->setDate(QDate(2026, 3, 20));
+    window->lbNaploN->item(1)->setCheckState(Qt::Checked);
+    window->btnValogatasN->click();
+    EXPECT_EQ(dialogs.shown().size(), 0) << dialogs.messages().join("\n").toStdString();
+    EXPECT_TRUE(LastLocalSql.endsWith("WHERE (NAPLO_AZ = 'N2        ' ) AND (GE_DATUM BETWEEN "
+                                      "\"2026-01-10\" AND \"2026-03-20\")"))
+        << LastLocalSql.toStdString();
+    // The journal shows the account keys of the items.
+    EXPECT_EQ(cardLines(), (QStringList{"SZ-2|K3|K1|250.00|", "SZ-2|K1|K3||250.00", "SZ-0|K1|K1|77.00|",
+                                        "SZ-0|K1|K1||77.00", "SZ-0|K1|K2|0.10|", "SZ-0|K2|K1||0.10"}));
+    EXPECT_EQ((QStringList{window->lblSumT2N->text(), window->lblSumK2N->text(), window->lblSumEN->text()}),
+              (QStringList{"327,1 ft", "327,1 ft", "0 ft"}));
+    EXPECT_EQ(window->pgcAdatokN->currentIndex(), 4);
+    EXPECT_FALSE(window->pgcAdatokN->isTabVisible(2));
+    EXPECT_FALSE(window->pgcAdatokN->isTabVisible(3));
+    EXPECT_EQ(window->pgcAdatok->currentIndex(), 4);
+    dm->tblFokartonD2->first();
+    EXPECT_TRUE(dm->tblFokartonD2->fieldByName("TELJ_DATUM").asString().isEmpty());
+
+    // No journal, no dates: every item.
+    window->lbNaploN->item(1)->setCheckState(Qt::Unchecked);
+    window->chkDatumN->setChecked(false);
+    window->btnValogatasNClick();
+    EXPECT_EQ(dm->tblFokartonD2->recordCount(), 12);
+    EXPECT_EQ(window->lblSumT2N->text(), "2 027,85 ft");
+
+    // Excel: on when a spreadsheet program is there and the result tab is in front.
+    {
+        const SheetDesktop without(false);
+        window->btnValogatasNClick();
+        EXPECT_FALSE(window->btnExcelN->isEnabled());
+    }
+    {
+        const SheetDesktop with(true);
+        window->btnValogatasNClick();
+        EXPECT_TRUE(window->btnExcelN->isEnabled());
+        window->pgcAdatokN->setCurrentIndex(1);
+        EXPECT_FALSE(window->btnExcelN->isEnabled());
+        window->pgcAdatokN->setCurrentIndex(4);
+        EXPECT_TRUE(window->btnExcelN->isEnabled());
+        // An empty result leaves it off.
+        window->chkDatumN->setChecked(true);
+        window->dtpBizTolN->setDate(QDate(2026, 3, 21));
+        window->dtpBizIgN->setDate(QDate(2026, 3, 21));
+        window->btnValogatasNClick();
+        EXPECT_EQ(dm->tblFokartonD2->recordCount(), 0);
+        EXPECT_FALSE(window->btnExcelN->isEnabled());
+    }
+    // A change of main page closes the card and turns both Excel buttons off.
+    window->pgc1Change();
+    EXPECT_FALSE(dm->tblFokartonD2->active());
+    EXPECT_FALSE(window->btnExcelN->isEnabled());
+    EXPECT_FALSE(window->btnExcel->isEnabled());
+    EXPECT_EQ(window->pgcAdatokN->currentIndex(), 0);
+    EXPECT_EQ(window->pgcAdatok->currentIndex(), 0);
+}
+
+// ---------------------------------------------------------------- loupes and the reset
+
+TEST_F(LedgerCardWindow, EveryPagesLoupeShowsTheLastQuery)
+{
+    import();
+    window->btnValogatasClick();
+    for (QLabel* picture : {window->img1, window->imgKiv, window->imgN}) {
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(window->img1MouseDown(Qt::ControlModifier, picture));
+        EXPECT_TRUE(window->img1MouseDown(Qt::ControlModifier | Qt::AltModifier, picture));
+        ASSERT_EQ(dialogs.shown().size(), 1) << picture->objectName().toStdString();
+        EXPECT_EQ(dialogs.last().title, "Local SQL");
+        EXPECT_EQ(dialogs.last().text, LastLocalSql);
+        dialogs.clear();
+    }
+}
+
+TEST_F(LedgerCardWindow, ResetImportedLeavesTheWindowAsBeforeAnyImport)
+{
+    import();
+    window->btnValogatasClick();
+    window->ResetImported();
+    EXPECT_EQ(window->ImportedItemCount, 0);
+    EXPECT_TRUE(window->ImportedCompanyName.isEmpty());
+    EXPECT_EQ(window->ImportedYear, 0);
+    EXPECT_TRUE(window->Accounts.isEmpty());
+    EXPECT_FALSE(window->VoucherDateFirst.isValid());
+    for (QComboBox* c : {window->cbFokonyviSzamlaszam, window->cbFokonyviEllenszamlaszam, window->cbNaplo,
+                         window->cbPartner, window->cbBizonylatszam})
+        EXPECT_EQ(c->count(), 0) << c->objectName().toStdString();
+    for (QListWidget* l : {window->lbKivIdoszakok, window->lbKivNaplo, window->lbKivFokonyviszamok,
+                           window->lbNaploN})
+        EXPECT_EQ(l->count(), 0) << l->objectName().toStdString();
+    for (Dataset* t : std::initializer_list<Dataset*>{dm->tblQuery, dm->tblFokarton, dm->tblFokarton2,
+                                                      dm->tblFokartonD, dm->tblFokartonD2})
+        EXPECT_FALSE(t->active());
+    EXPECT_FALSE(window->gbKeresesiFeltetelek->isEnabled());
+    EXPECT_FALSE(window->btnValogatas->isEnabled());
+    EXPECT_FALSE(window->btnValogatasN->isEnabled());
+    EXPECT_FALSE(window->btnKivValogatas->isEnabled());
+    EXPECT_TRUE(window->xmlFileOpen->text().isEmpty());
+    EXPECT_EQ(window->lblSumT2->text(), "0 ft");
+    EXPECT_EQ(window->deBizonylatDatumTol->minimumDate(), QDate(1900, 1, 1));
+    // A later import fills it again.
+    import();
+    EXPECT_EQ(window->ImportedItemCount, 6);
+}
