@@ -1,0 +1,290 @@
+#include "ControllerFiles.h"
+
+#include "LedgerTables.h"
+#include "core/AppPaths.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfField.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ControllerFiles {
+
+namespace {
+
+FieldDef c(const char* name, int width)
+{
+    return {QString::fromLatin1(name), FieldType::Character, width, 0};
+}
+FieldDef i(const char* name)
+{
+    return {QString::fromLatin1(name), FieldType::Integer, 4, 0};
+}
+FieldDef amount(const char* name)
+{
+    return {QString::fromLatin1(name), FieldType::Numeric, LedgerTables::AmountWidth,
+            LedgerTables::AmountDecimals};
+}
+
+QString dataFolder()
+{
+    return AppPaths::path(QStringLiteral("Data"));
+}
+
+QString findIgnoringCase(const QString& folder, const QString& name)
+{
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (fi.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return fi.filePath();
+    return {};
+}
+
+} // namespace
+
+const QStringList& Members()
+{
+    static const QStringList m = {"fokadat.dbf", "foktorzs.dbf", "foktorzs.mdx", "fokjel.dbf",
+                                  "fokjel.mdx",  "treeorig.dbf", "xml_info.dbf"};
+    return m;
+}
+
+const QStringList& TemplateMembers()
+{
+    static const QStringList m = Members() + QStringList{QStringLiteral("treeures.dbf")};
+    return m;
+}
+
+QString TemplateArchive()
+{
+    return QStringLiteral("Data\\Save\\orig_sema.7z");
+}
+
+QList<FieldDef> fokadat()
+{
+    return {c("BIZONY_AZ", 10), c("NAPLO_AZ", 10),    c("NAPLO", 20),      c("BIZONYSZAM", 15),
+            c("GE_DATUM", 10),  c("IDOSZ_AZ", 10),    c("IDOSZAK", 20),    c("TETEL_AZ", 10),
+            c("SZOVEG", 50),    c("T_SZAMLA", 10),    c("T_MEGNEV", 50),   c("K_SZAMLA", 10),
+            c("K_MEGNEV", 50),  amount("OSSZEG"),     amount("OSSZEG_DEV"), c("DEVIZANE", 7),
+            amount("AFA_ALAP"), c("AFA_KULCS", 20),   c("PARTN_KOD", 10),  c("PARTN_MNEV", 50),
+            c("PENZ_U_AZ", 20), c("TELJ_DATUM", 10),  c("FIZHAT_IDO", 10), c("SZT_TETEL", 1),
+            c("SZT_TETELA", 10), c("ROGZ_KOD", 5),    c("ROGZITO", 50),    c("ROGZITVE", 16)};
+}
+
+QList<IndexDef> fokadatTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("iP_KOD"), QStringLiteral("PARTN_KOD"))};
+}
+
+QList<FieldDef> fokjel()
+{
+    return {c("FOKSZAM", 10), c("TIPUS", 1), c("JELOLVE", 1), amount("OSSZEG")};
+}
+
+QList<IndexDef> fokjelTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("FOKSZAM"), QStringLiteral("FOKSZAM"))};
+}
+
+QList<FieldDef> tree()
+{
+    return {c("ID", 5), i("LEVEL"), c("TEXT", 200), i("SHEET"), i("ROW"), c("USER", 1)};
+}
+
+QList<FieldDef> xmlInfo()
+{
+    return {c("IDOPONT", 19), c("CEGNEV", 100), c("ADOSZAM", 13), c("TOL", 10), c("IG", 10)};
+}
+
+QList<FieldDef> foktorzs()
+{
+    return {c("FOKSZAM", 10), c("MEGNEVEZES", 50)};
+}
+
+QList<IndexDef> foktorzsTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("iFOKSZAM"), QStringLiteral("FOKSZAM"))};
+}
+
+QString TooManyNodesMessage(int nodes)
+{
+    return QStringLiteral("A főlap vezérlő tartalomjegyzéke %1 elemből áll, legfeljebb %2 "
+                          "elem menthető. A vezérlő nem került mentésre...")
+        .arg(nodes)
+        .arg(MaxTreeNodes);
+}
+
+void WriteTree(const QString& nativePath, const QList<TreeRow>& rows)
+{
+    if (rows.size() > MaxTreeNodes)
+        throw DbfError(TooManyNodesMessage(int(rows.size())), nativePath);
+    if (!DbfTable::tableExists(nativePath))
+        DbfTable::createTable(nativePath, tree());
+    DbfTable t;
+    t.setTableName(nativePath);
+    t.setExclusive(true);
+    t.open();
+    try {
+        t.emptyTable();
+        t.beginBatch();
+        int id = 10000;
+        for (const TreeRow& r : rows) {
+            t.append();
+            t.fieldByName(QStringLiteral("ID")).setAsString(QString::number(id));
+            t.fieldByName(QStringLiteral("LEVEL")).setAsInteger(r.level);
+            t.fieldByName(QStringLiteral("TEXT")).setAsString(r.text.left(200));
+            t.fieldByName(QStringLiteral("SHEET")).setAsInteger(r.sheet);
+            t.fieldByName(QStringLiteral("ROW")).setAsInteger(r.row);
+            t.post();
+            id += 10;
+        }
+        t.commitBatch();
+    } catch (...) {
+        t.close();
+        throw;
+    }
+    t.close();
+}
+
+QString Unpacked::file(const QString& member) const
+{
+    return dir ? findIgnoringCase(dir->path(), member) : QString();
+}
+
+std::unique_ptr<QTemporaryDir> WorkFolder()
+{
+    // Beside "Data": the same file system for the renames, and never inside a backup.
+    auto dir = std::make_unique<QTemporaryDir>(AppPaths::programFolder() +
+                                               QStringLiteral("/.controller-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr;
+    return dir;
+}
+
+Unpacked Unpack(const QString& archiveNative, const QStringList& required,
+                const QString& failure)
+{
+    Unpacked u;
+    if (!QFileInfo(archiveNative).isFile()) {
+        u.error = failure;
+        return u;
+    }
+    u.dir = WorkFolder();
+    if (!u.dir) {
+        u.error = failure;
+        return u;
+    }
+    const ArchiveResult r = Extract7zArchive(archiveNative, u.dir->path());
+    if (!r.ok()) {
+        u.error = failure + QStringLiteral("\r\n\r\n") + r.text;
+        return u;
+    }
+    QStringList missing;
+    for (const QString& m : required)
+        if (u.file(m).isEmpty())
+            missing << m;
+    if (!missing.isEmpty())
+        u.error = failure + QStringLiteral("\r\n\r\nHiányzó állományok: ") +
+                  missing.join(QStringLiteral(", "));
+    return u;
+}
+
+void ReplaceTables(const QString& folder, const QStringList& names, const QStringList& removed)
+{
+    const QString data = dataFolder();
+    FileSet set(data, QStringLiteral("controller"));
+    set.lock();
+    for (const QString& name : names) {
+        const QString target = data + u'/' + name;
+        // A table of the same name in another case would be found first by lookups
+        // that ignore case; it goes with the set.
+        const QString existing = findIgnoringCase(data, name);
+        if (!existing.isEmpty() && existing != target)
+            set.remove(existing);
+        const QString source = findIgnoringCase(folder, name);
+        if (!source.isEmpty())
+            set.replace(source, target);
+    }
+    for (const QString& name : removed) {
+        const QString existing = findIgnoringCase(data, name);
+        if (!existing.isEmpty())
+            set.remove(existing);
+    }
+    set.commit();
+}
+
+QString ReplaceFromArchive(const QString& archiveNative, const QStringList& members,
+                           const QString& failure)
+{
+    const Unpacked u = Unpack(archiveNative, members, failure);
+    if (!u.error.isEmpty())
+        return u.error;
+    try {
+        ReplaceTables(u.dir->path(), members);
+    } catch (const FileSetError& e) {
+        return failure + QStringLiteral("\r\n\r\n") + e.message();
+    }
+    return {};
+}
+
+QString ResetFromTemplate()
+{
+    return ReplaceFromArchive(
+        AppPaths::path(TemplateArchive()), TemplateMembers(),
+        QStringLiteral("A főlap vezérlők üres sablonja (Data\\Save\\orig_sema.7z) hiányzik "
+                       "vagy sérült, a funkció nem indítható..."));
+}
+
+QString Pack(const QString& targetNative)
+{
+    const QString data = dataFolder();
+    SevenZip zip;
+    zip.SZFileName = targetNative;
+    zip.Password = FixedArchivePassword;
+    zip.PasswordOnStdin = true;
+    zip.LZMACompressType = SevenZip::CompressType::PPMD;
+    zip.LZMACompressStrength = SevenZip::CompressStrength::ULTRA;
+    zip.AddOptions = SevenZip::AddRecurseDirs;
+    zip.AddRootDir = data;
+    for (const QString& m : Members()) {
+        const QString f = findIgnoringCase(data, m);
+        if (f.isEmpty())
+            return QStringLiteral("A főlap vezérlő mentése nem sikerült, hiányzik a(z) %1 "
+                                  "munkatábla. A korábbi állomány nem változott...")
+                .arg(m);
+        zip.Files << f;
+    }
+    // The component builds the archive under another name and renames it over the old
+    // one only after 7zz succeeded.
+    if (!zip.add())
+        return QStringLiteral("A főlap vezérlő mentése nem sikerült, a korábbi állomány nem "
+                              "változott...\r\n\r\n") +
+               zip.errText();
+    return {};
+}
+
+void DeleteWorkingTables()
+{
+    const QString data = dataFolder();
+    for (const QString& m : Members()) {
+        const QString f = findIgnoringCase(data, m);
+        if (!f.isEmpty())
+            QFile::remove(f);
+    }
+}
+
+QString DottedDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 10)
+        return {};
+    const QDate d(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt());
+    return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString();
+}
+
+} // namespace ControllerFiles
