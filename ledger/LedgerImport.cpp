@@ -72,6 +72,10 @@ private:
     QString m_keptIn;
 };
 
+// The tables of the file itself and the joined items come first in the catalogue; the
+// controller's reading makes and replaces only these.
+constexpr int kReadingTables = 13;
+
 QString storeFailure(const QString& reason)
 {
     return QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + reason
@@ -307,6 +311,7 @@ private:
     std::vector<LedgerRecord> m_counts;
     bool m_haveCompany = false;
     std::string m_companyName, m_tol, m_ig; // of the first stored company record
+    QString m_taxNumber, m_storedTol, m_storedIg;
 
     KeyMap<std::string> m_journals, m_periods, m_partners, m_recorders;
     KeyMap<Named> m_accounts;
@@ -423,6 +428,10 @@ void Import::record(const LedgerRecord& r)
                 return b;
             };
             const QByteArray nev = stored(0), tol = stored(2), ig = stored(3);
+            auto text = [](const QByteArray& b) { return Cp1250::decode(b.constData(), int(b.size())).trimmed(); };
+            m_taxNumber = text(stored(1));
+            m_storedTol = text(tol);
+            m_storedIg = text(ig);
             m_companyName = std::string(trimmedView(nev.constData(), int(nev.size())));
             m_tol = std::string(rightTrimmedView(tol.constData(), int(tol.size())));
             m_ig = std::string(rightTrimmedView(ig.constData(), int(ig.size())));
@@ -482,7 +491,8 @@ bool Import::companyRead(const LedgerReadSummary& s)
 {
     if (!m_req.confirm)
         return true;
-    return m_req.confirm(LedgerImport::question(s.companyName, s.tol, s.ig));
+    return m_req.confirm(m_req.questionText ? m_req.questionText(s.companyName, s.tol, s.ig)
+                                            : LedgerImport::question(s.companyName, s.tol, s.ig));
 }
 
 void Import::sectionStarted(LedgerSection section)
@@ -592,6 +602,8 @@ void Import::join()
     }
     m_progress(LedgerGauge::Join, total, total, true);
     out.commit();
+    if (m_req.tablesOnly)
+        return; // no walk follows
     // the order of index "i_bizonyszam": stored bytes, equal numbers in build order
     // the lookups are done with; their memory goes before the walk
     KeyMap<Voucher>().swap(m_vouchers);
@@ -796,10 +808,12 @@ void Import::swap()
     // Everything is on disk in the staging folder; nothing may hold a file of either set.
     for (auto& [name, w] : m_writers)
         w.release();
+    const QList<LedgerTables::Table> replaced =
+        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
     if (m_req.store) {
-        if (m_req.store->tblQuery && m_req.store->tblQuery->active())
+        if (!m_req.tablesOnly && m_req.store->tblQuery && m_req.store->tblQuery->active())
             m_req.store->tblQuery->close();
-        for (const LedgerTables::Table& t : LedgerTables::catalogue())
+        for (const LedgerTables::Table& t : replaced)
             if (DbfTable* c = LedgerTables::component(*m_req.store, t); c && c->active())
                 c->close();
     }
@@ -819,13 +833,14 @@ void Import::swap()
         m.backup = m_staging + QStringLiteral("/elozo/") + QString::number(moves.size());
         moves.push_back(m);
     };
-    for (const LedgerTables::Table& t : LedgerTables::catalogue()) {
+    for (const LedgerTables::Table& t : replaced) {
         add(t.path);
         if (!t.tags.isEmpty())
             add(t.indexFile.isEmpty() ? t.path.left(t.path.size() - 4) + QStringLiteral(".mdx")
                                       : t.indexFile);
     }
-    add(LedgerImport::exportFile(m_clientCode));
+    if (!m_req.tablesOnly)
+        add(LedgerImport::exportFile(m_clientCode));
 
     if (!QDir().mkpath(m_staging + QStringLiteral("/elozo")))
         throw StoreError(m_staging + QStringLiteral(": a mappa nem hozható létre"));
@@ -893,6 +908,8 @@ void Import::run()
         m_out.message = LedgerImport::structureMessage();
         return;
     case LedgerXmlReader::Acceptance::Year:
+        if (m_req.tablesOnly)
+            break; // the controller reads a file of any year
         m_out.outcome = LedgerImportOutcome::RefusedYear;
         m_out.message = LedgerImport::yearMessage();
         return;
@@ -901,7 +918,8 @@ void Import::run()
     }
 
     // The new set, in the staging folder.
-    const QList<LedgerTables::Table> tables = LedgerTables::catalogue();
+    const QList<LedgerTables::Table> tables =
+        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
     for (const LedgerTables::Table& t : tables) {
         const QString path = staged(t.path);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -909,10 +927,15 @@ void Import::run()
         DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
     }
     // the reading pass fills the thirteen tables of the file and the joined items
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < kReadingTables; ++i)
         writer(tables[i].component).open(staged(tables[i].path));
 
     const LedgerReadSummary s = reader.read(*this);
+    if (s.cutOff) {
+        m_out.outcome = LedgerImportOutcome::Failed;
+        m_out.message = LedgerImport::cutOffMessage(s.lastLineNumber, s.lastLineText);
+        return;
+    }
     if (s.stopped) {
         m_out.outcome = LedgerImportOutcome::Declined;
         return;
@@ -924,8 +947,10 @@ void Import::run()
     m_progress(LedgerGauge::Tables, 10, 10, true);
 
     join();
-    walkAndExport(s);
-    makeLists();
+    if (!m_req.tablesOnly) {
+        walkAndExport(s);
+        makeLists();
+    }
 
     LedgerImportResult& r = m_out.result;
     r.clientLabel = m_req.clientText.section(u'~', 0, 0).trimmed();
@@ -934,6 +959,9 @@ void Import::run()
     r.creationStamp = s.creationStamp;
     r.statedTexts = s.statedTexts;
     r.actualCounts = s.actualCounts;
+    r.taxNumber = m_taxNumber;
+    r.tol = m_storedTol;
+    r.ig = m_storedIg;
 
     swap();
     m_out.outcome = LedgerImportOutcome::Done;
@@ -947,6 +975,16 @@ QString structureMessage()
 {
     return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) nem felel meg a meghatározott "
                           "szerkezeti formának vagy sérült...");
+}
+
+QString cutOffMessage(qint64 lastLineNumber, const QString& lastLineText)
+{
+    // a line cut in the middle may be long: enough of it to recognise
+    const QString shown = lastLineText.size() > 120 ? lastLineText.left(120) + QStringLiteral("…") : lastLineText;
+    return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) sérült: véget ér, mielőtt az "
+                          "adatai lezárulnának (hiányzik a záró sora).\r\n\r\nAz utolsó beolvasott sor "
+                          "(%1.): %2\r\n\r\nA korábbi adatok változatlanok maradtak.")
+        .arg(QString::number(lastLineNumber), shown.isEmpty() ? QStringLiteral("üres") : shown);
 }
 
 QString yearMessage()
