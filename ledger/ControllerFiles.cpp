@@ -8,6 +8,7 @@
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
+#include "platform/sheet/ExcelFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -278,13 +279,62 @@ void DeleteWorkingTables()
     }
 }
 
-QString DottedDate(const QString& text)
+QString ReadWorkbookLines(const QString& workbookNative, const QString& linesNative)
 {
-    const QString t = text.trimmed();
-    if (t.size() < 10)
-        return {};
-    const QDate d(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt());
-    return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString();
+    Workbook book;
+    try {
+        book = ExcelFiles::readExcel(workbookNative);
+    } catch (const std::exception&) {
+        return QStringLiteral("A kiválasztott állományt nem lehet megnyitni, valószinüleg nem "
+                              "Excel munkafüzet vagy sérült...");
+    }
+    const QString wrong = QStringLiteral("A kiválasztott állomány (Excel munkafüzet) nem felel "
+                                         "meg a meghatározott szerkezeti formának vagy sérült...");
+    if (book.sheetCount() < 2)
+        return wrong;
+    auto text = [&](int sheet, int row, int col) { return book.plainText(sheet, row, col).trimmed(); };
+    if (text(1, 1, 1) != QLatin1String("XML adatok") || text(1, 7, 1) != QStringLiteral("Cégadatok") ||
+        (text(1, 18, 1) != QStringLiteral("Állomány adatok") &&
+         text(1, 19, 1) != QStringLiteral("Állomány adatok")))
+        return wrong;
+
+    DbfTable::createTable(linesNative, fokadat(), fokadatTags());
+    DbfTable lines;
+    lines.setTableName(linesNative);
+    lines.setExclusive(true);
+    lines.open();
+    try {
+        lines.beginBatch();
+        const int last = book.sheet(2).lastRow();
+        const int fields = lines.fieldCount();
+        for (int row = 2; row <= last; ++row) {
+            lines.append();
+            for (int col = 1; col <= fields; ++col) {
+                DbfField& f = lines.field(col - 1);
+                const Value v = book.value(2, row, col);
+                if (f.type() == FieldType::Character) {
+                    // A number (an account number typed as one) gives its text form.
+                    f.setAsString(v.kind == ValueKind::Text ? v.text
+                                  : v.kind == ValueKind::Number ? book.plainText(2, row, col)
+                                                                : QString());
+                } else {
+                    double d = 0;
+                    if (v.kind == ValueKind::Number)
+                        d = v.number;
+                    else if (v.kind == ValueKind::Text)
+                        d = QString(v.text).replace(u',', u'.').trimmed().toDouble();
+                    f.setAsHundredths(qRound64(d * 100));
+                }
+            }
+            lines.post();
+        }
+        lines.commitBatch();
+    } catch (...) {
+        lines.close();
+        throw;
+    }
+    lines.close();
+    return {};
 }
 
 } // namespace ControllerFiles

@@ -87,7 +87,10 @@ QString Pack(const QString& targetNative);
 // Deletes the working tables of "Data\" that exist (the seven, not "treeures.dbf").
 void DeleteWorkingTables();
 
-// "yyyy-mm-dd" (or "yyyy.mm.dd") as "yyyy.mm.dd"; empty when it is no date.
-QString DottedDate(const QString& text);
+// The ledger lines of a workbook (.xls or .xlsx) into a new "fokadat.dbf" at
+// `linesNative`: sheet 1 carries the markers, sheet 2 one line per row from row 2, column
+// c giving the c-th field. Returns the Hungarian error (the workbook cannot be opened, or
+// lacks the markers), empty on success; a refused workbook creates nothing.
+QString ReadWorkbookLines(const QString& workbookNative, const QString& linesNative);
 
 } // namespace ControllerFiles

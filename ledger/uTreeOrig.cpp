@@ -296,6 +296,52 @@ QList<TreeRow> readTreeRows(const QString& path)
     return rows;
 }
 
+// The account list of the controller tables in `folder`: its ledger lines, then its chart.
+QStringList accountsOf(const QString& folder)
+{
+    ListBuilder builder;
+    DbfTable lines;
+    openTable(lines, folder + QStringLiteral("/fokadat.dbf"));
+    addLedgerAccounts(lines, builder);
+    lines.close();
+    addChartAccounts(folder, builder);
+    return builder.finish();
+}
+
+// The list positions whose account the marks table of `folder` marks "1". With
+// `appendMissing`, an account item without a marks record gets one (TIPUS "s").
+QSet<int> markedPositions(const QString& folder, const QStringList& list, bool appendMissing)
+{
+    QSet<QString> marked, known;
+    DbfTable marks;
+    openTable(marks, folder + QStringLiteral("/fokjel.dbf"));
+    DbfField& number = marks.fieldByName(QStringLiteral("FOKSZAM"));
+    DbfField& mark = marks.fieldByName(QStringLiteral("JELOLVE"));
+    for (marks.first(); !marks.eof(); marks.next()) {
+        known.insert(number.asString().trimmed());
+        if (mark.asString() == QLatin1String("1"))
+            marked.insert(number.asString().trimmed());
+    }
+    QSet<int> positions;
+    for (int j = 0; j < list.size(); ++j) {
+        // The caption's number: every "*" a blank, the first "&" gone, up to the first blank.
+        QString caption = withoutAmpersand(QString(list[j]).replace(u'*', u' ')).trimmed();
+        const qsizetype blank = caption.indexOf(u' ');
+        const QString n = blank >= 0 ? caption.left(blank) : caption;
+        if (marked.contains(n))
+            positions.insert(j);
+        if (appendMissing && IsAccountItem(list[j]) && !known.contains(n)) {
+            marks.append();
+            number.setAsString(n);
+            marks.fieldByName(QStringLiteral("TIPUS")).setAsString(QStringLiteral("s"));
+            marks.post();
+            known.insert(n);
+        }
+    }
+    marks.close();
+    return positions;
+}
+
 void waitMs(int ms)
 {
     QElapsedTimer timer;
@@ -522,14 +568,12 @@ void TfrmTreeOrig::PrepareEmpty()
 
 void TfrmTreeOrig::setStatusPeriod(const QString& tol, const QString& ig)
 {
-    StatusPanels[3]->setText(QStringLiteral("könyvelési időszak: ") + tol + QStringLiteral(" - ") +
-                             ig + u' ');
+    StatusPanels[3]->setText(ControllerLedger::periodStatus(tol, ig));
 }
 
 void TfrmTreeOrig::setCaptionFor(const QString& company, const QString& created)
 {
-    setWindowTitle(WindowCaption() + QStringLiteral(" | ") + company + QStringLiteral(" (") +
-                   created + u')');
+    setWindowTitle(ControllerLedger::caption(company, created));
 }
 
 void TfrmTreeOrig::setGauge(QProgressBar* gauge, qint64 position, qint64 maximum)
@@ -921,6 +965,7 @@ void TfrmTreeOrig::Button2Click()
     ControllerReadRequest request;
     request.file = file;
     request.store = dm;
+    request.keptCompanyName = LedgerCompanyName;
     request.confirm = [this](const QString& question) {
         const bool yes = Dialogs::message(ControllerLedger::questionTitle(), question,
                                           Dialogs::Icon::Information,
@@ -938,11 +983,10 @@ void TfrmTreeOrig::Button2Click()
     switch (out.outcome) {
     case ControllerReadOutcome::Done:
         LedgerCreatedText = out.createdText;
-        if (!out.companyName.trimmed().isEmpty())
-            LedgerCompanyName = out.companyName.trimmed();
+        LedgerCompanyName = out.companyName;
         LedgerTaxNumber = out.taxNumber.trimmed();
         setCaptionFor(LedgerCompanyName, LedgerCreatedText);
-        setStatusPeriod(ControllerFiles::DottedDate(out.tol), ControllerFiles::DottedDate(out.ig));
+        setStatusPeriod(out.tol, out.ig);
         // The ledger tables now hold another file: the analysis window forgets its import.
         if (frmXML)
             frmXML->ResetImported();
@@ -950,9 +994,7 @@ void TfrmTreeOrig::Button2Click()
         return;
     case ControllerReadOutcome::Missing:
         odXMLFileName.clear();
-        Dialogs::warning(out.message.isEmpty()
-                             ? QStringLiteral("A beolvasáshoz meg kell adni egy .xml fájlt...")
-                             : out.message,
+        Dialogs::warning(out.message.isEmpty() ? ControllerLedger::missingMessage() : out.message,
                          this);
         break;
     case ControllerReadOutcome::RefusedStructure:
@@ -1017,8 +1059,8 @@ void TfrmTreeOrig::btnUjSemaClick()
             openTable(ceg, AppPaths::path(LedgerTables::xmlFolder() + QStringLiteral("Cegadatok.dbf")));
             ceg.first();
             if (!ceg.eof()) {
-                info.tol = ControllerFiles::DottedDate(ceg.fieldByName(QStringLiteral("tol")).asString());
-                info.ig = ControllerFiles::DottedDate(ceg.fieldByName(QStringLiteral("ig")).asString());
+                info.tol = ControllerLedger::dayText(ceg.fieldByName(QStringLiteral("tol")).asString());
+                info.ig = ControllerLedger::dayText(ceg.fieldByName(QStringLiteral("ig")).asString());
             }
             ceg.close();
         }
@@ -1045,7 +1087,7 @@ void TfrmTreeOrig::btnUjSemaClick()
             // import's layout.
             const QString linesPath = folder + QStringLiteral("/fokadat.dbf");
             DbfTable::deleteTable(stage.file(QStringLiteral("fokadat.dbf")));
-            DbfTable::createTable(linesPath, ControllerFiles::fokadat(), ControllerFiles::fokadatTags());
+            DbfTable::createTable(linesPath, ControllerFiles::fokadat());
             DbfTable lines;
             lines.setTableName(linesPath);
             lines.setExclusive(true);
@@ -1279,33 +1321,9 @@ void TfrmTreeOrig::btnSemaNyitasClick()
     try {
         BusyCursor busy;
         const QString dataFolder = dataPath("Data");
-        ListBuilder builder;
-        {
-            DbfTable lines;
-            openTable(lines, dataFolder + QStringLiteral("/fokadat.dbf"));
-            addLedgerAccounts(lines, builder);
-            lines.close();
-        }
-        addChartAccounts(dataFolder, builder);
-        list = builder.finish();
+        list = accountsOf(dataFolder);
         info = readXmlInfo(dataFolder + QStringLiteral("/xml_info.dbf"));
-        QSet<QString> marked;
-        {
-            DbfTable marks;
-            openTable(marks, dataFolder + QStringLiteral("/fokjel.dbf"));
-            DbfField& number = marks.fieldByName(QStringLiteral("FOKSZAM"));
-            DbfField& mark = marks.fieldByName(QStringLiteral("JELOLVE"));
-            for (marks.first(); !marks.eof(); marks.next())
-                if (mark.asString() == QLatin1String("1"))
-                    marked.insert(number.asString().trimmed());
-            marks.close();
-        }
-        for (int j = 0; j < list.size(); ++j) {
-            QString caption = withoutAmpersand(QString(list[j]).replace(u'*', u' ')).trimmed();
-            const qsizetype blank = caption.indexOf(u' ');
-            if (marked.contains(blank >= 0 ? caption.left(blank) : caption))
-                disabled.insert(j);
-        }
+        disabled = markedPositions(dataFolder, list, false);
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
         return;
@@ -1330,16 +1348,83 @@ void TfrmTreeOrig::btnKilepesClick()
 
 // ---------------------------------------------------------------- the dormant workbook import
 
-bool TfrmTreeOrig::readWorkbook(const QString& file, bool everyClass)
+void TfrmTreeOrig::LMDFileOpenEdit1Change()
 {
-    (void)file;
-    (void)everyClass;
-    return false;
+    const QString file = LMDFileOpenEdit1->text().trimmed();
+    if (file.isEmpty())
+        return;
+    QStringList list;
+    try {
+        auto work = ControllerFiles::WorkFolder();
+        if (!work)
+            throw DbfError(QStringLiteral("Nem hozható létre munkakönyvtár a program mappájában."));
+        const QString problem =
+            ControllerFiles::ReadWorkbookLines(file, work->filePath(QStringLiteral("fokadat.dbf")));
+        if (!problem.isEmpty()) {
+            Dialogs::error(problem, this);
+            return;
+        }
+        closeTables();
+        ControllerFiles::ReplaceTables(work->path(),
+                                       {QStringLiteral("fokadat.dbf"), QStringLiteral("fokadat.mdx")});
+        list = accountsOf(dataPath("Data"));
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    AccountList = list;
+    buildAccountMenu(MenuLayout(list, true), {}, true);
 }
 
-void TfrmTreeOrig::LMDFileOpenEdit1Change() {}
-
-void TfrmTreeOrig::btnFokImportClick() {}
+void TfrmTreeOrig::btnFokImportClick()
+{
+    if (!vstTreeOrig->isEnabledTo(this))
+        return;
+    const QString file = Dialogs::openFile(QStringLiteral("Főkönyvi forgalom import"),
+                                           dataPath("Data"),
+                                           QStringLiteral("import főkönyvi adatok (.xls) (*.xls *.xlsx)"),
+                                           this);
+    if (file.isEmpty())
+        return;
+    const ControllerFiles::Unpacked stage = ControllerFiles::Unpack(
+        AppPaths::path(ControllerFiles::TemplateArchive()), ControllerFiles::TemplateMembers(),
+        QStringLiteral("A főlap vezérlők üres sablonja (Data\\Save\\orig_sema.7z) hiányzik vagy "
+                       "sérült, a beolvasás nem indítható..."));
+    if (!stage.error.isEmpty()) {
+        Dialogs::error(stage.error, this);
+        return;
+    }
+    const QString folder = stage.dir->path();
+    QStringList list;
+    QSet<int> disabled;
+    try {
+        BusyCursor busy;
+        DbfTable::deleteTable(stage.file(QStringLiteral("fokadat.dbf")));
+        const QString problem =
+            ControllerFiles::ReadWorkbookLines(file, folder + QStringLiteral("/fokadat.dbf"));
+        if (!problem.isEmpty()) {
+            Dialogs::error(problem, this);
+            return;
+        }
+        list = accountsOf(folder);
+        disabled = markedPositions(folder, list, true);
+        closeTables();
+        ControllerFiles::ReplaceTables(folder,
+                                       ControllerFiles::TemplateMembers() +
+                                           QStringList{QStringLiteral("fokadat.mdx")});
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    AccountList = list;
+    buildAccountMenu(MenuLayout(list), disabled, false);
+    btnFilter->setEnabled(true);
+    btnFull->setEnabled(false);
+    ShowTree();
+    enableEditing(true, true);
+    Dialogs::information(QStringLiteral("A főkönyvi forgalom beolvasása sikeresen befejezödött..."),
+                         this);
+}
 
 // ---------------------------------------------------------------- keys
 

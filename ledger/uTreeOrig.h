@@ -138,8 +138,6 @@ private:
     void enableEditing(bool on, bool posting);
     bool filteredView() const;
     void setGauge(QProgressBar* gauge, qint64 position, qint64 maximum);
-    // Reads the workbook into "Data\fokadat.dbf" and builds the list and the menu.
-    bool readWorkbook(const QString& file, bool everyClass);
 
     bool m_readDone = false;
     class AccountMenuStyle* m_menuStyle = nullptr;
