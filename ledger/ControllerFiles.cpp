@@ -124,14 +124,12 @@ void WriteTree(const QString& nativePath, const QList<TreeRow>& rows)
 {
     if (rows.size() > MaxTreeNodes)
         throw DbfError(TooManyNodesMessage(int(rows.size())), nativePath);
-    if (!DbfTable::tableExists(nativePath))
-        DbfTable::createTable(nativePath, tree());
+    DbfTable::createTable(nativePath, tree());
     DbfTable t;
     t.setTableName(nativePath);
     t.setExclusive(true);
     t.open();
     try {
-        t.emptyTable();
         t.beginBatch();
         int id = 10000;
         for (const TreeRow& r : rows) {
@@ -250,7 +248,7 @@ QString Pack(const QString& targetNative)
     zip.PasswordOnStdin = true;
     zip.LZMACompressType = SevenZip::CompressType::PPMD;
     zip.LZMACompressStrength = SevenZip::CompressStrength::ULTRA;
-    zip.AddOptions = SevenZip::AddRecurseDirs;
+    zip.AddOptions = SevenZip::AddRecurseDirs | SevenZip::AddKeepListOrder;
     zip.AddRootDir = data;
     for (const QString& m : Members()) {
         const QString f = findIgnoringCase(data, m);

@@ -45,8 +45,8 @@ struct TreeRow
 constexpr int MaxTreeNodes = 9000;
 QString TooManyNodesMessage(int nodes);
 
-// Writes the rows into the tree table at `nativePath` (created when missing, emptied
-// otherwise) with IDs 10000, 10010 ... in their order. Throws DbfError.
+// Writes the rows into a new tree table at `nativePath` with IDs 10000, 10010 ... in
+// their order. Throws DbfError; refuses more than MaxTreeNodes rows before it writes.
 void WriteTree(const QString& nativePath, const QList<TreeRow>& rows);
 
 // A work folder beside "Data" (same file system, outside what a backup packs) holding

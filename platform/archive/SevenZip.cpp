@@ -166,15 +166,18 @@ bool SevenZip::add()
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
     const bool relative = !bare && !AddRootDir.isEmpty();
-    QByteArray listText;
-    for (const PackItem& item : list.items)
-        listText += (relative ? item.stored : item.source).toUtf8() + '\n';
-    const QString listFile = work.filePath(QStringLiteral("files.lst"));
-    {
-        QFile f(listFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(listText) != listText.size())
-            return fail(SevenZipError::General, f.errorString());
+    // The runs of 7zz: one for the whole list, or, to keep the list's order, one per
+    // stretch of names that 7zz's own sorting leaves as they are.
+    std::vector<QByteArray> runs(1);
+    QString previous;
+    for (const PackItem& item : list.items) {
+        if (AddOptions.testFlag(AddKeepListOrder) && !runs.back().isEmpty() &&
+            item.stored.compare(previous) < 0)
+            runs.emplace_back();
+        runs.back() += (relative ? item.stored : item.source).toUtf8() + '\n';
+        previous = item.stored;
     }
+    const QString listFile = work.filePath(QStringLiteral("files.lst"));
 
     const QString tempArchive = work.filePath(QStringLiteral("archive.7z"));
     QStringList args{QStringLiteral("a"), QStringLiteral("-t7z")};
@@ -196,13 +199,20 @@ bool SevenZip::add()
          << QStringLiteral("-i@") + listFile << QStringLiteral("--") << tempArchive;
 
     emit OnPreProgress(list.totalBytes);
-    const RunResult r = run(args, relative ? QFileInfo(AddRootDir).absoluteFilePath() : QString(),
-                            list.totalBytes, input);
-    if (!r.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
-    if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
-        const int code = SevenZipError::classify(r.output, 0);
-        return fail(code, r.output.trimmed());
+    for (const QByteArray& listText : runs) {
+        {
+            QFile f(listFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write(listText) != listText.size())
+                return fail(SevenZipError::General, f.errorString());
+        }
+        const RunResult r = run(args, relative ? QFileInfo(AddRootDir).absoluteFilePath() : QString(),
+                                list.totalBytes, input);
+        if (!r.started)
+            return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+        if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
+            const int code = SevenZipError::classify(r.output, 0);
+            return fail(code, r.output.trimmed());
+        }
     }
 
     std::error_code ec;

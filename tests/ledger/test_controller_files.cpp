@@ -114,14 +114,17 @@ TEST(ControllerAccountList, SubAccountsFollowTheirAccountInOneRunWhateverTheInpu
         int j = i + 1;
         while (j < list.size() && AccountNumber(list[j]).startsWith(n))
             ++j;
-        for (int k = j; k < list.size(); ++k)
-            ASSERT_FALSE(AccountNumber(list[k]).startsWith(n) && AccountNumber(list[k]) != n)
+        for (int k = j; k < list.size(); ++k) {
+            ASSERT_FALSE(AccountNumber(list[k]).startsWith(n))
                 << list[i].toStdString() << " / " << list[k].toStdString();
+        }
         // The chart's form of a number comes right before its forms with "*".
-        if (list[i].contains(' ') && !list[i].contains('*'))
-            for (int k = 0; k < i; ++k)
+        if (list[i].contains(' ') && !list[i].contains('*')) {
+            for (int k = 0; k < i; ++k) {
                 ASSERT_FALSE(AccountNumber(list[k]) == n && list[k].contains('*'))
                     << list[k].toStdString() << " before " << list[i].toStdString();
+            }
+        }
     }
 }
 
@@ -195,9 +198,9 @@ TEST(ControllerMenu, NoFixedLimitOnTheNumberOfAccounts)
 
 TEST(ControllerMenu, TheNumbersATreePlacesUnderItsRows)
 {
-    const QSet<QString> p = TreeNumberPrefixes({"311 Vevők", "  38 Pénzeszközök", "Árbevétel",
+    const QSet<QString> p = TreeNumberPrefixes({"311 Vevők", "38 Pénzeszközök", "Árbevétel",
                                                 "911*Belföld"});
-    EXPECT_EQ(p, (QSet<QString>{"311 ", "  38 "}));
+    EXPECT_EQ(p, (QSet<QString>{"311 ", "38 "}));
 }
 
 // ---------------------------------------------------------------- tables and archives

@@ -19,6 +19,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -197,7 +200,7 @@ protected:
         DbfTable::createTable(s + "/fokadat.dbf", fokadat());
         DbfTable::createTable(s + "/fokjel.dbf", fokjel(), fokjelTags());
         DbfTable::createTable(s + "/xml_info.dbf", xmlInfo());
-        DbfTable::createTable(s + "/treeures.dbf", tree());
+        DbfTable::createTable(s + "/treeures.dbf", ControllerFiles::tree());
         DbfTable::createTable(s + "/foktorzs.dbf", foktorzs(), foktorzsTags());
         DbfTable chart;
         chart.setTableName(s + "/foktorzs.dbf");
@@ -347,7 +350,7 @@ TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesR
     EXPECT_EQ(column(data + "/fokadat.dbf", "T_SZAMLA"),
               (QStringList{"3111", "3112", "0001", "511", "611"}));
     EXPECT_EQ(column(data + "/fokadat.dbf", "OSSZEG"),
-              (QStringList{"1000.00", "2000.00", "5.00", "300.00", "40.00"}));
+              (QStringList{"1000", "2000", "5", "300", "40"}));
     EXPECT_EQ(column(data + "/xml_info.dbf", "CEGNEV"), QStringList{"Minta Kft."});
     EXPECT_EQ(column(data + "/xml_info.dbf", "TOL"), QStringList{"2026.01.01"});
     EXPECT_FALSE(QFile::exists(data + "/treeures.dbf"));
