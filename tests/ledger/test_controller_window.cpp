@@ -13,6 +13,7 @@
 #include "platform/archive/ServiceArchive.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sheet/ExcelFiles.h"
 #include "workspace/DossierTree.h"
 #include "workspace/uMainState.h"
 
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 #include <QLabel>
@@ -615,4 +618,117 @@ TEST_F(ControllerWindow, TheMenuDrawsNumberAndNameApart)
     draw("381 Pénztár", QStyle::State_None);
     EXPECT_FALSE(hasColour(Qt::blue, 0, 60));
     EXPECT_TRUE(hasColour(QColor(128, 128, 128), 0, 60));
+}
+
+// ---------------------------------------------------------------- the dormant workbook import
+
+namespace {
+
+// A workbook of the import's shape: markers on sheet 1, ledger lines on sheet 2.
+QString ledgerWorkbook(const QString& path, bool markers)
+{
+    Workbook book;
+    book.setSheetCount(2);
+    if (markers) {
+        book.setText(1, 1, 1, "XML adatok");
+        book.setText(1, 7, 1, "Cégadatok");
+        book.setText(1, 19, 1, "Állomány adatok");
+    }
+    book.setText(2, 1, 1, "BIZONY_AZ");
+    // Columns 10-14: T_SZAMLA, T_MEGNEV, K_SZAMLA, K_MEGNEV, OSSZEG.
+    const struct
+    {
+        double debit;
+        const char* debitName;
+        const char* credit;
+        const char* creditName;
+        double amount;
+    } lines[] = {{3111, "Vevő A", "911", "Árbevétel", 1500.25}, {511, "Anyag", "3811", "Pénztár", 20}};
+    int row = 2;
+    for (const auto& l : lines) {
+        book.setText(2, row, 1, "B" + QString::number(row));
+        book.setNumber(2, row, 10, l.debit);
+        book.setText(2, row, 11, QString::fromUtf8(l.debitName));
+        book.setText(2, row, 12, l.credit);
+        book.setText(2, row, 13, QString::fromUtf8(l.creditName));
+        book.setNumber(2, row, 14, l.amount);
+        ++row;
+    }
+    ExcelFiles::writeXlsx(book, path);
+    return path;
+}
+
+} // namespace
+
+TEST_F(ControllerWindow, TheWorkbookImportReadsLinesOnlyFromAWorkbookOfTheRightShape)
+{
+    buildNew();
+    const auto before = tables();
+    const QString notExcel = program.file("Data\\nem_excel.xlsx");
+    writeFile(notExcel, "szöveg");
+    const struct
+    {
+        const char* how;
+        QString file;
+        const char* message;
+    } refused[] = {
+        {"not a workbook", notExcel, "A kiválasztott állományt nem lehet megnyitni, valószinüleg nem "
+                                     "Excel munkafüzet vagy sérült..."},
+        {"no markers", ledgerWorkbook(program.file("Data\\jelek_nelkul.xlsx"), false),
+         "A kiválasztott állomány (Excel munkafüzet) nem felel meg a meghatározott szerkezeti "
+         "formának vagy sérült..."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.how);
+        dialogs.answerText(c.file);
+        window->btnFokImportClick();
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(tables(), before);
+        dialogs.clear();
+    }
+
+    dialogs.answerText(ledgerWorkbook(program.file("Data\\fokonyv.xlsx"), true));
+    window->btnFokImportClick();
+    EXPECT_EQ(dialogs.last().text, "A főkönyvi forgalom beolvasása sikeresen befejezödött...");
+    EXPECT_EQ(column(data + "/fokadat.dbf", "T_SZAMLA"), (QStringList{"3111", "511"}));
+    EXPECT_EQ(column(data + "/fokadat.dbf", "OSSZEG"), (QStringList{"1500.25", "20"}));
+    EXPECT_TRUE(window->AccountList.contains("3811*Pénztár"));
+    // Every account item without a marks record got one; the template's tree is back.
+    EXPECT_TRUE(marks(data).contains("3811:s:"));
+    EXPECT_TRUE(marks(data).contains("381:s:"));
+    EXPECT_NE(node("311 Belföldi vevők"), nullptr);
+    EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
+
+    // The edit field's import gives classes 6 and 7 groups of their own and hints.
+    window->LMDFileOpenEdit1->setText(program.file("Data\\fokonyv.xlsx"));
+    QStringList groups;
+    for (QAction* g : window->pmFokonyv->actions())
+        groups << g->text();
+    EXPECT_TRUE(groups.contains("6 Költséghelyek"));
+    EXPECT_TRUE(groups.contains("7 Költségviselők"));
+    EXPECT_EQ(item("3811*Pénztár")->toolTip(), "3811*Pénztár");
+}
+
+TEST_F(ControllerWindow, AnOversizedTreeIsNotSavedAndF1AndAltF4AreTaken)
+{
+    buildNew();
+    QTreeWidgetItem* row = node("Anyag");
+    for (int i = 0; i < ControllerFiles::MaxTreeNodes; ++i) {
+        auto* n = new TemplateTreeItem;
+        n->rec = {QString(), 3, "5" + QString::number(i) + " Sok", 2, 20};
+        row->addChild(n);
+    }
+    const QByteArray tree = readFile(data + "/treeorig.dbf");
+    window->btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_TRUE(dialogs.last().text.contains("legfeljebb 9000 elem menthető"));
+    EXPECT_EQ(readFile(data + "/treeorig.dbf"), tree);
+    EXPECT_EQ(dialogs.pending(), 0);
+
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(window->FormKeyDown(&altF4));
+    dialogs.clear();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    EXPECT_TRUE(window->FormKeyDown(&f1));
 }
