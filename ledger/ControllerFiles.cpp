@@ -2,6 +2,7 @@
 
 #include "LedgerTables.h"
 #include "core/AppPaths.h"
+#include "core/TableLayouts.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfError.h"
@@ -18,20 +19,6 @@
 namespace ControllerFiles {
 
 namespace {
-
-FieldDef c(const char* name, int width)
-{
-    return {QString::fromLatin1(name), FieldType::Character, width, 0};
-}
-FieldDef i(const char* name)
-{
-    return {QString::fromLatin1(name), FieldType::Integer, 4, 0};
-}
-FieldDef amount(const char* name)
-{
-    return {QString::fromLatin1(name), FieldType::Numeric, LedgerTables::AmountWidth,
-            LedgerTables::AmountDecimals};
-}
 
 QString dataFolder()
 {
@@ -50,8 +37,7 @@ QString findIgnoringCase(const QString& folder, const QString& name)
 
 const QStringList& Members()
 {
-    static const QStringList m = {"fokadat.dbf", "foktorzs.dbf", "foktorzs.mdx", "fokjel.dbf",
-                                  "fokjel.mdx",  "treeorig.dbf", "xml_info.dbf"};
+    static const QStringList m = TableLayouts::controllerFiles();
     return m;
 }
 
@@ -66,50 +52,9 @@ QString TemplateArchive()
     return QStringLiteral("Data\\Save\\orig_sema.7z");
 }
 
-QList<FieldDef> fokadat()
-{
-    return {c("BIZONY_AZ", 10), c("NAPLO_AZ", 10),    c("NAPLO", 20),      c("BIZONYSZAM", 15),
-            c("GE_DATUM", 10),  c("IDOSZ_AZ", 10),    c("IDOSZAK", 20),    c("TETEL_AZ", 10),
-            c("SZOVEG", 50),    c("T_SZAMLA", 10),    c("T_MEGNEV", 50),   c("K_SZAMLA", 10),
-            c("K_MEGNEV", 50),  amount("OSSZEG"),     amount("OSSZEG_DEV"), c("DEVIZANE", 7),
-            amount("AFA_ALAP"), c("AFA_KULCS", 20),   c("PARTN_KOD", 10),  c("PARTN_MNEV", 50),
-            c("PENZ_U_AZ", 20), c("TELJ_DATUM", 10),  c("FIZHAT_IDO", 10), c("SZT_TETEL", 1),
-            c("SZT_TETELA", 10), c("ROGZ_KOD", 5),    c("ROGZITO", 50),    c("ROGZITVE", 16)};
-}
-
 QList<IndexDef> fokadatTags()
 {
     return {IndexDef::fromExpression(QStringLiteral("iP_KOD"), QStringLiteral("PARTN_KOD"))};
-}
-
-QList<FieldDef> fokjel()
-{
-    return {c("FOKSZAM", 10), c("TIPUS", 1), c("JELOLVE", 1), amount("OSSZEG")};
-}
-
-QList<IndexDef> fokjelTags()
-{
-    return {IndexDef::fromExpression(QStringLiteral("FOKSZAM"), QStringLiteral("FOKSZAM"))};
-}
-
-QList<FieldDef> tree()
-{
-    return {c("ID", 5), i("LEVEL"), c("TEXT", 200), i("SHEET"), i("ROW"), c("USER", 1)};
-}
-
-QList<FieldDef> xmlInfo()
-{
-    return {c("IDOPONT", 19), c("CEGNEV", 100), c("ADOSZAM", 13), c("TOL", 10), c("IG", 10)};
-}
-
-QList<FieldDef> foktorzs()
-{
-    return {c("FOKSZAM", 10), c("MEGNEVEZES", 50)};
-}
-
-QList<IndexDef> foktorzsTags()
-{
-    return {IndexDef::fromExpression(QStringLiteral("iFOKSZAM"), QStringLiteral("FOKSZAM"))};
 }
 
 QString TooManyNodesMessage(int nodes)
@@ -124,7 +69,7 @@ void WriteTree(const QString& nativePath, const QList<TreeRow>& rows)
 {
     if (rows.size() > MaxTreeNodes)
         throw DbfError(TooManyNodesMessage(int(rows.size())), nativePath);
-    DbfTable::createTable(nativePath, tree());
+    DbfTable::createTable(nativePath, TableLayouts::controllerTree());
     DbfTable t;
     t.setTableName(nativePath);
     t.setExclusive(true);
@@ -296,7 +241,7 @@ QString ReadWorkbookLines(const QString& workbookNative, const QString& linesNat
          text(1, 19, 1) != QStringLiteral("Állomány adatok")))
         return wrong;
 
-    DbfTable::createTable(linesNative, fokadat(), fokadatTags());
+    DbfTable::createTable(linesNative, TableLayouts::fokadat(), fokadatTags());
     DbfTable lines;
     lines.setTableName(linesNative);
     lines.setExclusive(true);

@@ -21,15 +21,9 @@ const QStringList& TemplateMembers();
 // Program-folder relative path of the template.
 QString TemplateArchive(); // "Data\\Save\\orig_sema.7z"
 
-// Layouts, each in its field order.
-QList<FieldDef> fokadat();   // the ledger lines; amounts as wide as the import's
-QList<IndexDef> fokadatTags(); // "iP_KOD" on PARTN_KOD
-QList<FieldDef> fokjel();    // one record per account: marks and sums
-QList<IndexDef> fokjelTags(); // "FOKSZAM"
-QList<FieldDef> tree();      // "treeorig.dbf" and "treeures.dbf"
-QList<FieldDef> xmlInfo();
-QList<FieldDef> foktorzs();
-QList<IndexDef> foktorzsTags(); // "iFOKSZAM"
+// The workbook import's ledger lines carry a tag on the partner code ("iP_KOD"); the
+// layouts themselves are the data store's (TableLayouts).
+QList<IndexDef> fokadatTags();
 
 // One row of the controller tree as it is written.
 struct TreeRow

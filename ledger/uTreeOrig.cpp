@@ -5,6 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/DialogKeys.h"
 #include "core/Formats.h"
+#include "core/TableLayouts.h"
 #include "core/uDM.h"
 #include "ledger/uFokarton.h"
 #include "platform/dbf/DbfError.h"
@@ -185,7 +186,7 @@ public:
     {
         m_table.setTableName(folder + QStringLiteral("/fokjel.dbf"));
         m_table.setIndexFile(folder + QStringLiteral("/fokjel.mdx"));
-        m_table.setIndexDefs(ControllerFiles::fokjelTags());
+        m_table.setIndexDefs(TableLayouts::fokjelTags());
         m_table.setIndexName(QStringLiteral("FOKSZAM"));
         m_table.open();
     }
@@ -241,7 +242,7 @@ void addChartAccounts(const QString& folder, ListBuilder& list)
     DbfTable chart;
     chart.setTableName(folder + QStringLiteral("/foktorzs.dbf"));
     chart.setIndexFile(folder + QStringLiteral("/foktorzs.mdx"));
-    chart.setIndexDefs(ControllerFiles::foktorzsTags());
+    chart.setIndexDefs(TableLayouts::foktorzsTags());
     chart.setIndexName(QStringLiteral("iFOKSZAM"));
     chart.open();
     DbfField& num = chart.fieldByName(QStringLiteral("FOKSZAM"));
@@ -1087,7 +1088,7 @@ void TfrmTreeOrig::btnUjSemaClick()
             // import's layout.
             const QString linesPath = folder + QStringLiteral("/fokadat.dbf");
             DbfTable::deleteTable(stage.file(QStringLiteral("fokadat.dbf")));
-            DbfTable::createTable(linesPath, ControllerFiles::fokadat());
+            DbfTable::createTable(linesPath, TableLayouts::fokadat());
             DbfTable lines;
             lines.setTableName(linesPath);
             lines.setExclusive(true);
@@ -1166,7 +1167,7 @@ void TfrmTreeOrig::btnUjSemaClick()
             DbfTable marks;
             marks.setTableName(stage.file(QStringLiteral("fokjel.dbf")));
             marks.setIndexFile(folder + QStringLiteral("/fokjel.mdx"));
-            marks.setIndexDefs(ControllerFiles::fokjelTags());
+            marks.setIndexDefs(TableLayouts::fokjelTags());
             marks.setExclusive(true);
             marks.open();
             marks.regenerateIndexes();

@@ -6,6 +6,7 @@
 #include "common/TempDir.h"
 #include "core/AppPaths.h"
 #include "ledger/ControllerAccounts.h"
+#include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/SevenZip.h"
@@ -214,12 +215,12 @@ protected:
     // The seven working tables, each a real table with one recognisable row.
     void makeTables(const QString& folder, const QString& tag)
     {
-        using namespace ControllerFiles;
+        using namespace TableLayouts;
         DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
         DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
         DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
         DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
-        WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
+        ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
     }
     QString treeText(const QString& folder)
     {
@@ -277,6 +278,11 @@ TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
     const QString zs = program.file("Data\\Save\\vezerlo.zs");
     ASSERT_EQ(ControllerFiles::Pack(zs), QString());
     const QByteArray old = readFile(zs);
+    const QDir save(program.file("Data\\Save"));
+    const auto entries = [&] {
+        return save.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList was = entries();
     makeTables(data, "új");
     const QString saved = SevenZip::program();
     SevenZip::setProgram("/bin/false");
@@ -286,8 +292,7 @@ TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
                                    "változott..."))
         << problem.toStdString();
     EXPECT_EQ(readFile(zs), old);
-    EXPECT_EQ(QDir(program.file("Data\\Save")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"vezerlo.zs"});
+    EXPECT_EQ(entries(), was);
 
     // A missing table is named and nothing is written either.
     QFile::remove(data + "/fokjel.mdx");

@@ -8,6 +8,7 @@
 #include "core/Formats.h"
 #include "core/uDM.h"
 #include "ledger/ControllerAccounts.h"
+#include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
 #include "ledger/uTreeOrig.h"
 #include "platform/archive/ServiceArchive.h"
@@ -197,13 +198,13 @@ protected:
     // "Vevők" that takes every 311 account, and one that an earlier row covers.
     void makeTemplate()
     {
-        using namespace ControllerFiles;
+        using namespace TableLayouts;
         TempDir src;
         const QString s = src.path();
         DbfTable::createTable(s + "/fokadat.dbf", fokadat());
         DbfTable::createTable(s + "/fokjel.dbf", fokjel(), fokjelTags());
         DbfTable::createTable(s + "/xml_info.dbf", xmlInfo());
-        DbfTable::createTable(s + "/treeures.dbf", ControllerFiles::tree());
+        DbfTable::createTable(s + "/treeures.dbf", TableLayouts::controllerTree());
         DbfTable::createTable(s + "/foktorzs.dbf", foktorzs(), foktorzsTags());
         DbfTable chart;
         chart.setTableName(s + "/foktorzs.dbf");
@@ -221,7 +222,7 @@ protected:
             chart.post();
         }
         chart.close();
-        WriteTree(s + "/treeorig.dbf",
+        ControllerFiles::WriteTree(s + "/treeorig.dbf",
                   {{1, "1. Mérleg", 1, 0}, {2, "Vevők", 1, 10}, {3, "311 Belföldi vevők", 1, 10},
                    {3, "3111 Vevő belföld A", 1, 10}, {2, "Pénzeszközök", 1, 20},
                    {1, "2. Eredmény", 2, 0}, {2, "Árbevétel", 2, 10}, {2, "Anyag", 2, 20}});
