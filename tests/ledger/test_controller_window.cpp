@@ -733,3 +733,44 @@ TEST_F(ControllerWindow, AnOversizedTreeIsNotSavedAndF1AndAltF4AreTaken)
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     EXPECT_TRUE(window->FormKeyDown(&f1));
 }
+
+TEST(ControllerShipped, TheShippedTemplateBuildsSavesAndOpensAController)
+{
+    ProgramFolder program;
+    ScriptedDialogs dialogs;
+    dm = new Tdm;
+    TfrmTreeOrig window;
+    frmTreeOrig = &window;
+    ASSERT_EQ(ControllerFiles::ResetFromTemplate(), QString());
+    window.PrepareEmpty();
+    ASSERT_GT(window.vstTreeOrig->topLevelItemCount(), 0);
+    const QString xml = program.file("Data\\fokonyv.xml");
+    writeFile(xml, handOver(kAccounts, kLines));
+    dialogs.answerText(xml);
+    dialogs.answerButton(QMessageBox::Yes);
+    window.btnUjSemaClick();
+    EXPECT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
+    // The ledger's 3111 lands under a row of the shipped tree.
+    int withPostings = 0;
+    for (QTreeWidgetItemIterator it(window.vstTreeOrig); *it; ++it)
+        if (TemplateNodeRecord(*it)->TEXT.startsWith("3111*"))
+            ++withPostings;
+    EXPECT_EQ(withPostings, 1);
+    const QString zs = program.file("Data\\Save\\proba.zs");
+    dialogs.answerText(zs);
+    window.btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().text, "A főlap vezérlő mentése sikeresen befejezödött...");
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(window.vstTreeOrig); *it; ++it)
+        ++nodes;
+    dialogs.answerText(zs);
+    window.btnSemaNyitasClick();
+    EXPECT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
+    int again = 0;
+    for (QTreeWidgetItemIterator it(window.vstTreeOrig); *it; ++it)
+        ++again;
+    EXPECT_EQ(again, nodes);
+    frmTreeOrig = nullptr;
+    delete dm;
+    dm = nullptr;
+}
