@@ -1,6 +1,7 @@
 #include "uTreeOrig.h"
 
 #include "ControllerLedgerReader.h"
+#include "ControllerPosting.h"
 #include "LedgerTables.h"
 #include "core/AppPaths.h"
 #include "core/DialogKeys.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -506,6 +508,7 @@ void TfrmTreeOrig::buildWindow()
     connect(btnSemaNyitas, &QPushButton::clicked, this, &TfrmTreeOrig::btnSemaNyitasClick);
     connect(btnSemaMentes, &QPushButton::clicked, this, &TfrmTreeOrig::btnSemaMentesClick);
     connect(btnKilepes, &QPushButton::clicked, this, &TfrmTreeOrig::btnKilepesClick);
+    connect(btnFeldolgozas, &QPushButton::clicked, this, &TfrmTreeOrig::btnFeldolgozasClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmTreeOrig::Button2Click);
     connect(btnFokImport, &QPushButton::clicked, this, &TfrmTreeOrig::btnFokImportClick);
     connect(LMDFileOpenEdit1, &QLineEdit::textChanged, this,
@@ -1345,6 +1348,111 @@ void TfrmTreeOrig::btnKilepesClick()
     closeTables();
     ControllerFiles::DeleteWorkingTables();
     reject();
+}
+
+// ---------------------------------------------------------------- posting into the lead sheets
+
+void TfrmTreeOrig::btnFeldolgozasClick()
+{
+    if (CurrentClientId.trimmed().isEmpty() || !frmMain || !frmMain->DossierOpen()) {
+        Dialogs::message(QStringLiteral("Figyelem"),
+                         QStringLiteral("A főlap vezérlő feldolgozásához elöször nyisson meg egy "
+                                        "létező dossziét, vagy hozzon létre egy újat..."),
+                         Dialogs::Icon::Warning, QMessageBox::Ok, QMessageBox::Ok, this);
+        return;
+    }
+    const QString method = OpenedMethodCode.trimmed();
+    if (method != QLatin1String("05") && method != QLatin1String("06")) {
+        Dialogs::message(QStringLiteral("Figyelem"),
+                         QStringLiteral("A főlap vezérlő feldolgozásánál az aktuális dosszié "
+                                        "módszer eltérés miatt nem használható..."),
+                         Dialogs::Icon::Warning, QMessageBox::Ok, QMessageBox::Ok, this);
+        return;
+    }
+    const QString vts = CurrentDossierFolder + QStringLiteral("/osszes.vts");
+    const QString workbook = AppPaths::resolveCase(vts);
+    if (!QFileInfo(workbook).isFile()) {
+        // Posting into the template instead would change nothing the dossier keeps.
+        Dialogs::error(QStringLiteral("A dossziéban nincs meg a főlapokat tartalmazó "
+                                      "munkafüzet:\r\n\r\n%1\r\n\r\nA feldolgozás nem "
+                                      "indítható...")
+                           .arg(QDir::toNativeSeparators(vts)),
+                       this);
+        return;
+    }
+    closeTables();
+    const QString dataFolder = dataPath("Data");
+    XmlInfo info;
+    try {
+        info = readXmlInfo(dataFolder + QStringLiteral("/xml_info.dbf"));
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    setCaptionFor(info.cegnev, info.idopont);
+    setStatusPeriod(info.tol, info.ig);
+    const QString question =
+        QStringLiteral("aktuális dosszié\r\n~~~~~~~~~~\r\n\r\ncég: ") + OpenedClientText +
+        QStringLiteral("\r\n\r\n") + QStringLiteral("időszak: ") + OpenedPeriodFrom +
+        QStringLiteral(" - ") + OpenedPeriodTo + QStringLiteral("\r\n\r\n") + QString(79, u'-') +
+        QStringLiteral("\r\n\r\n") + QStringLiteral("főlap vezérlő") + QStringLiteral("\r\n") +
+        QStringLiteral("~~~~~~~~") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+        QStringLiteral("cég: ") + info.cegnev + QStringLiteral("\r\n\r\n") +
+        QStringLiteral("időszak: ") + info.tol + QStringLiteral(" - ") + info.ig +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("Ha az aktuális dosszié és a főlap vezérlő paraméterei megegyeznek, akkor "
+                       "indítható a feldolgozás folyamata, de amennyiben eltérést lát ne "
+                       "folytassa a feldolgozást, mert az akár adatvesztést is okozhat !") +
+        QStringLiteral("\r\n\r\n") + QStringLiteral("Indulhat a feldolgozás ?");
+    if (!Dialogs::confirm(question, this))
+        return;
+
+    // The open document is stored first, by the focus change to the first node.
+    if (QTreeWidgetItem* first = frmMain->vstTree->topLevelItem(0)) {
+        frmMain->vstTree->setCurrentItem(first);
+        first->setSelected(true);
+        frmMain->vstTreeClick();
+    }
+    static const QHash<QString, QString> letters = {
+        {QStringLiteral("01"), QStringLiteral("M")}, {QStringLiteral("02"), QStringLiteral("K")},
+        {QStringLiteral("03"), QStringLiteral("P")}, {QStringLiteral("04"), QStringLiteral("T")},
+        {QStringLiteral("05"), QStringLiteral("O")}, {QStringLiteral("06"), QStringLiteral("F")}};
+    CurrentTemplateFolder = AppPaths::path(QStringLiteral("Data\\Orig\\") + letters.value(method)) +
+                            QDir::separator();
+
+    QString problem;
+    {
+        BusyCursor busy;
+        gSzamlalo2->setVisible(true);
+        try {
+            // Every sum first; the workbook is changed once, at the end, or not at all.
+            const QHash<QString, ControllerPosting::Account> accounts =
+                ControllerPosting::SumAccounts(dataFolder, [this](qint64 done, qint64 total) {
+                    setGauge(gSzamlalo2, done, total + total / 10 + 1);
+                });
+            const QList<TreeRow> tree = readTreeRows(dataFolder + QStringLiteral("/treeorig.dbf"));
+            const QList<ControllerPosting::Cell> cells =
+                ControllerPosting::RowCells(tree, accounts, chkEzres->isChecked());
+            problem = ControllerPosting::PostIntoWorkbook(workbook, cells);
+        } catch (const std::exception& e) {
+            problem = QString::fromUtf8(e.what());
+        }
+        setGauge(gSzamlalo2, 1, 1);
+    }
+    if (!problem.isEmpty()) {
+        gSzamlalo2->setVisible(false);
+        Dialogs::error(problem, this);
+        return;
+    }
+    // The pane shows the focused node's document; when that is the summary workbook it
+    // is read again, so that a later save does not put the old figures back.
+    if (const DossierTreeNode* node = NodeRecord(frmMain->vstTree->currentItem()))
+        if (node->NAME.trimmed().compare(QStringLiteral("osszes.vts"), Qt::CaseInsensitive) == 0)
+            frmMain->vstTreeClick();
+    waitMs(1000);
+    Dialogs::information(QStringLiteral("A főlap vezérlő feldolgozása sikeresen befejezödött..."),
+                         this);
+    gSzamlalo2->setVisible(false);
 }
 
 // ---------------------------------------------------------------- the dormant workbook import

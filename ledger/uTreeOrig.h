@@ -91,6 +91,7 @@ public:
     void btnSemaMentesClick();
     void btnSemaNyitasClick();
     void btnKilepesClick();
+    void btnFeldolgozasClick();
     void btnFilterClick();
     void btnFullClick();
     void btnTreeFullExpandClick();

@@ -2,21 +2,24 @@
 // the commands rely on in it, the menu's groups, the tree table's numbering and limit,
 // the archives (members and their order, replacing, a failed pack), and the whole-set
 // replacement of the working tables from an archive.
+#include "common/ArchiveMembers.h"
+#include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/TempDir.h"
 #include "core/AppPaths.h"
 #include "ledger/ControllerAccounts.h"
 #include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
+#include "ledger/ControllerPosting.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/sheet/VtsFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -30,36 +33,6 @@ QStringList sorted(QStringList l)
     for (const QString& s : l)
         b.add(s);
     return b.finish();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<hiányzik>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// The member paths of an archive in the order "7zz l" lists them.
-QStringList members(const QString& archive)
-{
-    QProcess p;
-    p.start(SevenZip::program(), {"l", "-slt", "-p" + FixedArchivePassword, archive});
-    p.waitForFinished(60000);
-    QStringList paths;
-    bool afterHeader = false;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-        if (line.startsWith("----------"))
-            afterHeader = true;
-        else if (afterHeader && line.startsWith("Path = "))
-            paths << line.mid(7).trimmed();
-    }
-    return paths;
 }
 
 } // namespace
@@ -261,7 +234,7 @@ TEST_F(ControllerArchives, ASavedControllerHoldsExactlyTheSevenMembersInOrder)
     writeFile(data + "/treeures.dbf", "épülő fa");
     const QString zs = program.file("Data\\Save\\12_főlap_vezérlő_2026.05.06_10.30.zs");
     ASSERT_EQ(ControllerFiles::Pack(zs), QString());
-    EXPECT_EQ(members(zs), ControllerFiles::Members());
+    EXPECT_EQ(archiveMembers(zs, FixedArchivePassword), ControllerFiles::Members());
 
     // Saving again over the file replaces it.
     makeTables(data, "második");
@@ -269,7 +242,7 @@ TEST_F(ControllerArchives, ASavedControllerHoldsExactlyTheSevenMembersInOrder)
     TempDir out;
     ASSERT_TRUE(Extract7zArchive(zs, out.path()).ok());
     EXPECT_EQ(treeText(out.path()), "második");
-    EXPECT_EQ(members(zs), ControllerFiles::Members());
+    EXPECT_EQ(archiveMembers(zs, FixedArchivePassword), ControllerFiles::Members());
 }
 
 TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
@@ -334,4 +307,160 @@ TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
     ASSERT_TRUE(Pack7zArchive(good, whole.path()).ok());
     EXPECT_EQ(ControllerFiles::ReplaceFromArchive(good, ControllerFiles::Members(), failure), QString());
     EXPECT_EQ(treeText(data), "egész");
+}
+
+// ---------------------------------------------------------------- posting
+
+namespace {
+
+// A controller's lines and marks in `folder`: each line debit, credit, amount; marked
+// numbers get JELOLVE "1".
+void makeLedger(const QString& folder, const QList<std::tuple<const char*, const char*, const char*>>& lines,
+                const QStringList& marked, const QStringList& unmarked = {})
+{
+    DbfTable::createTable(folder + "/fokadat.dbf", TableLayouts::fokadat());
+    DbfTable::createTable(folder + "/fokjel.dbf", TableLayouts::fokjel(), TableLayouts::fokjelTags());
+    DbfTable t;
+    t.setTableName(folder + "/fokadat.dbf");
+    t.open();
+    for (const auto& [d, k, a] : lines) {
+        t.append();
+        t.fieldByName("T_SZAMLA").setAsString(d);
+        t.fieldByName("K_SZAMLA").setAsString(k);
+        t.fieldByName("OSSZEG").setAsString(a);
+        t.post();
+    }
+    t.close();
+    DbfTable m;
+    m.setTableName(folder + "/fokjel.dbf");
+    m.open();
+    for (const QString& n : marked + unmarked) {
+        m.append();
+        m.fieldByName("FOKSZAM").setAsString(n);
+        m.fieldByName("TIPUS").setAsString("s");
+        m.fieldByName("JELOLVE").setAsString(marked.contains(n) ? "1" : "");
+        m.post();
+    }
+    m.close();
+}
+
+} // namespace
+
+TEST(ControllerPosting, RoundsHalvesToTheEvenNeighbour)
+{
+    using ControllerPosting::RoundHalfEven;
+    const struct
+    {
+        qint64 a, b, q;
+    } cases[] = {{1499, 1000, 1},  {1500, 1000, 2},   {2500, 1000, 2},  {3500, 1000, 4},
+                 {-1500, 1000, -2}, {-2500, 1000, -2}, {-1499, 1000, -1}, {50, 100, 0},
+                 {150, 100, 2},    {-50, 100, 0},     {251, 100, 3},    {0, 1000, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.a, c.b), c.q) << c.a << "/" << c.b;
+}
+
+TEST(ControllerPosting, SumsByClassOnBothSidesOnlyForMarkedAccounts)
+{
+    TempDir dir;
+    // 311 debit +, 454 credit +, 911 credit +, 511 debit +; 0, 6, 7 add nothing; the same
+    // account on both sides cancels; 312 is listed but not marked.
+    makeLedger(dir.path(),
+               {{"311", "911", "1000"},
+                {"511", "454", "200.50"},   // 200.5 rounds to 200
+                {"311", "311", "5000"},
+                {"0001", "311", "7"},
+                {"611", "711", "99"},
+                {"312", "911", "1.5"},      // 1.5 rounds to 2
+                {"384", "312", "0.5"},      // 0.5 rounds to 0
+                {"384", "911", "3000000000"}},
+               {"311", "454", "911", "511", "0001", "611", "711", "384"}, {"312"});
+    const auto sums = ControllerPosting::SumAccounts(dir.path());
+    EXPECT_EQ(sums.value("311").sum, 1000 - 7);
+    EXPECT_EQ(sums.value("911").sum, 1000 + 2 + 3000000000LL);
+    EXPECT_EQ(sums.value("511").sum, 200);
+    EXPECT_EQ(sums.value("454").sum, 200);
+    EXPECT_EQ(sums.value("384").sum, 3000000000LL);
+    for (const char* none : {"0001", "611", "711", "312"})
+        EXPECT_EQ(sums.value(none).sum, 0) << none;
+    EXPECT_FALSE(sums.value("312").marked);
+    // The sums stand in the marks table, beyond 32 bits.
+    DbfTable m;
+    m.setTableName(dir.file("fokjel.dbf"));
+    m.open();
+    QStringList stored;
+    for (m.first(); !m.eof(); m.next())
+        stored << m.fieldByName("FOKSZAM").asString() + "=" + m.fieldByName("OSSZEG").asString();
+    m.close();
+    EXPECT_TRUE(stored.contains("911=3000001002")) << stored.join(' ').toStdString();
+    EXPECT_TRUE(stored.contains("312=0"));
+}
+
+TEST(ControllerPosting, EachLeadSheetRowGetsTheTotalOfItsMarkedAccounts)
+{
+    QHash<QString, ControllerPosting::Account> accounts = {
+        {"311", {true, 1499}}, {"312", {true, 1}}, {"313", {false, 500000}},
+        {"911", {true, -1500}}, {"454", {true, 2500}}, {"384", {true, 3000000000LL}}};
+    const QList<ControllerFiles::TreeRow> tree = {
+        {1, "A. főlap", 1, 0},          // a heading with ROW 0 writes nothing
+        {2, "Vevők", 1, 10},
+        {3, "311*Vevő", 1, 10},
+        {3, "312 Vevő B", 1, 10},
+        {3, "313*Nem jelölt", 1, 10},   // listed, no longer marked
+        {2, "Üres sor", 1, 11},         // no accounts: 0
+        {2, "Bevétel", 2, 5},
+        {3, "911*Árbevétel", 2, 5},
+        {2, "Szállítók", 2, 6},
+        {3, "454*Szállító", 2, 6},
+        {2, "Bank", 2, 7},
+        {3, "384*Bank", 2, 7},
+        {2, "Lap nélkül", 0, 9},        // no sheet: passed over
+        {3, "311*Vevő", 0, 9}};
+    using C = ControllerPosting::Cell;
+    auto last = [](const QList<C>& cells) {
+        QMap<QPair<int, int>, qint64> m;
+        for (const C& c : cells)
+            m[{c.sheet, c.row}] = c.value;
+        return m;
+    };
+    const auto whole = last(ControllerPosting::RowCells(tree, accounts, false));
+    EXPECT_EQ(whole, (QMap<QPair<int, int>, qint64>{{{1, 10}, 1500}, {{1, 11}, 0}, {{2, 5}, -1500},
+                                                      {{2, 6}, 2500}, {{2, 7}, 3000000000LL}}));
+    const auto thousands = last(ControllerPosting::RowCells(tree, accounts, true));
+    EXPECT_EQ(thousands, (QMap<QPair<int, int>, qint64>{{{1, 10}, 2}, {{1, 11}, 0}, {{2, 5}, -2},
+                                                          {{2, 6}, 2}, {{2, 7}, 3000000}}));
+}
+
+TEST(ControllerPosting, TheWorkbookIsWrittenOnceOrNotAtAll)
+{
+    TempDir dir;
+    Workbook book;
+    book.setSheetCount(2);
+    book.setFormula(1, 12, 4, "D10+D11");
+    book.setNumber(1, 10, 4, 99);
+    book.setText(1, 1, 1, "Ügyfél neve: Minta");
+    const QString path = dir.file("osszes.vts");
+    VtsFile::write(book, path);
+    const QByteArray before = readFile(path);
+
+    // A missing sheet and a locked cell of a protected book: nothing is written.
+    EXPECT_TRUE(ControllerPosting::PostIntoWorkbook(path, {{1, 10, 5}, {3, 4, 1}})
+                    .contains("nincs 3. munkalap"));
+    EXPECT_EQ(readFile(path), before);
+    Workbook locked = book;
+    locked.setProtection(1, 11, 4, true, false);
+    locked.protection = true;
+    VtsFile::write(locked, path);
+    const QByteArray lockedBytes = readFile(path);
+    EXPECT_TRUE(ControllerPosting::PostIntoWorkbook(path, {{1, 10, 5}, {1, 11, 6}})
+                    .contains("védett"));
+    EXPECT_EQ(readFile(path), lockedBytes);
+
+    VtsFile::write(book, path);
+    EXPECT_EQ(ControllerPosting::PostIntoWorkbook(path, {{1, 10, 0}, {1, 10, 3000000000LL}, {1, 11, -7}}),
+              QString());
+    const Workbook after = VtsFile::read(path);
+    EXPECT_EQ(after.value(1, 10, 4), Value::num(3000000000.0));
+    EXPECT_EQ(after.value(1, 11, 4), Value::num(-7));
+    EXPECT_EQ(after.value(1, 12, 4), Value::num(2999999993.0));   // recalculated
+    EXPECT_EQ(after.value(1, 1, 1), Value::str("Ügyfél neve: Minta"));
 }

@@ -1,6 +1,7 @@
 // The lead-sheet controller window on a small template and a small hand-over file: a new
 // controller, the account menu, assigning and removing accounts, the two views, saving
 // and opening again, and the refusals that keep the tables as they were.
+#include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -117,19 +118,6 @@ const QList<Account> kAccounts = {
     {"K7", "3811", "Pénztár"}};
 const QList<Line> kLines = {{"K1", "K3", "1000"}, {"K2", "K3", "2000"}, {"K4", "K5", "5"},
                             {"K5", "K7", "300"},  {"K6", "K7", "40"}};
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<hiányzik>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList column(const QString& table, const char* field, const QString& index = {},
                    const QString& tag = {})
