@@ -1,0 +1,154 @@
+// A lead-sheet controller built from a large hand-over file, then saved and opened again
+// through the controller window, offscreen, each beside 7zz packing and unpacking the same
+// seven tables alone with the same settings.
+//
+//   bench_controller_files FILE
+//
+// Works in a fresh copy of the shipped Data folder, removed afterwards.
+#include "BenchClock.h"
+#include "core/AppPaths.h"
+#include "core/uDM.h"
+#include "ledger/ControllerFiles.h"
+#include "ledger/uTreeOrig.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/shell/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// The file dialogs answer from a queue; Yes to every question; other boxes printed.
+class Answers : public Dialogs::Handler
+{
+public:
+    QStringList files;
+    QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
+                                        Dialogs::Icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton) override
+    {
+        if (!(buttons & QMessageBox::Yes) && !text.contains(QStringLiteral("sikeresen")) &&
+            !text.contains(QStringLiteral("befejezödött")))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    void notice(QWidget*, const QString&, const QString&, int) override {}
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+    QString folder(QWidget*, const QString&, const QString&) override { return {}; }
+    bool input(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+    int modal(QDialog*) override { return QDialog::Accepted; }
+};
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + '/' + QDir(from).relativeFilePath(src);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(dst);
+        else if (!QFile::copy(src, dst))
+            return false;
+    }
+    return true;
+}
+
+// 7zz alone: the same members, method and password, from the same folder.
+double sevenZipAlone(const QStringList& args, const QString& workDir)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.start(SevenZip::program(), args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "7zz: %s\n", p.readAll().constData());
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_controller_files FILE\n");
+        return 2;
+    }
+    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    QTemporaryDir program;
+    if (!copyTree(QStringLiteral(KESTRO_DATA_DIR), program.filePath(QStringLiteral("Data"))))
+        return 1;
+    AppPaths::setProgramFolder(program.path());
+    const QString data = program.filePath(QStringLiteral("Data"));
+    Answers answers;
+    Dialogs::setHandler(&answers);
+    dm = new Tdm;
+    auto* window = new TfrmTreeOrig;
+    frmTreeOrig = window;
+    QElapsedTimer t;
+
+    if (!ControllerFiles::ResetFromTemplate().isEmpty())
+        return 1;
+    window->PrepareEmpty();
+    t.start();
+    answers.files = {file};
+    window->btnUjSemaClick();
+    const double build = ms(t);
+    qint64 bytes = 0;
+    for (const QString& m : ControllerFiles::Members())
+        bytes += QFileInfo(data + '/' + m).size();
+    std::printf("hand-over file            %8.1f MB\n", QFileInfo(file).size() / 1e6);
+    std::printf("controller tables          %8.1f MB, %lld accounts in the list\n", bytes / 1e6,
+                qlonglong(window->AccountList.size()));
+    std::printf("new controller (read+fill+menu) %8.0f ms\n", build);
+
+    const QString zs = data + QStringLiteral("/Save/bench.zs");
+    answers.files = {zs};
+    t.restart();
+    window->btnSemaMentesClick();
+    const double save = ms(t);
+    const QString alone = data + QStringLiteral("/Save/alone.7z");
+    QStringList packArgs{QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-m0=PPMd"),
+                         QStringLiteral("-mx9"), QStringLiteral("-ms=off"),
+                         QStringLiteral("-p") + FixedArchivePassword, QStringLiteral("-y"), alone};
+    packArgs += ControllerFiles::Members();
+    const double pack = sevenZipAlone(packArgs, data);
+    std::printf("save  %8.0f ms   7zz a alone %8.0f ms   ratio %.2f   (%.1f MB archive)\n", save,
+                pack, save / pack, QFileInfo(zs).size() / 1e6);
+
+    answers.files = {zs};
+    t.restart();
+    window->btnSemaNyitasClick();
+    const double open = ms(t);
+    QTemporaryDir out;
+    const double unpack = sevenZipAlone({QStringLiteral("x"), QStringLiteral("-y"),
+                                         QStringLiteral("-p") + FixedArchivePassword,
+                                         QStringLiteral("-o") + out.path(), zs},
+                                        data);
+    std::printf("open  %8.0f ms   7zz x alone %8.0f ms   ratio %.2f\n", open, unpack, open / unpack);
+
+    frmTreeOrig = nullptr;
+    delete window;
+    delete dm;
+    Dialogs::setHandler(nullptr);
+    return 0;
+}
