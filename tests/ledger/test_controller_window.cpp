@@ -16,6 +16,7 @@
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/sheet/ExcelFiles.h"
+#include "platform/shell/Printers.h"
 #include "workspace/DossierTree.h"
 #include "workspace/uMainState.h"
 
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QStyleOptionMenuItem>
 #include <QLabel>
 #include <QMenu>
@@ -761,4 +763,27 @@ TEST(ControllerShipped, TheShippedTemplateBuildsSavesAndOpensAController)
     frmTreeOrig = nullptr;
     delete dm;
     dm = nullptr;
+}
+
+TEST_F(ControllerWindow, PrintingPutsTheShownTreeOnPaperWithoutAHeader)
+{
+    buildNew();
+    TempDir out;
+    const QString pdf = out.file("fa.pdf");
+    Printers::setPaperDeviceProvider([pdf] { return std::make_unique<QPdfWriter>(pdf); });
+    window->vstTreeOrig->collapseAll();
+    window->vstTreeOrig->expandItem(node("1. Mérleg"));
+    window->ToolButton1Click();
+    Printers::setPaperDeviceProvider(nullptr);
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("1. Mérleg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Vevők"));
+    EXPECT_TRUE(text.contains("2. Eredmény"));
+    // Inside collapsed rows nothing is shown, so nothing is printed; no page heading.
+    EXPECT_FALSE(text.contains("3111 Vevő belföld A"));
+    EXPECT_FALSE(text.contains("oldal"));
+    EXPECT_EQ(dialogs.pending(), 0);
 }
