@@ -3,6 +3,8 @@
 // summary workbooks of the two controlled methods.
 #include "common/ArchiveMembers.h"
 #include "common/TempDir.h"
+#include "data/gen/ControllerTemplate.h"
+#include "data/gen/GenError.h"
 
 #include "platform/archive/ServiceArchive.h"
 #include "platform/dbf/DbfField.h"
@@ -488,4 +490,53 @@ TEST(ControllerData, SampleControllerPostsIntoADossierOfTheTotalCostMethod)
     };
     for (const auto& c : cells)
         EXPECT_EQ(posted.value(c.sheet, c.row, 4).number, c.value) << c.sheet << "." << c.row;
+}
+
+// The chart source is checked when the template is built: a mistake in it stops the build
+// instead of shipping a controller that posts to the wrong place or cuts names.
+TEST(ControllerData, ChartSourceMistakesStopTheBuild)
+{
+    const Workbook book = VtsFile::read(kData + "/Orig/O/osszes.vts");
+    const QList<ControllerTemplate::TreeRow> sheets = ControllerTemplate::leadSheets(book);
+    const struct
+    {
+        const char* how;
+        QString source;
+        const char* message; // part of the error; nullptr: accepted
+    } cases[] = {
+        {"a good chart", "3 | KÖVETELÉSEK\n31 | VEVŐK\n311 | Belföldi vevők | 5.6\n3111 | Forint | \n", nullptr},
+        {"the caption row", "311 | Belföldi vevők | 5.5\n", "is no lead-sheet row"},
+        {"the total row", "311 | Belföldi vevők | 5.14\n", "is no lead-sheet row"},
+        {"a row past the sheet", "311 | Belföldi vevők | 5.40\n", "is no lead-sheet row"},
+        {"a sheet that is no lead sheet", "311 | Belföldi vevők | 19.6\n", "is no lead-sheet row"},
+        {"nested accounts on two rows", "311 | Vevők | 5.6\n3119 | Értékvesztés | 5.11\n", "begins with"},
+        {"a class with a row", "3 | KÖVETELÉSEK | 5.6\n", "class"},
+        {"a name the table would cut", "311 | " + QString(51, QChar(0x151)) + "\n", "1 to 50"},
+        {"a number twice", "311 | Vevők\n311 | Vevők\n", "twice"},
+        {"a malformed row", "311 | Vevők | 5,6\n", "sheet.row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir dir;
+        const QString path = dir.file("foktorzs.txt");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(("# forrás\n" + c.source).toUtf8());
+        }
+        try {
+            const QList<ControllerTemplate::TreeRow> tree =
+                ControllerTemplate::templateTree(sheets, ControllerTemplate::readChart(path));
+            EXPECT_EQ(c.message, nullptr);
+            // The account and its sub-account under the customers' row, nowhere else.
+            QStringList under;
+            for (const auto& r : tree)
+                if (r.level == 3)
+                    under << QStringLiteral("%1.%2 %3").arg(r.sheet).arg(r.row).arg(r.text);
+            EXPECT_EQ(under, QStringList({"5.6 311 Belföldi vevők", "5.6 3111 Forint"}));
+        } catch (const GenError& e) {
+            ASSERT_NE(c.message, nullptr) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
 }
