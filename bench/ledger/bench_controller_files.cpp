@@ -2,13 +2,20 @@
 // through the controller window, offscreen, each beside 7zz packing and unpacking the same
 // seven tables alone with the same settings.
 //
-//   bench_controller_files FILE
+//   bench_controller_files FILE [LINES]
+//
+// Then the posting: the ledger lines repeated up to LINES (default 1,500,000), every
+// account marked, the sums posted into a copy of the shipped "osszes.vts" of method "05".
 //
 // Works in a fresh copy of the shipped Data folder, removed afterwards.
-#include "BenchClock.h"
+#include "bench/BenchData.h"
+#include "bench/BenchClock.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/ControllerFiles.h"
+#include "ledger/ControllerPosting.h"
+#include "platform/dbf/DbfField.h"
+#include "platform/dbf/DbfTable.h"
 #include "ledger/uTreeOrig.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/SevenZip.h"
@@ -21,6 +28,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -53,21 +61,6 @@ public:
     int modal(QDialog*) override { return QDialog::Accepted; }
 };
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + '/' + QDir(from).relativeFilePath(src);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else if (!QFile::copy(src, dst))
-            return false;
-    }
-    return true;
-}
 
 // 7zz alone: the same members, method and password, from the same folder.
 double sevenZipAlone(const QStringList& args, const QString& workDir)
@@ -145,6 +138,72 @@ int main(int argc, char** argv)
                                          QStringLiteral("-o") + out.path(), zs},
                                         data);
     std::printf("open  %8.0f ms   7zz x alone %8.0f ms   ratio %.2f\n", open, unpack, open / unpack);
+
+    // Posting: the lines repeated up to the size asked for, every account marked.
+    const qint64 wanted = argc > 2 ? QString::fromLocal8Bit(argv[2]).toLongLong() : 1'500'000;
+    {
+        DbfTable lines;
+        lines.setTableName(data + QStringLiteral("/fokadat.dbf"));
+        lines.setExclusive(true);
+        lines.open();
+        const int have = lines.recordCount();
+        const int fields = lines.fieldCount();
+        lines.beginBatch();
+        for (qint64 n = have, i = 0; n < wanted; ++n, ++i) {
+            lines.setRecNo(int(i % have) + 1);
+            QVariantList values;
+            for (int f = 0; f < fields; ++f)
+                values << lines.field(f).value();
+            lines.append();
+            for (int f = 0; f < fields; ++f)
+                if (!values[f].isNull())
+                    lines.field(f).setAsString(lines.field(f).type() == FieldType::Numeric
+                                                   ? QString::number(values[f].toDouble(), 'f', 2)
+                                                   : values[f].toString());
+            lines.post();
+        }
+        lines.commitBatch();
+        std::printf("posting: %d ledger lines\n", lines.recordCount());
+        lines.close();
+        DbfTable marks;
+        marks.setTableName(data + QStringLiteral("/fokjel.dbf"));
+        marks.open();
+        for (marks.first(); !marks.eof(); marks.next()) {
+            marks.edit();
+            marks.fieldByName(QStringLiteral("JELOLVE")).setAsString(QStringLiteral("1"));
+            marks.post();
+        }
+        marks.close();
+    }
+    const QString vts = data + QStringLiteral("/osszes_bench.vts");
+    QFile::copy(data + QStringLiteral("/Orig/O/osszes.vts"), vts);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::printf("peak RSS before the posting %.0f MB\n", double(before.ru_maxrss) / 1024.0);
+    t.restart();
+    const auto accounts = ControllerPosting::SumAccounts(data);
+    const double summing = ms(t);
+    QList<ControllerFiles::TreeRow> tree;
+    {
+        DbfTable rows;
+        rows.setTableName(data + QStringLiteral("/treeorig.dbf"));
+        rows.open();
+        for (rows.first(); !rows.eof(); rows.next())
+            tree << ControllerFiles::TreeRow{int(rows.fieldByName(QStringLiteral("LEVEL")).asInt64()),
+                                             rows.fieldByName(QStringLiteral("TEXT")).asString(),
+                                             int(rows.fieldByName(QStringLiteral("SHEET")).asInt64()),
+                                             int(rows.fieldByName(QStringLiteral("ROW")).asInt64())};
+        rows.close();
+    }
+    const auto cells = ControllerPosting::RowCells(tree, accounts, true);
+    const QString problem = ControllerPosting::PostIntoWorkbook(vts, cells);
+    const double writing = ms(t);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("posting: sums %8.0f ms, tree %lld rows and workbook %8.0f ms, total %8.0f ms, "
+                "peak RSS %.0f MB %s\n",
+                summing, qlonglong(tree.size()), writing, summing + writing,
+                double(usage.ru_maxrss) / 1024.0, qPrintable(problem));
 
     frmTreeOrig = nullptr;
     delete window;

@@ -3,6 +3,7 @@
 // the archives (members and their order, replacing, a failed pack), and the whole-set
 // replacement of the working tables from an archive.
 #include "common/ArchiveMembers.h"
+#include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/TempDir.h"
@@ -311,40 +312,6 @@ TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
 
 // ---------------------------------------------------------------- posting
 
-namespace {
-
-// A controller's lines and marks in `folder`: each line debit, credit, amount; marked
-// numbers get JELOLVE "1".
-void makeLedger(const QString& folder, const QList<std::tuple<const char*, const char*, const char*>>& lines,
-                const QStringList& marked, const QStringList& unmarked = {})
-{
-    DbfTable::createTable(folder + "/fokadat.dbf", TableLayouts::fokadat());
-    DbfTable::createTable(folder + "/fokjel.dbf", TableLayouts::fokjel(), TableLayouts::fokjelTags());
-    DbfTable t;
-    t.setTableName(folder + "/fokadat.dbf");
-    t.open();
-    for (const auto& [d, k, a] : lines) {
-        t.append();
-        t.fieldByName("T_SZAMLA").setAsString(d);
-        t.fieldByName("K_SZAMLA").setAsString(k);
-        t.fieldByName("OSSZEG").setAsString(a);
-        t.post();
-    }
-    t.close();
-    DbfTable m;
-    m.setTableName(folder + "/fokjel.dbf");
-    m.open();
-    for (const QString& n : marked + unmarked) {
-        m.append();
-        m.fieldByName("FOKSZAM").setAsString(n);
-        m.fieldByName("TIPUS").setAsString("s");
-        m.fieldByName("JELOLVE").setAsString(marked.contains(n) ? "1" : "");
-        m.post();
-    }
-    m.close();
-}
-
-} // namespace
 
 TEST(ControllerPosting, RoundsHalvesToTheEvenNeighbour)
 {
@@ -364,7 +331,7 @@ TEST(ControllerPosting, SumsByClassOnBothSidesOnlyForMarkedAccounts)
     TempDir dir;
     // 311 debit +, 454 credit +, 911 credit +, 511 debit +; 0, 6, 7 add nothing; the same
     // account on both sides cancels; 312 is listed but not marked.
-    makeLedger(dir.path(),
+    makeControllerLedger(dir.path(),
                {{"311", "911", "1000"},
                 {"511", "454", "200.50"},   // 200.5 rounds to 200
                 {"311", "311", "5000"},

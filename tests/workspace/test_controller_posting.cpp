@@ -3,6 +3,7 @@
 // failed posting that leaves the file as it was, and the pane afterwards.
 #include "MainWindowFixture.h"
 
+#include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
@@ -42,34 +43,11 @@ struct Posting : MainCommands
 
         // The controller as an opened ".zs" leaves it.
         using namespace TableLayouts;
-        DbfTable::createTable(data + "/fokadat.dbf", fokadat());
-        DbfTable::createTable(data + "/fokjel.dbf", fokjel(), fokjelTags());
         DbfTable::createTable(data + "/xml_info.dbf", xmlInfo());
-        DbfTable t;
-        t.setTableName(data + "/fokadat.dbf");
-        t.open();
-        for (auto [d, k, a] : QList<std::tuple<const char*, const char*, const char*>>{
-                 {"311", "911", "1499"}, {"3112", "454", "2000000000"}, {"384", "911", "1.5"},
-                 {"311", "0001", "5"}, {"611", "384", "10"}}) {
-            t.append();
-            t.fieldByName("T_SZAMLA").setAsString(d);
-            t.fieldByName("K_SZAMLA").setAsString(k);
-            t.fieldByName("OSSZEG").setAsString(a);
-            t.post();
-        }
-        t.close();
-        DbfTable m;
-        m.setTableName(data + "/fokjel.dbf");
-        m.open();
-        for (auto [n, mark] : QList<QPair<const char*, const char*>>{
-                 {"311", "1"}, {"3112", "1"}, {"454", "1"}, {"911", "1"}, {"384", ""}, {"0001", "1"}}) {
-            m.append();
-            m.fieldByName("FOKSZAM").setAsString(n);
-            m.fieldByName("TIPUS").setAsString("s");
-            m.fieldByName("JELOLVE").setAsString(mark);
-            m.post();
-        }
-        m.close();
+        makeControllerLedger(data,
+                             {{"311", "911", "1499"}, {"3112", "454", "2000000000"},
+                              {"384", "911", "1.5"}, {"311", "0001", "5"}, {"611", "384", "10"}},
+                             {"311", "3112", "454", "911", "0001"}, {"384"});
         DbfTable x;
         x.setTableName(data + "/xml_info.dbf");
         x.open();
