@@ -426,9 +426,13 @@ void TfrmTreeOrig::buildWindow()
     tool(btnFull, "btnFull", "Teljes tartalomjegyzék (főlapok szerint)",
          QStyle::SP_FileDialogListView);
     btnFull->setEnabled(false);
+    tbTreeControls->addSeparator();
     gSzamlalo2 = new QProgressBar(tbTreeControls);
     gSzamlalo2->setObjectName(QStringLiteral("gSzamlalo2"));
-    gSzamlalo2->setVisible(false);
+    gSzamlalo2->setMaximumWidth(240);
+    // A widget on a toolbar is shown and hidden through its action.
+    m_gaugeAction = tbTreeControls->addWidget(gSzamlalo2);
+    m_gaugeAction->setVisible(false);
     treeBox->addWidget(tbTreeControls);
 
     vstTreeOrig = new QTreeWidget(gbTree);
@@ -1423,7 +1427,7 @@ void TfrmTreeOrig::btnFeldolgozasClick()
     QString problem;
     {
         BusyCursor busy;
-        gSzamlalo2->setVisible(true);
+        m_gaugeAction->setVisible(true);
         try {
             // Every sum first; the workbook is changed once, at the end, or not at all.
             const QHash<QString, ControllerPosting::Account> accounts =
@@ -1440,7 +1444,7 @@ void TfrmTreeOrig::btnFeldolgozasClick()
         setGauge(gSzamlalo2, 1, 1);
     }
     if (!problem.isEmpty()) {
-        gSzamlalo2->setVisible(false);
+        m_gaugeAction->setVisible(false);
         Dialogs::error(problem, this);
         return;
     }
@@ -1452,7 +1456,7 @@ void TfrmTreeOrig::btnFeldolgozasClick()
     waitMs(1000);
     Dialogs::information(QStringLiteral("A főlap vezérlő feldolgozása sikeresen befejezödött..."),
                          this);
-    gSzamlalo2->setVisible(false);
+    m_gaugeAction->setVisible(false);
 }
 
 // ---------------------------------------------------------------- the dormant workbook import

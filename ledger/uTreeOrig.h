@@ -141,6 +141,7 @@ private:
     void setGauge(QProgressBar* gauge, qint64 position, qint64 maximum);
 
     bool m_readDone = false;
+    QAction* m_gaugeAction = nullptr; // gSzamlalo2's place on the toolbar
     class AccountMenuStyle* m_menuStyle = nullptr;
 };
 

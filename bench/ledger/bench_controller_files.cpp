@@ -8,7 +8,7 @@
 // account marked, the sums posted into a copy of the shipped "osszes.vts" of method "05".
 //
 // Works in a fresh copy of the shipped Data folder, removed afterwards.
-#include "bench/BenchData.h"
+#include "BenchFolder.h"
 #include "bench/BenchClock.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
@@ -33,7 +33,7 @@
 namespace {
 
 // The file dialogs answer from a queue; Yes to every question; other boxes printed.
-class Answers : public Dialogs::Handler
+class Answers : public UnattendedDialogs
 {
 public:
     QStringList files;
@@ -46,21 +46,16 @@ public:
             std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
     }
-    void notice(QWidget*, const QString&, const QString&, int) override {}
     QString openFile(QWidget*, const QString&, const QString&, const QString&) override
     {
         return files.isEmpty() ? QString() : files.takeFirst();
     }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&) override
     {
         return files.isEmpty() ? QString() : files.takeFirst();
     }
-    QString folder(QWidget*, const QString&, const QString&) override { return {}; }
-    bool input(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
     int modal(QDialog*) override { return QDialog::Accepted; }
 };
-
 
 // 7zz alone: the same members, method and password, from the same folder.
 double sevenZipAlone(const QStringList& args, const QString& workDir)

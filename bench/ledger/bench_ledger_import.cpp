@@ -6,7 +6,6 @@
 //
 // Without --program-folder the import goes into a fresh copy of the shipped Data folder
 // in a temporary folder, which is removed afterwards; with it the tables stay in DIR.
-#include "bench/BenchData.h"
 #include "core/AppPaths.h"
 #include "ledger/LedgerImport.h"
 
@@ -69,6 +68,21 @@ double selfPeakMb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + '/' + QDir(from).relativeFilePath(src);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(dst);
+        } else if (!QFile::copy(src, dst)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 const char* gaugeName(LedgerGauge g)
 {

@@ -5,7 +5,6 @@
 //   bench_ledger_window FILE
 //
 // The tables go into fresh copies of the shipped Data folder, removed afterwards.
-#include "bench/BenchData.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/LedgerImport.h"
@@ -52,6 +51,21 @@ public:
     double modalAt = -1;
 };
 
+bool copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + '/' + QDir(from).relativeFilePath(src);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(dst);
+        else if (!QFile::copy(src, dst))
+            return false;
+    }
+    return true;
+}
 
 double peakMb()
 {

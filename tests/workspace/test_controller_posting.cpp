@@ -146,6 +146,7 @@ TEST_F(Posting, NoLeavesTheWorkbookAndYesWritesEveryRowsTotal)
     EXPECT_EQ(cell(2, 6), 2000000.0);
     EXPECT_EQ(CurrentTemplateFolder, program.file("Data\\Orig\\O") + '/');
     EXPECT_TRUE(frmMain->DossierOpen());
+    EXPECT_FALSE(frmTreeOrig->gSzamlalo2->isVisibleTo(frmTreeOrig));
 }
 
 TEST_F(Posting, AFailedPostingLeavesTheWorkbookByteIdentical)
