@@ -160,14 +160,6 @@ int iconIndex(const TemplateTreeNode& rec, bool expanded)
     return index;
 }
 
-QString withoutAmpersand(QString s)
-{
-    const qsizetype amp = s.indexOf(u'&');
-    if (amp >= 0)
-        s.remove(amp, 1);
-    return s;
-}
-
 // Opens a table of "Data\" by full path, exclusively when it is to be rewritten.
 void openTable(DbfTable& t, const QString& path, const QString& index = {},
                const QString& tag = {})
@@ -327,8 +319,8 @@ QSet<int> markedPositions(const QString& folder, const QStringList& list, bool a
     }
     QSet<int> positions;
     for (int j = 0; j < list.size(); ++j) {
-        // The caption's number: every "*" a blank, the first "&" gone, up to the first blank.
-        QString caption = withoutAmpersand(QString(list[j]).replace(u'*', u' ')).trimmed();
+        // The caption's number: every "*" a blank, up to the first blank.
+        const QString caption = QString(list[j]).replace(u'*', u' ').trimmed();
         const qsizetype blank = caption.indexOf(u' ');
         const QString n = blank >= 0 ? caption.left(blank) : caption;
         if (marked.contains(n))
@@ -773,8 +765,10 @@ void TfrmTreeOrig::AccountMenuItemDraw(QPainter* painter, const QStyleOptionMenu
         name = caption;
     } else {
         const qsizetype at = star ? caption.indexOf(u'*') : caption.indexOf(u' ');
-        number = withoutAmpersand(at >= 0 ? caption.left(at) : caption);
-        name = withoutAmpersand(at >= 0 ? caption.mid(at + 1) : QString());
+        // A menu of ours adds no accelerator marks, so an "&" belongs to the account's
+        // own text ("&amp;" of a hand-over file) and is drawn as it stands.
+        number = at >= 0 ? caption.left(at) : caption;
+        name = at >= 0 ? caption.mid(at + 1) : QString();
     }
     const int width = number.trimmed().size() == 1 ? 15 : 60;
     const QColor grey(128, 128, 128);
@@ -869,7 +863,7 @@ void TfrmTreeOrig::AccountMenuItemClick(QAction* item)
     auto addAccount = [&](const QString& text) {
         auto* node = new TemplateTreeItem;
         node->rec.LEVEL = 3;
-        node->rec.TEXT = withoutAmpersand(text).trimmed().left(200);
+        node->rec.TEXT = text.trimmed().left(200);
         node->rec.SHEET = rowRec->SHEET;
         node->rec.ROW = rowRec->ROW;
         row->addChild(node);
@@ -878,7 +872,9 @@ void TfrmTreeOrig::AccountMenuItemClick(QAction* item)
     };
     vstTreeOrig->setUpdatesEnabled(false);
     try {
-        QTreeWidgetItem* added = addAccount(item->text());
+        // The list's own entry: the item's text may carry an "&" that a menu would take
+        // for an accelerator mark.
+        QTreeWidgetItem* added = addAccount(AccountList.value(p, item->text()));
         vstTreeOrig->setCurrentItem(added);
         const QString text = TemplateNodeRecord(added)->TEXT;
         const QString number = AccountNumber(text);

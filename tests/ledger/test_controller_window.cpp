@@ -116,7 +116,7 @@ QByteArray handOver(const QList<Account>& accounts, const QList<Line>& lines,
 const QList<Account> kAccounts = {
     {"K1", "3111", "Vevő belföld A"}, {"K2", "3112", "Vevő belföld B"},
     {"K3", "911", "Belföldi árbevétel"}, {"K4", "0001", "Technikai"},
-    {"K5", "511", "Anyagköltség"},     {"K6", "611", "Üzemi költséghely"},
+    {"K5", "511", "Anyag &amp; eszköz"},     {"K6", "611", "Üzemi költséghely"},
     {"K7", "3811", "Pénztár"}};
 const QList<Line> kLines = {{"K1", "K3", "1000"}, {"K2", "K3", "2000"}, {"K4", "K5", "5"},
                             {"K5", "K7", "300"},  {"K6", "K7", "40"}};
@@ -330,7 +330,7 @@ TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesR
               (QStringList{"0001*Technikai", "3 Követelések", "31 Vevők", "311 Belföldi vevők",
                            "3111*Vevő belföld A", "3112*Vevő belföld B", "3119 Egyéb vevők",
                            "38 Pénzeszközök", "381 Pénztár", "3811*Pénztár", "5 Költségnemek",
-                           "51 Anyagköltség", "511*Anyagköltség", "6 Költséghelyek",
+                           "51 Anyagköltség", "511*Anyag &amp; eszköz", "6 Költséghelyek",
                            "611*Üzemi költséghely", "7 Költségviselők", "9 Bevételek",
                            "91 Belföldi árbevétel", "911*Belföldi árbevétel"}));
     // Marked: what the template places (311, 3111) and the run of accounts with postings
@@ -364,7 +364,7 @@ TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesR
     QStringList five;
     for (QAction* a : window->pmFokonyv->actions()[2]->menu()->actions())
         five << a->text();
-    EXPECT_EQ(five, (QStringList{"51 Anyagköltség", "511*Anyagköltség", "611*Üzemi költséghely"}));
+    EXPECT_EQ(five, (QStringList{"51 Anyagköltség", "511*Anyag &amp; eszköz", "611*Üzemi költséghely"}));
 }
 
 TEST_F(ControllerWindow, ANoOrARefusedFileKeepsTheControllerAsItWas)
@@ -463,6 +463,15 @@ TEST_F(ControllerWindow, AssigningTakesTheFreeSubAccountsAndRemovingGivesOneBack
     EXPECT_EQ(node("4711 Ismeretlen"), nullptr);
     EXPECT_EQ(marks(data), before);
 
+    // An "&" of the account's own name is kept: the node finds its entry again.
+    popupOn("Anyag");
+    window->AccountMenuItemClick(item("511*Anyag &amp; eszköz"));
+    EXPECT_NE(node("511*Anyag &amp; eszköz"), nullptr);
+    EXPECT_FALSE(item("511*Anyag &amp; eszköz")->isEnabled());
+    popupOn("511*Anyag &amp; eszköz");
+    window->Fknyviszmtrlse1Click();
+    EXPECT_TRUE(item("511*Anyag &amp; eszköz")->isEnabled());
+
     // Headings and empty space open nothing.
     EXPECT_EQ(popupOn("1. Mérleg"), nullptr);
     EXPECT_EQ(window->vstTreeOrigContextPopup(QPoint(5, 5000)), nullptr);
@@ -477,7 +486,7 @@ TEST_F(ControllerWindow, TheFilteredViewRefusesEditingAndASaveInItKeepsTheWholeT
     window->btnFilterClick();
     EXPECT_EQ(tree(), (QStringList{"1:1. Mérleg", "2:Vevők", "3:3111*Vevő belföld A",
                                    "3:3112*Vevő belföld B", "2:Pénzeszközök", "1:2. Eredmény",
-                                   "2:Árbevétel", "2:Anyag", "3:511*Anyagköltség"}));
+                                   "2:Árbevétel", "2:Anyag", "3:511*Anyag &amp; eszköz"}));
     EXPECT_FALSE(window->btnFilter->isEnabled());
     EXPECT_TRUE(window->btnFull->isEnabled());
     EXPECT_EQ(popupOn("Anyag"), nullptr);
@@ -507,7 +516,7 @@ TEST_F(ControllerWindow, ASavedControllerOpensWithTheSameTreeAndExactlyTheMarked
 {
     buildNew();
     popupOn("Anyag");
-    window->AccountMenuItemClick(item("511*Anyagköltség"));
+    window->AccountMenuItemClick(item("511*Anyag &amp; eszköz"));
     popupOn("3112*Vevő belföld B");
     window->Fknyviszmtrlse1Click();
     const QStringList shown = tree();
@@ -541,7 +550,7 @@ TEST_F(ControllerWindow, ASavedControllerOpensWithTheSameTreeAndExactlyTheMarked
     EXPECT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
     EXPECT_EQ(tree(), shown);
     EXPECT_EQ(disabledItems(),
-              (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A", "511*Anyagköltség"}));
+              (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A", "511*Anyag &amp; eszköz"}));
     EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
     EXPECT_TRUE(window->btnSemaMentes->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | Minta Kft. (2027-01-15T10:00:00)");
