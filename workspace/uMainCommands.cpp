@@ -20,6 +20,7 @@
 #include "core/uSave.h"
 #include "core/uTorzsek.h"
 #include "ledger/uFokarton.h"
+#include "ledger/ControllerFiles.h"
 #include "ledger/uTreeOrig.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/ftp/ServiceFtp.h"
@@ -475,57 +476,13 @@ void TfrmMain::gombClick()
 
 namespace {
 
-// The controller's working tables, as the empty template holds them.
-const char* const kControllerFiles[] = {"fokadat.dbf", "foktorzs.dbf", "foktorzs.mdx",
-                                        "fokjel.dbf",  "fokjel.mdx",   "treeorig.dbf",
-                                        "xml_info.dbf"};
-
-// The file of `folder` whose name matches ignoring case; empty when there is none.
-QString findIgnoringCase(const QString& folder, const QString& name)
-{
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        if (fi.fileName().compare(name, Qt::CaseInsensitive) == 0)
-            return fi.filePath();
-    return {};
-}
-
 // Replaces the controller's tables by those of the empty template. The template is
-// unpacked aside first; the tables in use are replaced only when all seven came out, so
-// a missing or damaged template leaves them as they were. Returns the error to show, or
-// an empty text.
+// unpacked beside "Data" first and the tables in use are replaced as one set only when
+// every member came out, so a missing or damaged template leaves them as they were.
+// Returns the error to show, or an empty text.
 QString ResetControllerTables()
 {
-    const QString archive = AppPaths::path(QStringLiteral("Data\\Save\\orig_sema.7z"));
-    const QString data = AppPaths::path(QStringLiteral("Data"));
-    const QString failure = QStringLiteral(
-        "A főlap vezérlők üres sablonja (Data\\Save\\orig_sema.7z) hiányzik vagy sérült, a "
-        "funkció nem indítható...");
-    if (!QFileInfo(archive).isFile())
-        return failure;
-    QTemporaryDir aside(data + QStringLiteral("/orig_sema_XXXXXX"));
-    if (!aside.isValid())
-        return failure;
-    const ArchiveResult r = Extract7zArchive(archive, aside.path());
-    QStringList extracted;
-    for (const char* name : kControllerFiles) {
-        const QString f = findIgnoringCase(aside.path(), QString::fromLatin1(name));
-        if (!r.ok() || f.isEmpty())
-            return r.ok() ? failure : failure + QStringLiteral("\r\n\r\n") + r.text;
-        extracted << f;
-    }
-    for (int i = 0; i < extracted.size(); ++i) {
-        const QString name = QString::fromLatin1(kControllerFiles[i]);
-        const QString existing = findIgnoringCase(data, name);
-        if (!existing.isEmpty() && existing != data + '/' + name)
-            QFile::remove(existing);
-        std::error_code ec;
-        // A rename over the old file: no moment without the table.
-        std::filesystem::rename(extracted[i].toStdString(), (data + '/' + name).toStdString(),
-                                ec);
-        if (ec)
-            return failure + QStringLiteral("\r\n\r\n") + QString::fromStdString(ec.message());
-    }
-    return {};
+    return ControllerFiles::ResetFromTemplate();
 }
 
 } // namespace
@@ -550,8 +507,10 @@ void TfrmMain::ToolButton43Click()
         Dialogs::error(problem, this);
         return;
     }
-    if (frmTreeOrig)
+    if (frmTreeOrig) {
+        frmTreeOrig->PrepareEmpty();
         Dialogs::modal(frmTreeOrig);
+    }
 }
 
 void TfrmMain::ToolButton27Click()

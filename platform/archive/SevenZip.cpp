@@ -166,9 +166,36 @@ bool SevenZip::add()
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
     const bool relative = !bare && !AddRootDir.isEmpty();
-    QByteArray listText;
+    // 7zz sorts the names of one run. To keep the list's order the files go in under
+    // numbered names (hard links, else copies, in the work folder), which sort as listed,
+    // and get their own names back by a rename inside the archive, which rewrites only its
+    // header.
+    bool numbered = AddOptions.testFlag(AddKeepListOrder) && list.items.size() > 1;
     for (const PackItem& item : list.items)
-        listText += (relative ? item.stored : item.source).toUtf8() + '\n';
+        numbered = numbered && !item.isFolder;
+    const QString orderDir = work.filePath(QStringLiteral("order"));
+    QStringList renames;
+    QByteArray listText;
+    if (numbered) {
+        if (!QDir().mkpath(orderDir))
+            return fail(SevenZipError::General,
+                        QStringLiteral("a könyvtár nem hozható létre: %1").arg(orderDir));
+        for (size_t i = 0; i < list.items.size(); ++i) {
+            const QString name = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+            const QString linked = orderDir + QLatin1Char('/') + name;
+            std::error_code ec;
+            std::filesystem::create_hard_link(fsPath(list.items[i].source), fsPath(linked), ec);
+            if (ec && !QFile::copy(list.items[i].source, linked))
+                return fail(SevenZipError::General,
+                            QStringLiteral("a fájl nem másolható: %1")
+                                .arg(QDir::toNativeSeparators(list.items[i].source)));
+            listText += name.toUtf8() + '\n';
+            renames << name << (bare ? QFileInfo(list.items[i].source).fileName() : list.items[i].stored);
+        }
+    } else {
+        for (const PackItem& item : list.items)
+            listText += (relative ? item.stored : item.source).toUtf8() + '\n';
+    }
     const QString listFile = work.filePath(QStringLiteral("files.lst"));
     {
         QFile f(listFile);
@@ -196,13 +223,27 @@ bool SevenZip::add()
          << QStringLiteral("-i@") + listFile << QStringLiteral("--") << tempArchive;
 
     emit OnPreProgress(list.totalBytes);
-    const RunResult r = run(args, relative ? QFileInfo(AddRootDir).absoluteFilePath() : QString(),
-                            list.totalBytes, input);
+    const QString workDir = numbered ? orderDir
+                            : relative ? QFileInfo(AddRootDir).absoluteFilePath()
+                                       : QString();
+    const RunResult r = run(args, workDir, list.totalBytes, input);
     if (!r.started)
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
     if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
         const int code = SevenZipError::classify(r.output, 0);
         return fail(code, r.output.trimmed());
+    }
+    if (numbered) {
+        QStringList rn{QStringLiteral("rn")};
+        if (!Password.isEmpty())
+            rn << (PasswordOnStdin ? QStringLiteral("-p") : QStringLiteral("-p") + Password);
+        rn << QStringLiteral("-y") << QStringLiteral("-scsUTF-8") << QStringLiteral("--")
+           << tempArchive << renames;
+        const RunResult n = run(rn, QString(), 0, PasswordOnStdin ? input : QByteArray());
+        if (!n.started)
+            return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + n.startError);
+        if (n.exitCode != 0)
+            return fail(SevenZipError::classify(n.output, 0), n.output.trimmed());
     }
 
     std::error_code ec;

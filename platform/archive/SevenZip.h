@@ -27,6 +27,8 @@ public:
     enum AddOption {
         AddRecurseDirs = 0x1,        // wildcard entries take sub-folders too
         AddStoreOnlyFilename = 0x2,  // members carry the bare file name
+        // Members keep the order of the list (files only), which 7zz would sort by name.
+        AddKeepListOrder = 0x4,
     };
     Q_DECLARE_FLAGS(AddOptionSet, AddOption)
     enum ExtractOption {

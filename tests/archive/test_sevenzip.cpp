@@ -513,3 +513,36 @@ TEST(SevenZip, MemberListingShowsWhatAnArchiveHoldsWithoutUnpacking)
         EXPECT_TRUE(members.empty());
     }
 }
+
+TEST(SevenZip, KeepingTheListOrderStoresTheMembersAsListed)
+{
+    TempDir tmp;
+    const QStringList names = {"zeta.dbf", "alfa.dbf", "sub/beta.mdx", "Éva.txt"};
+    for (const QString& n : names)
+        tmp.write("root/" + n, n.toUtf8());
+    for (bool stdinPassword : {false, true}) {
+        SCOPED_TRACE(stdinPassword ? "password on stdin" : "password argument");
+        SevenZip zip;
+        zip.SZFileName = tmp.file("rend.7z");
+        zip.Password = "titok";
+        zip.PasswordOnStdin = stdinPassword;
+        zip.AddOptions = SevenZip::AddKeepListOrder;
+        zip.AddRootDir = tmp.file("root");
+        for (const QString& n : names)
+            zip.Files << tmp.file("root/" + n);
+        ASSERT_TRUE(zip.add()) << zip.errText().toStdString();
+        std::vector<ArchiveMember> members;
+        SevenZip list;
+        list.SZFileName = zip.SZFileName;
+        list.Password = "titok";
+        ASSERT_TRUE(list.listMembers(members));
+        QStringList stored;
+        for (const ArchiveMember& m : members)
+            stored << m.path;
+        EXPECT_EQ(stored, names);
+        TempDir out;
+        ASSERT_TRUE(Extract7zArchive(zip.SZFileName, out.path(), "titok").ok());
+        EXPECT_EQ(readTree(out.path()), readTree(tmp.file("root")));
+        EXPECT_FALSE(leftoverWorkFolders(tmp.path()));
+    }
+}

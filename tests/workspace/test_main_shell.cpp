@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "ftp/FtpTestServer.h"
+#include "ledger/ControllerFiles.h"
+#include "ledger/uTreeOrig.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/ftp/ServiceFtp.h"
 #include "platform/shell/DesktopApps.h"
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -438,14 +442,17 @@ TEST_F(MainShell, TheExitFetchesTheUpdaterAndKeepsThePreviousOne)
 TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
 {
     const QStringList tables = {"fokadat.dbf", "foktorzs.dbf", "foktorzs.mdx", "fokjel.dbf",
-                                "fokjel.mdx", "treeorig.dbf", "xml_info.dbf"};
+                                "fokjel.mdx", "treeorig.dbf", "xml_info.dbf", "treeures.dbf"};
     const QString data = program.file("Data");
     const QString archive = program.file("Data\\Save\\orig_sema.7z");
-    // An archive of the given members, each holding "ures <name>".
+    // An archive of the given members, each holding "ures <name>"; its tree is a real
+    // table, which the window shows.
     auto makeTemplate = [&](const QStringList& members) {
         TempDir src;
         for (const QString& m : members)
             writeFile(src.file(m), "ures " + m.toUtf8());
+        if (members.contains("treeorig.dbf"))
+            ControllerFiles::WriteTree(src.file("treeorig.dbf"), {{1, "ures főlap", 1, 0}});
         QFile::remove(archive);
         ASSERT_TRUE(Pack7zArchive(archive, src.path()).ok());
     };
@@ -480,9 +487,22 @@ TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
             dialogs.answerModal(rejected);
         frmMain->ToolButton43->click();
         EXPECT_EQ(modalsOf("frmTreeOrig"), c.good ? 1 : 0);
-        for (const QString& t : tables)
+        for (const QString& t : tables) {
+            if (t == "treeorig.dbf" && c.good)
+                continue;
             EXPECT_EQ(readFile(data + "/" + t), (c.good ? "ures " : "munka ") + t.toUtf8())
                 << t.toStdString();
+        }
+        if (c.good) {
+            // The window opens empty: the template's tree, nothing to edit yet.
+            EXPECT_EQ(frmTreeOrig->windowTitle(), "Főlap vezérlők müveletei");
+            EXPECT_EQ(frmTreeOrig->StatusPanels[3]->text(), "");
+            ASSERT_EQ(frmTreeOrig->vstTreeOrig->topLevelItemCount(), 1);
+            EXPECT_EQ(frmTreeOrig->vstTreeOrig->topLevelItem(0)->text(0), "ures főlap");
+            EXPECT_FALSE(frmTreeOrig->vstTreeOrig->isEnabled());
+            EXPECT_FALSE(frmTreeOrig->btnSemaMentes->isEnabled());
+            EXPECT_FALSE(frmTreeOrig->btnFeldolgozas->isEnabled());
+        }
         if (!c.good) {
             ASSERT_EQ(dialogs.messages().size(), 1);
             EXPECT_EQ(dialogs.last().title, "Hiba");

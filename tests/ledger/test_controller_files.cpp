@@ -1,0 +1,433 @@
+// The lead-sheet controller without its window: the order of the account list and what
+// the commands rely on in it, the menu's groups, the tree table's numbering and limit,
+// the archives (members and their order, replacing, a failed pack), and the whole-set
+// replacement of the working tables from an archive.
+#include "common/ArchiveMembers.h"
+#include "common/ControllerTables.h"
+#include "common/FileBytes.h"
+#include "common/ProgramFolder.h"
+#include "common/TempDir.h"
+#include "core/AppPaths.h"
+#include "ledger/ControllerAccounts.h"
+#include "core/TableLayouts.h"
+#include "ledger/ControllerFiles.h"
+#include "ledger/ControllerPosting.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfField.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/sheet/VtsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace ControllerAccounts;
+
+namespace {
+
+QStringList sorted(QStringList l)
+{
+    ListBuilder b;
+    for (const QString& s : l)
+        b.add(s);
+    return b.finish();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the account list
+
+TEST(ControllerAccountList, OrdersNumbersFirstThenBlankBeforeStarThenHungarianNames)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+    } before[] = {
+        {"31 Vevők", "311 Belföldi vevők"},          // a number before its extensions
+        {"311*Vevők", "3111 Belföldi vevők A"},      // with "*" too
+        {"3 Követelések", "31 Vevők"},               // the class before its accounts
+        {"311 Vevők", "311*Vevők"},                  // the chart's form right before "*"
+        {"311 Zeta", "311*Alfa"},                    // whatever the names
+        {"3119*Egyéb", "312 Szállítók"},             // the run of 311 ends before 312
+        {"311*Cukor", "311*Csoki"},                  // "cs" after every "c"
+        {"311*ábra", "311*Bálna"},                   // accents and case do not count first
+        {"0001*Technikai", "1 Befektetett eszközök"},
+    };
+    for (const auto& c : before) {
+        SCOPED_TRACE(std::string(c.a) + " < " + c.b);
+        EXPECT_LT(Compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), 0);
+        EXPECT_GT(Compare(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), 0);
+    }
+    EXPECT_EQ(Compare("311*Vevők", "311*VEVŐK"), 0);
+}
+
+TEST(ControllerAccountList, SubAccountsFollowTheirAccountInOneRunWhateverTheInputOrder)
+{
+    // Random numbers made of few digits, so prefixes are common, with both forms.
+    QRandomGenerator rng(7);
+    QStringList input;
+    const QStringList names = {"Áru", "alfa", "Cukor", "Csoki", "zeta", "Éden", "ötös"};
+    for (int i = 0; i < 400; ++i) {
+        QString number;
+        const int len = 1 + rng.bounded(4);
+        for (int k = 0; k < len; ++k)
+            number += QChar(u'1' + rng.bounded(3));
+        const QString name = names[rng.bounded(names.size())];
+        input << (rng.bounded(2) ? PostingsEntry(number, name) : ChartEntry(number, name));
+    }
+    QStringList list;
+    for (const QString& e : input)
+        list << e;
+    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return Compare(a, b) < 0; });
+    for (int i = 0; i < list.size(); ++i) {
+        const QString n = AccountNumber(list[i]);
+        // Every later entry whose number extends n stands in the run right after i.
+        int j = i + 1;
+        while (j < list.size() && AccountNumber(list[j]).startsWith(n))
+            ++j;
+        for (int k = j; k < list.size(); ++k) {
+            ASSERT_FALSE(AccountNumber(list[k]).startsWith(n))
+                << list[i].toStdString() << " / " << list[k].toStdString();
+        }
+        // The chart's form of a number comes right before its forms with "*".
+        if (list[i].contains(' ') && !list[i].contains('*')) {
+            for (int k = 0; k < i; ++k) {
+                ASSERT_FALSE(AccountNumber(list[k]) == n && list[k].contains('*'))
+                    << list[k].toStdString() << " before " << list[i].toStdString();
+            }
+        }
+    }
+}
+
+TEST(ControllerAccountList, AnAccountWithPostingsStandsOnceInItsStarForm)
+{
+    const QStringList list = sorted({"311*Vevők belföld", "311 Vevők", "311*Vevők belföld",
+                                     "312*Szállító", "312*SZÁLLÍTÓ", "31 Vevők", "3 Követelések",
+                                     "3111 Belföldi vevő A", "3111*Belföldi vevő A"});
+    EXPECT_EQ(list, (QStringList{"3 Követelések", "31 Vevők", "311*Vevők belföld",
+                                 "3111*Belföldi vevő A", "312*Szállító"}));
+}
+
+TEST(ControllerAccountList, TheAccountNumberOfAText)
+{
+    const struct
+    {
+        const char* text;
+        const char* number;
+    } cases[] = {{"311*Vevők belföld", "311"}, {"311 Vevők * belföld", "311 Vevők"},
+                 {" 311 Vevők", "311"},        {"5", "5"},
+                 {"311*", "311"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AccountNumber(QString::fromUtf8(c.text)), QString::fromUtf8(c.number)) << c.text;
+}
+
+// ---------------------------------------------------------------- the menu's groups
+
+TEST(ControllerMenu, ClassesSixAndSevenJoinFiveAndEarlyAccountsGetTheirOwnGroup)
+{
+    const QStringList list = sorted({"0001*Technikai számla", "5 Költségnemek", "51*Anyag",
+                                     "6 Költséghelyek", "61*Üzem", "7 Költségviselők", "71 Termék",
+                                     "8 Ráfordítások", "81*Eladott áruk", "9 Bevételek"});
+    auto captionOf = [&](const MenuGroup& g) {
+        return g.classEntry < 0 ? CatchAllCaption() : list[g.classEntry];
+    };
+    auto accountsOf = [&](const MenuGroup& g) {
+        QStringList l;
+        for (int j : g.accounts)
+            l << list[j];
+        return l;
+    };
+    const QList<MenuGroup> groups = MenuLayout(list);
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(captionOf(groups[0]), CatchAllCaption());
+    EXPECT_EQ(accountsOf(groups[0]), QStringList{"0001*Technikai számla"});
+    EXPECT_EQ(captionOf(groups[1]), "5 Költségnemek");
+    EXPECT_EQ(accountsOf(groups[1]), (QStringList{"51*Anyag", "61*Üzem", "71 Termék"}));
+    EXPECT_EQ(captionOf(groups[2]), "8 Ráfordítások");
+    EXPECT_EQ(captionOf(groups[3]), "9 Bevételek");
+    EXPECT_TRUE(groups[3].accounts.isEmpty());
+
+    // The workbook import gives every class its group.
+    const QList<MenuGroup> every = MenuLayout(list, true);
+    ASSERT_EQ(every.size(), 6);
+    EXPECT_EQ(captionOf(every[2]), "6 Költséghelyek");
+    EXPECT_EQ(accountsOf(every[2]), QStringList{"61*Üzem"});
+}
+
+TEST(ControllerMenu, NoFixedLimitOnTheNumberOfAccounts)
+{
+    ListBuilder b;
+    b.add("4 Források");
+    for (int i = 0; i < 3000; ++i)
+        b.add(PostingsEntry(QString::number(400000 + i), "Szállító"));
+    const QStringList list = b.finish();
+    const QList<MenuGroup> groups = MenuLayout(list);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].accounts.size(), 3000);
+    EXPECT_EQ(groups[0].accounts.last(), 3000);
+}
+
+TEST(ControllerMenu, TheNumbersATreePlacesUnderItsRows)
+{
+    const QSet<QString> p = TreeNumberPrefixes({"311 Vevők", "38 Pénzeszközök", "Árbevétel",
+                                                "911*Belföld"});
+    EXPECT_EQ(p, (QSet<QString>{"311 ", "38 "}));
+}
+
+// ---------------------------------------------------------------- tables and archives
+
+class ControllerArchives : public ::testing::Test
+{
+protected:
+    ProgramFolder program;
+    QString data = program.file("Data");
+
+    // The seven working tables, each a real table with one recognisable row.
+    void makeTables(const QString& folder, const QString& tag)
+    {
+        using namespace TableLayouts;
+        DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
+        DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
+        DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
+        DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
+        ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
+    }
+    QString treeText(const QString& folder)
+    {
+        DbfTable t;
+        t.setTableName(folder + "/treeorig.dbf");
+        t.open();
+        t.first();
+        const QString s = t.eof() ? QString() : t.fieldByName("TEXT").asString();
+        t.close();
+        return s;
+    }
+};
+
+TEST_F(ControllerArchives, TheTreeIsNumberedInStepsOfTenAndRefusedAboveNineThousandNodes)
+{
+    const QString path = data + "/treeorig.dbf";
+    ControllerFiles::WriteTree(path, {{1, "A", 1, 0}, {2, "B", 1, 10}, {3, "311*Vevők", 1, 10}});
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    QStringList ids;
+    for (t.first(); !t.eof(); t.next())
+        ids << t.fieldByName("ID").asString();
+    t.close();
+    EXPECT_EQ(ids, (QStringList{"10000", "10010", "10020"}));
+
+    QList<ControllerFiles::TreeRow> many(ControllerFiles::MaxTreeNodes, {2, "Sor", 1, 1});
+    ControllerFiles::WriteTree(path, many); // 10000 .. 99990 fit
+    const QByteArray before = readFile(path);
+    many << ControllerFiles::TreeRow{2, "Egy sorral több", 1, 2};
+    EXPECT_THROW(ControllerFiles::WriteTree(path, many), DbfError);
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST_F(ControllerArchives, ASavedControllerHoldsExactlyTheSevenMembersInOrder)
+{
+    makeTables(data, "első");
+    writeFile(data + "/treeures.dbf", "épülő fa");
+    const QString zs = program.file("Data\\Save\\12_főlap_vezérlő_2026.05.06_10.30.zs");
+    ASSERT_EQ(ControllerFiles::Pack(zs), QString());
+    EXPECT_EQ(archiveMembers(zs, FixedArchivePassword), ControllerFiles::Members());
+
+    // Saving again over the file replaces it.
+    makeTables(data, "második");
+    ASSERT_EQ(ControllerFiles::Pack(zs), QString());
+    TempDir out;
+    ASSERT_TRUE(Extract7zArchive(zs, out.path()).ok());
+    EXPECT_EQ(treeText(out.path()), "második");
+    EXPECT_EQ(archiveMembers(zs, FixedArchivePassword), ControllerFiles::Members());
+}
+
+TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
+{
+    makeTables(data, "régi");
+    const QString zs = program.file("Data\\Save\\vezerlo.zs");
+    ASSERT_EQ(ControllerFiles::Pack(zs), QString());
+    const QByteArray old = readFile(zs);
+    const QDir save(program.file("Data\\Save"));
+    const auto entries = [&] {
+        return save.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList was = entries();
+    makeTables(data, "új");
+    const QString saved = SevenZip::program();
+    SevenZip::setProgram("/bin/false");
+    const QString problem = ControllerFiles::Pack(zs);
+    SevenZip::setProgram(saved);
+    EXPECT_TRUE(problem.startsWith("A főlap vezérlő mentése nem sikerült, a korábbi állomány nem "
+                                   "változott..."))
+        << problem.toStdString();
+    EXPECT_EQ(readFile(zs), old);
+    EXPECT_EQ(entries(), was);
+
+    // A missing table is named and nothing is written either.
+    QFile::remove(data + "/fokjel.mdx");
+    EXPECT_TRUE(ControllerFiles::Pack(zs).contains("fokjel.mdx"));
+    EXPECT_EQ(readFile(zs), old);
+}
+
+TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
+{
+    makeTables(data, "használatban");
+    QMap<QString, QByteArray> before;
+    for (const QString& m : ControllerFiles::Members())
+        before[m] = readFile(data + "/" + m);
+    TempDir src;
+    makeTables(src.path(), "csonka");
+    QFile::remove(src.file("fokjel.mdx"));
+    QFile::remove(src.file("xml_info.dbf"));
+    const QString partial = program.file("Data\\Save\\csonka.zs");
+    ASSERT_TRUE(Pack7zArchive(partial, src.path()).ok());
+    const QString garbage = program.file("Data\\Save\\szemet.zs");
+    writeFile(garbage, "7z helyett szöveg");
+    const QString failure = "A vezérlő nem nyitható meg.";
+
+    const QString a = ControllerFiles::ReplaceFromArchive(partial, ControllerFiles::Members(), failure);
+    EXPECT_TRUE(a.startsWith(failure));
+    EXPECT_TRUE(a.contains("fokjel.mdx") && a.contains("xml_info.dbf")) << a.toStdString();
+    const QString b = ControllerFiles::ReplaceFromArchive(garbage, ControllerFiles::Members(), failure);
+    EXPECT_TRUE(b.startsWith(failure)) << b.toStdString();
+    for (const QString& m : ControllerFiles::Members())
+        EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+    // No work folder is left beside Data.
+    EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+
+    // A whole archive replaces the set.
+    TempDir whole;
+    makeTables(whole.path(), "egész");
+    const QString good = program.file("Data\\Save\\egesz.zs");
+    ASSERT_TRUE(Pack7zArchive(good, whole.path()).ok());
+    EXPECT_EQ(ControllerFiles::ReplaceFromArchive(good, ControllerFiles::Members(), failure), QString());
+    EXPECT_EQ(treeText(data), "egész");
+}
+
+// ---------------------------------------------------------------- posting
+
+
+TEST(ControllerPosting, RoundsHalvesToTheEvenNeighbour)
+{
+    using ControllerPosting::RoundHalfEven;
+    const struct
+    {
+        qint64 a, b, q;
+    } cases[] = {{1499, 1000, 1},  {1500, 1000, 2},   {2500, 1000, 2},  {3500, 1000, 4},
+                 {-1500, 1000, -2}, {-2500, 1000, -2}, {-1499, 1000, -1}, {50, 100, 0},
+                 {150, 100, 2},    {-50, 100, 0},     {251, 100, 3},    {0, 1000, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.a, c.b), c.q) << c.a << "/" << c.b;
+}
+
+TEST(ControllerPosting, SumsByClassOnBothSidesOnlyForMarkedAccounts)
+{
+    TempDir dir;
+    // 311 debit +, 454 credit +, 911 credit +, 511 debit +; 0, 6, 7 add nothing; the same
+    // account on both sides cancels; 312 is listed but not marked.
+    makeControllerLedger(dir.path(),
+               {{"311", "911", "1000"},
+                {"511", "454", "200.50"},   // 200.5 rounds to 200
+                {"311", "311", "5000"},
+                {"0001", "311", "7"},
+                {"611", "711", "99"},
+                {"312", "911", "1.5"},      // 1.5 rounds to 2
+                {"384", "312", "0.5"},      // 0.5 rounds to 0
+                {"384", "911", "3000000000"}},
+               {"311", "454", "911", "511", "0001", "611", "711", "384"}, {"312"});
+    const auto sums = ControllerPosting::SumAccounts(dir.path());
+    EXPECT_EQ(sums.value("311").sum, 1000 - 7);
+    EXPECT_EQ(sums.value("911").sum, 1000 + 2 + 3000000000LL);
+    EXPECT_EQ(sums.value("511").sum, 200);
+    EXPECT_EQ(sums.value("454").sum, 200);
+    EXPECT_EQ(sums.value("384").sum, 3000000000LL);
+    for (const char* none : {"0001", "611", "711", "312"})
+        EXPECT_EQ(sums.value(none).sum, 0) << none;
+    EXPECT_FALSE(sums.value("312").marked);
+    // The sums stand in the marks table, beyond 32 bits.
+    DbfTable m;
+    m.setTableName(dir.file("fokjel.dbf"));
+    m.open();
+    QStringList stored;
+    for (m.first(); !m.eof(); m.next())
+        stored << m.fieldByName("FOKSZAM").asString() + "=" + m.fieldByName("OSSZEG").asString();
+    m.close();
+    EXPECT_TRUE(stored.contains("911=3000001002")) << stored.join(' ').toStdString();
+    EXPECT_TRUE(stored.contains("312=0"));
+}
+
+TEST(ControllerPosting, EachLeadSheetRowGetsTheTotalOfItsMarkedAccounts)
+{
+    QHash<QString, ControllerPosting::Account> accounts = {
+        {"311", {true, 1499}}, {"312", {true, 1}}, {"313", {false, 500000}},
+        {"911", {true, -1500}}, {"454", {true, 2500}}, {"384", {true, 3000000000LL}}};
+    const QList<ControllerFiles::TreeRow> tree = {
+        {1, "A. főlap", 1, 0},          // a heading with ROW 0 writes nothing
+        {2, "Vevők", 1, 10},
+        {3, "311*Vevő", 1, 10},
+        {3, "312 Vevő B", 1, 10},
+        {3, "313*Nem jelölt", 1, 10},   // listed, no longer marked
+        {2, "Üres sor", 1, 11},         // no accounts: 0
+        {2, "Bevétel", 2, 5},
+        {3, "911*Árbevétel", 2, 5},
+        {2, "Szállítók", 2, 6},
+        {3, "454*Szállító", 2, 6},
+        {2, "Bank", 2, 7},
+        {3, "384*Bank", 2, 7},
+        {2, "Lap nélkül", 0, 9},        // no sheet: passed over
+        {3, "311*Vevő", 0, 9}};
+    using C = ControllerPosting::Cell;
+    auto last = [](const QList<C>& cells) {
+        QMap<QPair<int, int>, qint64> m;
+        for (const C& c : cells)
+            m[{c.sheet, c.row}] = c.value;
+        return m;
+    };
+    const auto whole = last(ControllerPosting::RowCells(tree, accounts, false));
+    EXPECT_EQ(whole, (QMap<QPair<int, int>, qint64>{{{1, 10}, 1500}, {{1, 11}, 0}, {{2, 5}, -1500},
+                                                      {{2, 6}, 2500}, {{2, 7}, 3000000000LL}}));
+    const auto thousands = last(ControllerPosting::RowCells(tree, accounts, true));
+    EXPECT_EQ(thousands, (QMap<QPair<int, int>, qint64>{{{1, 10}, 2}, {{1, 11}, 0}, {{2, 5}, -2},
+                                                          {{2, 6}, 2}, {{2, 7}, 3000000}}));
+}
+
+TEST(ControllerPosting, TheWorkbookIsWrittenOnceOrNotAtAll)
+{
+    TempDir dir;
+    Workbook book;
+    book.setSheetCount(2);
+    book.setFormula(1, 12, 4, "D10+D11");
+    book.setNumber(1, 10, 4, 99);
+    book.setText(1, 1, 1, "Ügyfél neve: Minta");
+    const QString path = dir.file("osszes.vts");
+    VtsFile::write(book, path);
+    const QByteArray before = readFile(path);
+
+    // A missing sheet and a locked cell of a protected book: nothing is written.
+    EXPECT_TRUE(ControllerPosting::PostIntoWorkbook(path, {{1, 10, 5}, {3, 4, 1}})
+                    .contains("nincs 3. munkalap"));
+    EXPECT_EQ(readFile(path), before);
+    Workbook locked = book;
+    locked.setProtection(1, 11, 4, true, false);
+    locked.protection = true;
+    VtsFile::write(locked, path);
+    const QByteArray lockedBytes = readFile(path);
+    EXPECT_TRUE(ControllerPosting::PostIntoWorkbook(path, {{1, 10, 5}, {1, 11, 6}})
+                    .contains("védett"));
+    EXPECT_EQ(readFile(path), lockedBytes);
+
+    VtsFile::write(book, path);
+    EXPECT_EQ(ControllerPosting::PostIntoWorkbook(path, {{1, 10, 0}, {1, 10, 3000000000LL}, {1, 11, -7}}),
+              QString());
+    const Workbook after = VtsFile::read(path);
+    EXPECT_EQ(after.value(1, 10, 4), Value::num(3000000000.0));
+    EXPECT_EQ(after.value(1, 11, 4), Value::num(-7));
+    EXPECT_EQ(after.value(1, 12, 4), Value::num(2999999993.0));   // recalculated
+    EXPECT_EQ(after.value(1, 1, 1), Value::str("Ügyfél neve: Minta"));
+}

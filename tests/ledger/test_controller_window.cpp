@@ -1,0 +1,798 @@
+// The lead-sheet controller window on a small template and a small hand-over file: a new
+// controller, the account menu, assigning and removing accounts, the two views, saving
+// and opening again, and the refusals that keep the tables as they were.
+#include "common/FileBytes.h"
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TempDir.h"
+#include "core/AppPaths.h"
+#include "core/Formats.h"
+#include "core/uDM.h"
+#include "ledger/ControllerAccounts.h"
+#include "core/TableLayouts.h"
+#include "ledger/ControllerFiles.h"
+#include "ledger/uTreeOrig.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/dbf/DbfField.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/sheet/ExcelFiles.h"
+#include "platform/shell/Printers.h"
+#include "workspace/DossierTree.h"
+#include "workspace/uMainState.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStyleOptionMenuItem>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = ControllerFiles::TreeRow;
+
+struct Line
+{
+    const char* debit;
+    const char* credit;
+    const char* amount;
+};
+
+struct Account
+{
+    const char* code;
+    const char* number;
+    const char* name;
+};
+
+// A hand-over file with the given accounts and one voucher per line.
+QByteArray handOver(const QList<Account>& accounts, const QList<Line>& lines,
+                    const QByteArray& company = "Minta Kft.")
+{
+    QByteArrayList l = {R"(<?xml version="1.0" encoding="UTF-8"?>)", "<FokonyviAdatok>",
+                        "<XMLAdatok>", "<Verzio>1.0</Verzio>", "<Program>", "<Nev>K</Nev>",
+                        "<Verzio>1</Verzio>", "</Program>",
+                        "<Letrehozva>2027-01-15T10:00:00</Letrehozva>", "</XMLAdatok>",
+                        "<Cegadatok>", "<Nev>" + company + "</Nev>",
+                        "<Adoszam>12345678-2-41</Adoszam>", "<KezdoDatum>2026-01-01</KezdoDatum>",
+                        "<VegsoDatum>2026-12-31</VegsoDatum>", "<Penznem>HUF</Penznem>",
+                        "<PenzEgyseg>Ft</PenzEgyseg>", "<Cim>", "<Orszag>HU</Orszag>",
+                        "<Telepules>Budapest</Telepules>", "<Irszam>1011</Irszam>",
+                        "<KozterNev>Fo</KozterNev>", "<KozterJell>utca</KozterJell>",
+                        "<Hazszam>1</Hazszam>", "<Epulet />", "<Lepcsohaz />", "<Emelet />",
+                        "<Ajto />", "</Cim>", "<KapcsolatTarto>Kiss Anna</KapcsolatTarto>",
+                        "<Telefonszam>123</Telefonszam>", "</Cegadatok>", "<Parameterek>",
+                        "<SzamlaSzamok>", "<Vevo>311</Vevo>", "<Szallito>454</Szallito>",
+                        "<Penztar>381</Penztar>", "<Bank>384</Bank>", "<Deviza />",
+                        "<BeAFA>466</BeAFA>", "<ViAFA>467</ViAFA>", "<KoAFA />",
+                        "</SzamlaSzamok>", "</Parameterek>", "<Ellenorzes>",
+                        "<Naplok>1</Naplok>", "<Idoszakok>1</Idoszakok>",
+                        "<Szamlaszamok>" + QByteArray::number(accounts.size()) + "</Szamlaszamok>",
+                        "<Partnerek>1</Partnerek>", "<Rogzitok>1</Rogzitok>",
+                        "<FkBizonylatok>" + QByteArray::number(lines.size()) + "</FkBizonylatok>",
+                        "<FkTetelek>" + QByteArray::number(lines.size()) + "</FkTetelek>",
+                        "</Ellenorzes>", "<Naplok>", "<Naplo>", "<Kod>N1</Kod>",
+                        "<Nev>Vegyes</Nev>", "</Naplo>", "</Naplok>", "<Idoszakok>", "<Idoszak>",
+                        "<Kod>01</Kod>", "<Nev>Január</Nev>", "</Idoszak>", "</Idoszakok>",
+                        "<Szamlaszamok>"};
+    for (const Account& a : accounts)
+        l += {"<Szamlaszam>", "<Kod>" + QByteArray(a.code) + "</Kod>",
+              "<TKod>" + QByteArray(a.number) + "</TKod>", "<Nev>" + QByteArray(a.name) + "</Nev>",
+              "<ITKod/>", "<ITNev/>", "</Szamlaszam>"};
+    l += {"</Szamlaszamok>", "<Partnerek>", "<Partner>", "<Kod>P1</Kod>", "<TKod>P1</TKod>",
+          "<Nev>Vevő Bt.</Nev>", "</Partner>", "</Partnerek>", "<Rogzitok>", "<Rogzito>",
+          "<Kod>R1</Kod>", "<TKod>R1</TKod>", "<Nev>Nagy Béla</Nev>", "</Rogzito>", "</Rogzitok>",
+          "<FkBizonylatok>"};
+    for (int i = 0; i < lines.size(); ++i)
+        l += {"<Biz>", "<BizID>B" + QByteArray::number(i) + "</BizID>", "<Naplo>N1</Naplo>",
+              "<BizSzam>SZ-" + QByteArray::number(i) + "</BizSzam>", "<Datum>2026-03-01</Datum>",
+              "<Idoszak>01</Idoszak>", "</Biz>"};
+    l += {"</FkBizonylatok>", "<FkTetelek>"};
+    for (int i = 0; i < lines.size(); ++i)
+        l += {"<Tet>", "<BizID>B" + QByteArray::number(i) + "</BizID>",
+              "<TetID>" + QByteArray::number(i + 1) + "</TetID>", "<Szoveg>Tétel</Szoveg>",
+              "<Tartozik>" + QByteArray(lines[i].debit) + "</Tartozik>",
+              "<Kovetel>" + QByteArray(lines[i].credit) + "</Kovetel>",
+              "<Osszeg>" + QByteArray(lines[i].amount) + "</Osszeg>", "<DevOsszeg/>",
+              "<DevNem/>", "<AfaAlap/>", "<AfaKulcs/>", "<Partner>P1</Partner>",
+              "<PuAzo>PU1</PuAzo>", "<TeljDatum>2026-03-01</TeljDatum>", "<FizHatarido/>",
+              "<Szt/>", "<SztTetID/>", "<Rogzito>R1</Rogzito>",
+              "<Rogzitve>2026-03-02 10:11:12</Rogzitve>", "</Tet>"};
+    l += {"</FkTetelek>", "</FokonyviAdatok>"};
+    return l.join("\r\n") + "\r\n";
+}
+
+const QList<Account> kAccounts = {
+    {"K1", "3111", "Vevő belföld A"}, {"K2", "3112", "Vevő belföld B"},
+    {"K3", "911", "Belföldi árbevétel"}, {"K4", "0001", "Technikai"},
+    {"K5", "511", "Anyag &amp; eszköz"},     {"K6", "611", "Üzemi költséghely"},
+    {"K7", "3811", "Pénztár"}};
+const QList<Line> kLines = {{"K1", "K3", "1000"}, {"K2", "K3", "2000"}, {"K4", "K5", "5"},
+                            {"K5", "K7", "300"},  {"K6", "K7", "40"}};
+
+QStringList column(const QString& table, const char* field, const QString& index = {},
+                   const QString& tag = {})
+{
+    DbfTable t;
+    t.setTableName(table);
+    if (!index.isEmpty()) {
+        t.setIndexFile(index);
+        t.setIndexName(tag);
+    }
+    t.open();
+    QStringList values;
+    for (t.first(); !t.eof(); t.next())
+        values << t.fieldByName(QString::fromLatin1(field)).asString();
+    t.close();
+    return values;
+}
+
+// The controller's marks as "number:TIPUS:JELOLVE" in number order.
+QStringList marks(const QString& data)
+{
+    DbfTable t;
+    t.setTableName(data + "/fokjel.dbf");
+    t.setIndexFile(data + "/fokjel.mdx");
+    t.setIndexName("FOKSZAM");
+    t.open();
+    QStringList values;
+    for (t.first(); !t.eof(); t.next())
+        values << t.fieldByName("FOKSZAM").asString() + ":" + t.fieldByName("TIPUS").asString() +
+                      ":" + t.fieldByName("JELOLVE").asString().trimmed();
+    t.close();
+    return values;
+}
+
+} // namespace
+
+class ControllerWindow : public ::testing::Test
+{
+protected:
+    ProgramFolder program;
+    QString data = program.file("Data");
+    ScriptedDialogs dialogs;
+    TfrmTreeOrig* window = nullptr;
+
+    ControllerWindow()
+    {
+        dm = new Tdm;
+        makeTemplate();
+        window = new TfrmTreeOrig;
+        frmTreeOrig = window;
+        CurrentDossierFolder = program.file("Data\\Save\\12_2026.01_2026.12_05");
+        QDir().mkpath(CurrentDossierFolder);
+        Formats::setNowForTesting(QDateTime(QDate(2026, 5, 6), QTime(10, 30)));
+    }
+    ~ControllerWindow() override
+    {
+        Formats::setNowForTesting(QDateTime());
+        frmTreeOrig = nullptr;
+        delete window;
+        delete dm;
+        dm = nullptr;
+        CurrentDossierFolder.clear();
+    }
+
+    // The empty template: a chart, a tree with two sheets and an account row under
+    // "Vevők" that takes every 311 account, and one that an earlier row covers.
+    void makeTemplate()
+    {
+        using namespace TableLayouts;
+        TempDir src;
+        const QString s = src.path();
+        DbfTable::createTable(s + "/fokadat.dbf", fokadat());
+        DbfTable::createTable(s + "/fokjel.dbf", fokjel(), fokjelTags());
+        DbfTable::createTable(s + "/xml_info.dbf", xmlInfo());
+        DbfTable::createTable(s + "/treeures.dbf", TableLayouts::controllerTree());
+        DbfTable::createTable(s + "/foktorzs.dbf", foktorzs(), foktorzsTags());
+        DbfTable chart;
+        chart.setTableName(s + "/foktorzs.dbf");
+        chart.setIndexFile(s + "/foktorzs.mdx");
+        chart.open();
+        for (auto [n, m] : QList<QPair<const char*, const char*>>{
+                 {"3", "Követelések"}, {"31", "Vevők"}, {"311", "Belföldi vevők"},
+                 {"3111", "Vevő belföld A"}, {"3119", "Egyéb vevők"}, {"38", "Pénzeszközök"},
+                 {"381", "Pénztár"}, {"5", "Költségnemek"}, {"51", "Anyagköltség"},
+                 {"6", "Költséghelyek"}, {"7", "Költségviselők"}, {"9", "Bevételek"},
+                 {"91", "Belföldi árbevétel"}}) {
+            chart.append();
+            chart.fieldByName("FOKSZAM").setAsString(n);
+            chart.fieldByName("MEGNEVEZES").setAsString(QString::fromUtf8(m));
+            chart.post();
+        }
+        chart.close();
+        ControllerFiles::WriteTree(s + "/treeorig.dbf",
+                  {{1, "1. Mérleg", 1, 0}, {2, "Vevők", 1, 10}, {3, "311 Belföldi vevők", 1, 10},
+                   {3, "3111 Vevő belföld A", 1, 10}, {2, "Pénzeszközök", 1, 20},
+                   {1, "2. Eredmény", 2, 0}, {2, "Árbevétel", 2, 10}, {2, "Anyag", 2, 20}});
+        QDir().mkpath(program.file("Data\\Save"));
+        const QString archive = program.file("Data\\Save\\orig_sema.7z");
+        QFile::remove(archive);
+        ASSERT_TRUE(Pack7zArchive(archive, s).ok());
+        ASSERT_EQ(ControllerFiles::ResetFromTemplate(), QString());
+    }
+
+    QString ledgerFile(const QByteArray& bytes = handOver(kAccounts, kLines))
+    {
+        const QString f = program.file("Data\\fokonyv.xml");
+        writeFile(f, bytes);
+        return f;
+    }
+
+    // Builds a new controller from the standard file, answering Yes.
+    void buildNew()
+    {
+        window->PrepareEmpty();
+        dialogs.answerText(ledgerFile());
+        dialogs.answerButton(QMessageBox::Yes);
+        window->btnUjSemaClick();
+        ASSERT_EQ(dialogs.pending(), 0);
+        ASSERT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
+        dialogs.clear();
+    }
+
+    // The tree as "level:text" lines in tree order.
+    QStringList tree() const
+    {
+        QStringList l;
+        for (QTreeWidgetItemIterator it(window->vstTreeOrig); *it; ++it) {
+            const TemplateTreeNode* r = TemplateNodeRecord(*it);
+            l << QString::number(r->LEVEL) + ":" + r->TEXT;
+        }
+        return l;
+    }
+    QTreeWidgetItem* node(const QString& text) const
+    {
+        for (QTreeWidgetItemIterator it(window->vstTreeOrig); *it; ++it)
+            if (TemplateNodeRecord(*it)->TEXT == text)
+                return *it;
+        return nullptr;
+    }
+    QAction* item(const QString& entry) const
+    {
+        const int p = int(window->AccountList.indexOf(entry));
+        return p >= 0 ? window->AccountMenuItems.value(p) : nullptr;
+    }
+    QStringList disabledItems() const
+    {
+        QStringList l;
+        for (int j = 0; j < window->AccountList.size(); ++j)
+            if (QAction* a = window->AccountMenuItems[j]; a && !a->isEnabled())
+                l << window->AccountList[j];
+        return l;
+    }
+    QMenu* popupOn(const QString& text)
+    {
+        QTreeWidgetItem* n = node(text);
+        if (!n)
+            return nullptr;
+        if (!window->isVisible())
+            window->show();
+        window->vstTreeOrig->expandAll();
+        window->vstTreeOrig->scrollToItem(n);
+        return window->vstTreeOrigContextPopup(window->vstTreeOrig->visualItemRect(n).center());
+    }
+    QMap<QString, QByteArray> tables() const
+    {
+        QMap<QString, QByteArray> m;
+        for (const QString& f : ControllerFiles::Members())
+            m[f] = readFile(data + "/" + f);
+        return m;
+    }
+};
+
+TEST_F(ControllerWindow, TheEmptyStateShowsTheTemplateTreeWithEditingOff)
+{
+    window->setWindowTitle("régi");
+    window->StatusPanels[3]->setText("régi időszak");
+    window->PrepareEmpty();
+    EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei");
+    EXPECT_EQ(window->StatusPanels[3]->text(), "");
+    EXPECT_EQ(tree(), (QStringList{"1:1. Mérleg", "2:Vevők", "3:311 Belföldi vevők",
+                                   "3:3111 Vevő belföld A", "2:Pénzeszközök", "1:2. Eredmény",
+                                   "2:Árbevétel", "2:Anyag"}));
+    EXPECT_FALSE(window->vstTreeOrig->isEnabled());
+    EXPECT_FALSE(window->tbTreeControls->isEnabled());
+    EXPECT_FALSE(window->btnSemaMentes->isEnabled());
+    EXPECT_FALSE(window->btnFeldolgozas->isEnabled());
+    EXPECT_FALSE(window->btnFokImport->isEnabled());
+    EXPECT_TRUE(window->btnUjSema->isEnabled());
+    EXPECT_TRUE(window->btnSemaNyitas->isEnabled());
+    EXPECT_TRUE(window->btnSemaNyitas->isDefault());
+}
+
+TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesRows)
+{
+    buildNew();
+    // The template's 311 row takes every 311 account of the list; its 3111 row is covered
+    // by them. The chart's 3111 gives way to the entry with postings; 3119 has none.
+    EXPECT_EQ(tree(), (QStringList{"1:1. Mérleg", "2:Vevők", "3:311 Belföldi vevők",
+                                   "3:3111*Vevő belföld A",
+                                   "3:3112*Vevő belföld B", "3:3119 Egyéb vevők",
+                                   "2:Pénzeszközök", "1:2. Eredmény", "2:Árbevétel", "2:Anyag"}));
+    // What the tree shows: "*" as a blank, icons by kind, the hint on rows and accounts.
+    QTreeWidgetItem* a = node("3111*Vevő belföld A");
+    EXPECT_EQ(a->text(0), "3111 Vevő belföld A");
+    EXPECT_EQ(a->toolTip(0), "Használja az egér jobb gombját...");
+    EXPECT_EQ(node("1. Mérleg")->toolTip(0), "");
+    EXPECT_EQ(window->AccountList,
+              (QStringList{"0001*Technikai", "3 Követelések", "31 Vevők", "311 Belföldi vevők",
+                           "3111*Vevő belföld A", "3112*Vevő belföld B", "3119 Egyéb vevők",
+                           "38 Pénzeszközök", "381 Pénztár", "3811*Pénztár", "5 Költségnemek",
+                           "51 Anyagköltség", "511*Anyag &amp; eszköz", "6 Költséghelyek",
+                           "611*Üzemi költséghely", "7 Költségviselők", "9 Bevételek",
+                           "91 Belföldi árbevétel", "911*Belföldi árbevétel"}));
+    // Marked: what the template places (311, 3111) and the run of accounts with postings
+    // right after a marked one (3112); 3119 is placed but has no postings.
+    EXPECT_EQ(marks(data), (QStringList{"0001:s:", "3::", "31::", "311::1", "3111:s:1",
+                                        "3112:s:1", "3119::", "38::", "381::", "3811:s:",
+                                        "5::", "51::", "511:s:", "611:s:", "9::", "91::",
+                                        "911:s:"}));
+    EXPECT_EQ(disabledItems(), (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A",
+                                            "3112*Vevő belföld B", "3119 Egyéb vevők"}));
+    EXPECT_EQ(column(data + "/fokadat.dbf", "T_SZAMLA"),
+              (QStringList{"3111", "3112", "0001", "511", "611"}));
+    EXPECT_EQ(column(data + "/fokadat.dbf", "OSSZEG"),
+              (QStringList{"1000", "2000", "5", "300", "40"}));
+    EXPECT_EQ(column(data + "/xml_info.dbf", "CEGNEV"), QStringList{"Minta Kft."});
+    EXPECT_EQ(column(data + "/xml_info.dbf", "TOL"), QStringList{"2026.01.01"});
+    EXPECT_FALSE(QFile::exists(data + "/treeures.dbf"));
+    EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | Minta Kft. (2027-01-15T10:00:00)");
+    EXPECT_EQ(window->StatusPanels[3]->text(), "könyvelési időszak: 2026.01.01 - 2026.12.31 ");
+    EXPECT_TRUE(window->vstTreeOrig->isEnabled());
+    EXPECT_TRUE(window->btnSemaMentes->isEnabled());
+    EXPECT_FALSE(window->btnFeldolgozas->isEnabled());
+    EXPECT_FALSE(window->gbBeolvas->isVisibleTo(window));
+
+    // The menu: the catch-all group first, classes 6 and 7 inside 5.
+    QStringList groups;
+    for (QAction* g : window->pmFokonyv->actions())
+        groups << g->text();
+    EXPECT_EQ(groups, (QStringList{ControllerAccounts::CatchAllCaption(), "3 Követelések",
+                                   "5 Költségnemek", "9 Bevételek"}));
+    QStringList five;
+    for (QAction* a : window->pmFokonyv->actions()[2]->menu()->actions())
+        five << a->text();
+    EXPECT_EQ(five, (QStringList{"51 Anyagköltség", "511*Anyag &amp; eszköz", "611*Üzemi költséghely"}));
+}
+
+TEST_F(ControllerWindow, ANoOrARefusedFileKeepsTheControllerAsItWas)
+{
+    buildNew();
+    const auto before = tables();
+    const QStringList treeBefore = tree();
+    const struct
+    {
+        const char* how;
+        QByteArray file;
+        QList<QMessageBox::StandardButton> answers;
+        const char* message;
+    } cases[] = {
+        {"No", handOver(kAccounts, kLines, "Másik Kft."), {QMessageBox::No}, nullptr},
+        {"not a hand-over file", "<?xml?>\r\n<a>\r\n<b>\r\n", {}, "nem felel meg"},
+        {"cut off", handOver(kAccounts, kLines).left(3000), {QMessageBox::Yes}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        dialogs.answerText(ledgerFile(c.file));
+        for (auto b : c.answers)
+            dialogs.answerButton(b);
+        window->btnUjSemaClick();
+        EXPECT_EQ(dialogs.pending(), 0);
+        if (c.message) {
+            ASSERT_FALSE(dialogs.messages().isEmpty());
+            EXPECT_EQ(dialogs.last().title, "Hiba");
+            EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf8(c.message)));
+        }
+        EXPECT_EQ(tables(), before);
+        EXPECT_EQ(tree(), treeBefore);
+        EXPECT_TRUE(window->btnSemaMentes->isEnabled());
+        dialogs.clear();
+    }
+    // A cancelled dialog says nothing.
+    dialogs.answerText("");
+    window->btnUjSemaClick();
+    EXPECT_EQ(dialogs.messages(), QStringList());
+    EXPECT_EQ(tables(), before);
+}
+
+TEST_F(ControllerWindow, AssigningTakesTheFreeSubAccountsAndRemovingGivesOneBack)
+{
+    buildNew();
+    // "Pénzeszközök" takes 38: the chart's 381 and 3811 with postings follow it.
+    EXPECT_EQ(popupOn("Pénzeszközök"), window->pmFokonyv);
+    window->AccountMenuItemClick(item("38 Pénzeszközök"));
+    QTreeWidgetItem* row = node("Pénzeszközök");
+    EXPECT_EQ(window->vstTreeOrig->currentItem(), row);
+    QStringList under;
+    for (int i = 0; i < row->childCount(); ++i)
+        under << TemplateNodeRecord(row->child(i))->TEXT;
+    EXPECT_EQ(under, (QStringList{"38 Pénzeszközök", "381 Pénztár", "3811*Pénztár"}));
+    EXPECT_EQ(TemplateNodeRecord(row->child(2))->SHEET, 1);
+    EXPECT_EQ(TemplateNodeRecord(row->child(2))->ROW, 20);
+    EXPECT_TRUE(marks(data).contains("3811:s:1"));
+    EXPECT_TRUE(marks(data).contains("38::1"));
+
+    // "Árbevétel" takes 31: its sub-accounts are all placed already and stay where they are.
+    popupOn("Árbevétel");
+    window->AccountMenuItemClick(item("31 Vevők"));
+    under.clear();
+    row = node("Árbevétel");
+    for (int i = 0; i < row->childCount(); ++i)
+        under << TemplateNodeRecord(row->child(i))->TEXT;
+    EXPECT_EQ(under, QStringList{"31 Vevők"});
+    EXPECT_FALSE(item("31 Vevők")->isEnabled());
+
+    // The last entry of the list alone.
+    popupOn("Anyag");
+    window->AccountMenuItemClick(item("911*Belföldi árbevétel"));
+    EXPECT_EQ(node("Anyag")->childCount(), 1);
+
+    // Removing an account with postings: the node goes, its item and mark come back;
+    // the focus moves to the next sibling.
+    EXPECT_EQ(popupOn("3811*Pénztár"), window->pmFokonyvTorles);
+    window->Fknyviszmtrlse1Click();
+    EXPECT_EQ(node("3811*Pénztár"), nullptr);
+    EXPECT_TRUE(item("3811*Pénztár")->isEnabled());
+    EXPECT_TRUE(marks(data).contains("3811:s:"));
+    EXPECT_EQ(window->vstTreeOrig->currentItem(), node("381 Pénztár"));
+    // Its sub-account nodes are nodes of their own and stay.
+    popupOn("38 Pénzeszközök");
+    window->Fknyviszmtrlse1Click();
+    EXPECT_NE(node("381 Pénztár"), nullptr);
+    EXPECT_TRUE(marks(data).contains("38::"));
+
+    // A node whose text is no longer in the list: removed, nothing else changes.
+    auto* stray = new TemplateTreeItem;
+    stray->rec = {QString(), 3, "4711 Ismeretlen", 2, 20};
+    node("Anyag")->addChild(stray);
+    const QStringList before = marks(data);
+    popupOn("4711 Ismeretlen");
+    window->Fknyviszmtrlse1Click();
+    EXPECT_EQ(node("4711 Ismeretlen"), nullptr);
+    EXPECT_EQ(marks(data), before);
+
+    // An "&" of the account's own name is kept: the node finds its entry again.
+    popupOn("Anyag");
+    window->AccountMenuItemClick(item("511*Anyag &amp; eszköz"));
+    EXPECT_NE(node("511*Anyag &amp; eszköz"), nullptr);
+    EXPECT_FALSE(item("511*Anyag &amp; eszköz")->isEnabled());
+    popupOn("511*Anyag &amp; eszköz");
+    window->Fknyviszmtrlse1Click();
+    EXPECT_TRUE(item("511*Anyag &amp; eszköz")->isEnabled());
+
+    // Headings and empty space open nothing.
+    EXPECT_EQ(popupOn("1. Mérleg"), nullptr);
+    EXPECT_EQ(window->vstTreeOrigContextPopup(QPoint(5, 5000)), nullptr);
+}
+
+TEST_F(ControllerWindow, TheFilteredViewRefusesEditingAndASaveInItKeepsTheWholeTree)
+{
+    buildNew();
+    popupOn("Anyag");
+    window->AccountMenuItemClick(item("51 Anyagköltség"));
+    const QStringList full = tree();
+    window->btnFilterClick();
+    EXPECT_EQ(tree(), (QStringList{"1:1. Mérleg", "2:Vevők", "3:3111*Vevő belföld A",
+                                   "3:3112*Vevő belföld B", "2:Pénzeszközök", "1:2. Eredmény",
+                                   "2:Árbevétel", "2:Anyag", "3:511*Anyag &amp; eszköz"}));
+    EXPECT_FALSE(window->btnFilter->isEnabled());
+    EXPECT_TRUE(window->btnFull->isEnabled());
+    EXPECT_EQ(popupOn("Anyag"), nullptr);
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_TRUE(dialogs.last().text.startsWith("A főlap tartalomjegyzék szerkesztése szűrt"));
+
+    const QString zs = CurrentDossierFolder + "/szurt.zs";
+    dialogs.answerText(zs);
+    window->btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().text, "A főlap vezérlő mentése sikeresen befejezödött...");
+    TempDir out;
+    ASSERT_TRUE(Extract7zArchive(zs, out.path()).ok());
+    QStringList saved;
+    const QStringList levels = column(out.file("treeorig.dbf"), "LEVEL");
+    const QStringList texts = column(out.file("treeorig.dbf"), "TEXT");
+    for (int i = 0; i < texts.size(); ++i)
+        saved << levels[i] + ":" + texts[i];
+    EXPECT_EQ(saved, full);
+
+    window->btnFullClick();
+    EXPECT_EQ(tree(), full);
+    EXPECT_TRUE(window->btnFilter->isEnabled());
+    EXPECT_FALSE(window->btnFull->isEnabled());
+}
+
+TEST_F(ControllerWindow, ASavedControllerOpensWithTheSameTreeAndExactlyTheMarkedItemsDisabled)
+{
+    buildNew();
+    popupOn("Anyag");
+    window->AccountMenuItemClick(item("511*Anyag &amp; eszköz"));
+    popupOn("3112*Vevő belföld B");
+    window->Fknyviszmtrlse1Click();
+    const QStringList shown = tree();
+
+    dialogs.answerText("");   // the proposal is cancelled: the tree is written, no archive
+    window->btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().kind, "save");
+    EXPECT_EQ(dialogs.last().text, "főlap-séma adatok (.zs) (*.zs)");
+    EXPECT_EQ(column(data + "/treeorig.dbf", "ID").mid(0, 3),
+              (QStringList{"10000", "10010", "10020"}));
+    EXPECT_TRUE(QDir(CurrentDossierFolder).entryList({"*.zs"}).isEmpty());
+
+    // The proposal: the dossier folder, the client code, the time.
+    DbfTable work;
+    work.setTableName(data + "/work.dbf");
+    work.open();
+    work.first();
+    const QString code = work.fieldByName("ID").asString().trimmed();
+    work.close();
+    const QString zs = CurrentDossierFolder + "/" + code + "_főlap_vezérlő_2026.05.06_10.30.zs";
+    writeFile(zs, "régi mentés");
+    dialogs.answerText(zs);
+    window->btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().text, "A főlap vezérlő mentése sikeresen befejezödött...");
+    EXPECT_NE(readFile(zs), "régi mentés");
+
+    // Something else in the tables, then the saved controller again.
+    window->PrepareEmpty();
+    dialogs.answerText(zs);
+    window->btnSemaNyitasClick();
+    EXPECT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
+    EXPECT_EQ(tree(), shown);
+    EXPECT_EQ(disabledItems(),
+              (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A", "511*Anyag &amp; eszköz"}));
+    EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
+    EXPECT_TRUE(window->btnSemaMentes->isEnabled());
+    EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | Minta Kft. (2027-01-15T10:00:00)");
+    EXPECT_EQ(window->StatusPanels[3]->text(), "könyvelési időszak: 2026.01.01 - 2026.12.31 ");
+}
+
+TEST_F(ControllerWindow, ADamagedControllerFileKeepsTheOpenController)
+{
+    buildNew();
+    const auto before = tables();
+    const QStringList treeBefore = tree();
+    TempDir src;
+    writeFile(src.file("treeorig.dbf"), "nem tábla");
+    const QString partial = CurrentDossierFolder + "/csonka.zs";
+    ASSERT_TRUE(Pack7zArchive(partial, src.path()).ok());
+    dialogs.answerText(partial);
+    window->btnSemaNyitasClick();
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().text.contains("fokadat.dbf, foktorzs.dbf, foktorzs.mdx"));
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(tree(), treeBefore);
+
+    dialogs.answerText("");
+    window->btnSemaNyitasClick();
+    EXPECT_EQ(tables(), before);
+}
+
+TEST_F(ControllerWindow, LeavingDeletesTheWorkingTablesButNotTheTreeUnderConstruction)
+{
+    window->PrepareEmpty();
+    writeFile(data + "/treeures.dbf", "épülő");
+    window->btnKilepesClick();
+    for (const QString& f : ControllerFiles::Members())
+        EXPECT_FALSE(QFile::exists(data + "/" + f)) << f.toStdString();
+    EXPECT_EQ(readFile(data + "/treeures.dbf"), "épülő");
+}
+
+TEST_F(ControllerWindow, TheMenuDrawsNumberAndNameApart)
+{
+    buildNew();
+    QImage img(300, 24, QImage::Format_RGB32);
+    auto draw = [&](const QString& caption, QStyle::State state) {
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QStyleOptionMenuItem o;
+        o.rect = img.rect();
+        o.text = caption;
+        o.state = state;
+        o.palette = window->palette();
+        o.font = window->font();
+        TfrmTreeOrig::AccountMenuItemDraw(&p, o);
+    };
+    auto hasColour = [&](QColor c, int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (img.pixelColor(x, y) == c)
+                    return true;
+        return false;
+    };
+    draw("3811*Pénztár", QStyle::State_Enabled);
+    EXPECT_TRUE(hasColour(Qt::red, 0, 60));
+    EXPECT_TRUE(hasColour(Qt::black, 65, 300));
+    draw("381 Pénztár", QStyle::State_Enabled);
+    EXPECT_TRUE(hasColour(Qt::blue, 0, 60));
+    draw("381 Pénztár", QStyle::State_None);
+    EXPECT_FALSE(hasColour(Qt::blue, 0, 60));
+    EXPECT_TRUE(hasColour(QColor(128, 128, 128), 0, 60));
+}
+
+// ---------------------------------------------------------------- the dormant workbook import
+
+namespace {
+
+// A workbook of the import's shape: markers on sheet 1, ledger lines on sheet 2.
+QString ledgerWorkbook(const QString& path, bool markers)
+{
+    Workbook book;
+    book.setSheetCount(2);
+    if (markers) {
+        book.setText(1, 1, 1, "XML adatok");
+        book.setText(1, 7, 1, "Cégadatok");
+        book.setText(1, 19, 1, "Állomány adatok");
+    }
+    book.setText(2, 1, 1, "BIZONY_AZ");
+    // Columns 10-14: T_SZAMLA, T_MEGNEV, K_SZAMLA, K_MEGNEV, OSSZEG.
+    const struct
+    {
+        double debit;
+        const char* debitName;
+        const char* credit;
+        const char* creditName;
+        double amount;
+    } lines[] = {{3111, "Vevő A", "911", "Árbevétel", 1500.25}, {511, "Anyag", "3811", "Pénztár", 20}};
+    int row = 2;
+    for (const auto& l : lines) {
+        book.setText(2, row, 1, "B" + QString::number(row));
+        book.setNumber(2, row, 10, l.debit);
+        book.setText(2, row, 11, QString::fromUtf8(l.debitName));
+        book.setText(2, row, 12, l.credit);
+        book.setText(2, row, 13, QString::fromUtf8(l.creditName));
+        book.setNumber(2, row, 14, l.amount);
+        ++row;
+    }
+    ExcelFiles::writeXlsx(book, path);
+    return path;
+}
+
+} // namespace
+
+TEST_F(ControllerWindow, TheWorkbookImportReadsLinesOnlyFromAWorkbookOfTheRightShape)
+{
+    buildNew();
+    const auto before = tables();
+    const QString notExcel = program.file("Data\\nem_excel.xlsx");
+    writeFile(notExcel, "szöveg");
+    const struct
+    {
+        const char* how;
+        QString file;
+        const char* message;
+    } refused[] = {
+        {"not a workbook", notExcel, "A kiválasztott állományt nem lehet megnyitni, valószinüleg nem "
+                                     "Excel munkafüzet vagy sérült..."},
+        {"no markers", ledgerWorkbook(program.file("Data\\jelek_nelkul.xlsx"), false),
+         "A kiválasztott állomány (Excel munkafüzet) nem felel meg a meghatározott szerkezeti "
+         "formának vagy sérült..."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.how);
+        dialogs.answerText(c.file);
+        window->btnFokImportClick();
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(tables(), before);
+        dialogs.clear();
+    }
+
+    dialogs.answerText(ledgerWorkbook(program.file("Data\\fokonyv.xlsx"), true));
+    window->btnFokImportClick();
+    EXPECT_EQ(dialogs.last().text, "A főkönyvi forgalom beolvasása sikeresen befejezödött...");
+    EXPECT_EQ(column(data + "/fokadat.dbf", "T_SZAMLA"), (QStringList{"3111", "511"}));
+    EXPECT_EQ(column(data + "/fokadat.dbf", "OSSZEG"), (QStringList{"1500.25", "20"}));
+    EXPECT_TRUE(window->AccountList.contains("3811*Pénztár"));
+    // Every account item without a marks record got one; the template's tree is back.
+    EXPECT_TRUE(marks(data).contains("3811:s:"));
+    EXPECT_TRUE(marks(data).contains("381:s:"));
+    EXPECT_NE(node("311 Belföldi vevők"), nullptr);
+    EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
+
+    // The edit field's import gives classes 6 and 7 groups of their own and hints.
+    window->LMDFileOpenEdit1->setText(program.file("Data\\fokonyv.xlsx"));
+    QStringList groups;
+    for (QAction* g : window->pmFokonyv->actions())
+        groups << g->text();
+    EXPECT_TRUE(groups.contains("6 Költséghelyek"));
+    EXPECT_TRUE(groups.contains("7 Költségviselők"));
+    EXPECT_EQ(item("3811*Pénztár")->toolTip(), "3811*Pénztár");
+}
+
+TEST_F(ControllerWindow, AnOversizedTreeIsNotSavedAndF1AndAltF4AreTaken)
+{
+    buildNew();
+    QTreeWidgetItem* row = node("Anyag");
+    for (int i = 0; i < ControllerFiles::MaxTreeNodes; ++i) {
+        auto* n = new TemplateTreeItem;
+        n->rec = {QString(), 3, "5" + QString::number(i) + " Sok", 2, 20};
+        row->addChild(n);
+    }
+    const QByteArray tree = readFile(data + "/treeorig.dbf");
+    window->btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_TRUE(dialogs.last().text.contains("legfeljebb 9000 elem menthető"));
+    EXPECT_EQ(readFile(data + "/treeorig.dbf"), tree);
+    EXPECT_EQ(dialogs.pending(), 0);
+
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(window->FormKeyDown(&altF4));
+    dialogs.clear();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    EXPECT_TRUE(window->FormKeyDown(&f1));
+}
+
+TEST(ControllerShipped, TheShippedTemplateBuildsSavesAndOpensAController)
+{
+    ProgramFolder program;
+    ScriptedDialogs dialogs;
+    dm = new Tdm;
+    TfrmTreeOrig window;
+    frmTreeOrig = &window;
+    ASSERT_EQ(ControllerFiles::ResetFromTemplate(), QString());
+    window.PrepareEmpty();
+    ASSERT_GT(window.vstTreeOrig->topLevelItemCount(), 0);
+    const QString xml = program.file("Data\\fokonyv.xml");
+    writeFile(xml, handOver(kAccounts, kLines));
+    dialogs.answerText(xml);
+    dialogs.answerButton(QMessageBox::Yes);
+    window.btnUjSemaClick();
+    EXPECT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
+    // The ledger's 3111 lands under a row of the shipped tree.
+    int withPostings = 0;
+    for (QTreeWidgetItemIterator it(window.vstTreeOrig); *it; ++it)
+        if (TemplateNodeRecord(*it)->TEXT.startsWith("3111*"))
+            ++withPostings;
+    EXPECT_EQ(withPostings, 1);
+    const QString zs = program.file("Data\\Save\\proba.zs");
+    dialogs.answerText(zs);
+    window.btnSemaMentesClick();
+    EXPECT_EQ(dialogs.last().text, "A főlap vezérlő mentése sikeresen befejezödött...");
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(window.vstTreeOrig); *it; ++it)
+        ++nodes;
+    dialogs.answerText(zs);
+    window.btnSemaNyitasClick();
+    EXPECT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
+    int again = 0;
+    for (QTreeWidgetItemIterator it(window.vstTreeOrig); *it; ++it)
+        ++again;
+    EXPECT_EQ(again, nodes);
+    frmTreeOrig = nullptr;
+    delete dm;
+    dm = nullptr;
+}
+
+TEST_F(ControllerWindow, PrintingPutsTheShownTreeOnPaperWithoutAHeader)
+{
+    buildNew();
+    TempDir out;
+    const QString pdf = out.file("fa.pdf");
+    Printers::setPaperDeviceProvider([pdf] { return std::make_unique<QPdfWriter>(pdf); });
+    window->vstTreeOrig->collapseAll();
+    window->vstTreeOrig->expandItem(node("1. Mérleg"));
+    window->ToolButton1Click();
+    Printers::setPaperDeviceProvider(nullptr);
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("1. Mérleg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Vevők"));
+    EXPECT_TRUE(text.contains("2. Eredmény"));
+    // Inside collapsed rows nothing is shown, so nothing is printed; no page heading.
+    EXPECT_FALSE(text.contains("3111 Vevő belföld A"));
+    EXPECT_FALSE(text.contains("oldal"));
+    EXPECT_EQ(dialogs.pending(), 0);
+}
