@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Formats.h"
 #include "core/uDM.h"
+#include "ledger/LedgerTableWriter.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/LedgerXmlReader.h"
 #include "platform/dbf/Cp1250.h"
@@ -123,77 +124,6 @@ QDate dateOf(std::string_view t)
     return QDate(y, m, d);
 }
 
-// ---------------------------------------------------------------- table writer
-
-// Rows of one new table, appended in large chunks through the engine's batch.
-class TableWriter
-{
-public:
-    void open(const QString& path)
-    {
-        m_path = path;
-        m_file = DbfFile::acquire(path, true, true);
-        m_file->beginBatch();
-        const int n = int(m_file->fields().size());
-        m_offsets.resize(size_t(n));
-        for (int i = 0; i < n; ++i)
-            m_offsets[size_t(i)] = m_file->fieldOffset(i);
-        m_row = m_file->blankRecord();
-    }
-    bool isOpen() const { return bool(m_file); }
-    DbfFile& file() { return *m_file; }
-    const FieldDef& def(int f) const { return m_file->fields()[f]; }
-    int offset(int f) const { return m_offsets[size_t(f)]; }
-
-    void startRow() { std::memset(m_row.data(), ' ', size_t(m_row.size())); }
-    // Bytes cut to the field's width; the rest stays blank.
-    void put(int f, std::string_view bytes)
-    {
-        const size_t n = std::min(bytes.size(), size_t(def(f).length));
-        std::memcpy(m_row.data() + offset(f), bytes.data(), n);
-    }
-    void putText(int f, const QString& text)
-    {
-        // most texts are plain ASCII: written straight into the row
-        const qsizetype n = std::min<qsizetype>(text.size(), def(f).length);
-        char* p = m_row.data() + offset(f);
-        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
-        qsizetype k = 0;
-        for (; k < n && u[k] < 0x80; ++k)
-            p[k] = char(u[k]);
-        if (k == n)
-            return;
-        const QByteArray b = Cp1250::encode(text);
-        put(f, std::string_view(b.constData(), size_t(b.size())));
-    }
-    void putHundredths(int f, qint64 v)
-    {
-        FieldCodec::putHundredths(def(f), m_row.data() + offset(f), v, m_path);
-    }
-    void putInteger(int f, qint64 v)
-    {
-        FieldCodec::putInteger(def(f), m_row.data() + offset(f), v, m_path);
-    }
-    void post()
-    {
-        static const QHash<int, QString> noMemos;
-        m_file->append(m_row, noMemos);
-    }
-    void commit()
-    {
-        if (m_file && m_file->inBatch())
-            m_file->commitBatch();
-    }
-    void release() { m_file.reset(); }
-    const QByteArray& row() const { return m_row; }
-
-private:
-    QString m_path;
-    std::shared_ptr<DbfFile> m_file;
-    std::vector<int> m_offsets;
-    QByteArray m_row;
-};
-
 // ---------------------------------------------------------------- progress
 
 class Progress
@@ -279,8 +209,8 @@ private:
     bool companyRead(const LedgerReadSummary& s) override;
     void sectionStarted(LedgerSection section) override;
 
-    void writeValues(TableWriter& w, const LedgerRecord& r);
-    void remember(const LedgerRecord& r, TableWriter& w);
+    void writeValues(LedgerTableWriter& w, const LedgerRecord& r);
+    void remember(const LedgerRecord& r, LedgerTableWriter& w);
     void writeControlRows(const LedgerReadSummary& s);
     void join();
     void walkAndExport(const LedgerReadSummary& s);
@@ -292,14 +222,14 @@ private:
     {
         return m_staging + QLatin1Char('/') + AppPaths::native(relative);
     }
-    TableWriter& writer(const QString& component) { return m_writers[component]; }
+    LedgerTableWriter& writer(const QString& component) { return m_writers[component]; }
 
     const LedgerImportRequest& m_req;
     LedgerImportOutput& m_out;
     Progress m_progress;
     QString m_staging;
     QString m_clientCode;
-    std::map<QString, TableWriter> m_writers;
+    std::map<QString, LedgerTableWriter> m_writers;
     int m_tablesStep = 0;
     qint64 m_itemsRead = 0;
     QElapsedTimer m_keepAlive;
@@ -337,7 +267,7 @@ private:
     QDate m_first, m_last;
 };
 
-void Import::writeValues(TableWriter& w, const LedgerRecord& r)
+void Import::writeValues(LedgerTableWriter& w, const LedgerRecord& r)
 {
     w.startRow();
     for (size_t i = 0; i < r.values.size(); ++i) {
@@ -357,12 +287,12 @@ void Import::writeValues(TableWriter& w, const LedgerRecord& r)
 }
 
 // The stored value of a field of the row just written, as bytes.
-static std::string_view fieldBytes(TableWriter& w, const QByteArray& row, int f)
+static std::string_view fieldBytes(LedgerTableWriter& w, const QByteArray& row, int f)
 {
     return std::string_view(row.constData() + w.offset(f), size_t(w.def(f).length));
 }
 
-void Import::remember(const LedgerRecord& r, TableWriter& w)
+void Import::remember(const LedgerRecord& r, LedgerTableWriter& w)
 {
     // The row as stored, so lookups compare what the tables hold.
     const QByteArray& row = w.row();
@@ -412,7 +342,7 @@ void Import::record(const LedgerRecord& r)
         writer(QStringLiteral("tblXMLAdatok")).post();
         break;
     case LedgerSection::Company: {
-        TableWriter& w = writer(QStringLiteral("tblCegadatok"));
+        LedgerTableWriter& w = writer(QStringLiteral("tblCegadatok"));
         writeValues(w, r);
         w.post();
         if (!m_haveCompany) {
@@ -445,14 +375,14 @@ void Import::record(const LedgerRecord& r)
         static const char* const components[] = {"tblNaplok", "tblIdoszakok", "tblSzamlaszamok",
                                                  "tblPartnerek", "tblRogzitok", "tblBizonylatok"};
         const int k = int(r.section) - int(LedgerSection::Journals);
-        TableWriter& w = writer(QString::fromLatin1(components[k]));
+        LedgerTableWriter& w = writer(QString::fromLatin1(components[k]));
         writeValues(w, r);
         w.post();
         remember(r, w);
         break;
     }
     case LedgerSection::Items: {
-        TableWriter& w = writer(QStringLiteral("tblTetelek"));
+        LedgerTableWriter& w = writer(QStringLiteral("tblTetelek"));
         writeValues(w, r);
         w.post();
         ++m_itemsRead;
@@ -466,7 +396,7 @@ void Import::record(const LedgerRecord& r)
 
 void Import::error(const LedgerErrorRow& e)
 {
-    TableWriter& w = writer(QStringLiteral("tblHiba"));
+    LedgerTableWriter& w = writer(QStringLiteral("tblHiba"));
     w.startRow();
     w.putText(0, e.status);
     w.putText(1, e.message);
@@ -498,7 +428,7 @@ void Import::sectionStarted(LedgerSection section)
 
 void Import::writeControlRows(const LedgerReadSummary& s)
 {
-    TableWriter& w = writer(QStringLiteral("tblEllenorzes"));
+    LedgerTableWriter& w = writer(QStringLiteral("tblEllenorzes"));
     const QString checked = QStringLiteral("ellenőrzött");
     if (m_counts.empty()) {
         w.startRow();
@@ -520,8 +450,8 @@ void Import::writeControlRows(const LedgerReadSummary& s)
 
 void Import::join()
 {
-    TableWriter& items = writer(QStringLiteral("tblTetelek"));
-    TableWriter& out = writer(QStringLiteral("tblFokarton"));
+    LedgerTableWriter& items = writer(QStringLiteral("tblTetelek"));
+    LedgerTableWriter& out = writer(QStringLiteral("tblFokarton"));
     DbfFile& src = items.file();
     const qint64 total = src.count();
     m_order.clear();
@@ -648,7 +578,7 @@ static void appendExportRecord(QByteArray& line, const DbfFile& file, const char
 
 void Import::walkAndExport(const LedgerReadSummary& s)
 {
-    TableWriter& fok = writer(QStringLiteral("tblFokarton"));
+    LedgerTableWriter& fok = writer(QStringLiteral("tblFokarton"));
     DbfFile& file = fok.file();
     const QString exportPath = staged(LedgerImport::exportFile(m_clientCode));
     QDir().mkpath(QFileInfo(exportPath).absolutePath());

@@ -2,6 +2,7 @@
 // dossier made from the installed templates of method "02" in a temporary program folder.
 // PDFs are read back with poppler's pdftotext and pdfinfo.
 #include "DossierWindow.h"
+#include "common/PaperJobs.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "core/AppPaths.h"
@@ -230,21 +231,6 @@ struct Printing : ::testing::Test
     }
 };
 
-// Collects the pages group printing sends to the printer, one PDF per print job.
-struct PaperJobs
-{
-    TempDir dir;
-    QStringList files;
-    PaperJobs()
-    {
-        Printers::setPaperDeviceProvider([this] {
-            const QString f = dir.file(QStringLiteral("job%1.pdf").arg(files.size() + 1));
-            files << f;
-            return std::unique_ptr<QPagedPaintDevice>(new QPdfWriter(f));
-        });
-    }
-    ~PaperJobs() { Printers::setPaperDeviceProvider(nullptr); }
-};
 
 } // namespace
 
