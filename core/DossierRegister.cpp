@@ -132,8 +132,9 @@ QString KeepSummaryCopy(const QString& dossierFolder, const QDateTime& when)
 {
     const QString source =
         AppPaths::resolveCase(QDir(dossierFolder).filePath(QStringLiteral("Osszes.vts")));
-    const QString target = QDir(dossierFolder).filePath(
-        QStringLiteral("Osszes_") + Formats::FileStamp(when) + QStringLiteral(".vts"));
+    // The dossier opened twice within one second keeps both copies.
+    const QString target = FreeFileName(dossierFolder, QStringLiteral("Osszes_") + Formats::FileStamp(when),
+                                        QStringLiteral(".vts"));
     return CopyFileBlockwise(source, target) ? target : QString();
 }
 

@@ -42,8 +42,8 @@ QString DossierFolderProblem(const QString& folder);
 QString TemplateFolderProblem(const QString& templateFolder);
 
 // Leaves a time-stamped copy of the dossier's summary workbook ("Osszes_" + FileStamp +
-// ".vts") beside it; the copy warning when it cannot. Returns the copy's path, empty
-// when nothing was copied.
+// ".vts", "_2" … before ".vts" when a copy of that second is there) beside it; the copy
+// warning when it cannot. Returns the copy's path, empty when nothing was copied.
 QString KeepSummaryCopy(const QString& dossierFolder, const QDateTime& when);
 
 // ---- the client's documents folder

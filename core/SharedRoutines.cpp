@@ -1,5 +1,7 @@
 #include "SharedRoutines.h"
 
+#include "AppPaths.h"
+
 #include "platform/dbf/DbfTable.h"
 #include "platform/shell/DesktopApps.h"
 #include "platform/shell/Dialogs.h"
@@ -90,6 +92,15 @@ bool CopyFileBlockwise(const QString& source, const QString& target)
         return false;
     }
     return true;
+}
+
+QString FreeFileName(const QString& folder, const QString& stem, const QString& extension)
+{
+    const QString base = QDir(folder).filePath(stem);
+    QString name = base + extension;
+    for (int n = 2; QFileInfo::exists(AppPaths::resolveCase(name)); ++n)
+        name = base + QLatin1Char('_') + QString::number(n) + extension;
+    return name;
 }
 
 QDate LastDayOfMonth(const QDate& date)

@@ -27,6 +27,11 @@ bool IsDirectory(const QString& path);
 // Copies in 2048-byte blocks. False for folders, for names beginning with "~", and after
 // any read or write failure (a short write included), with the "Másolási hiba" warning.
 bool CopyFileBlockwise(const QString& source, const QString& target);
+// A path in `folder` for stem + extension ("tree_<stamp>", ".dbf") that names no existing
+// file (whatever its case): the name itself, or with "_2", "_3" … before the extension.
+// Copies stamped to the second take it, so that a second copy within the same second
+// never overwrites the first.
+QString FreeFileName(const QString& folder, const QString& stem, const QString& extension);
 QDate LastDayOfMonth(const QDate& date);
 
 // The transfer archive's progress events act on this bar (the transfer progress window

@@ -338,7 +338,8 @@ void TfrmNew::btnRendbenClick()
     OpenedMethodCode = methodCode;
 
     if (chkMappa->isChecked()) {
-        CurrentDocumentsFolder = DocumentsFolderFor(clientId, OpenedClientText.mid(4), from, to);
+        // Named as every later opening finds it, whatever the length of the client's code.
+        CurrentDocumentsFolder = OpenedDocumentsFolder();
         if (!QFileInfo(CurrentDocumentsFolder).isDir())
             QDir().mkpath(CurrentDocumentsFolder);
     }

@@ -103,22 +103,12 @@ double decimalRound(double x, int digits, int mode /*0 nearest, 1 up, -1 down*/)
     return r / f;
 }
 
-// A count or a digit position from a number: cut to whole units and kept in range, so
-// that ROUND(1,1E10) or LEFT(A1,1E10) is an ordinary case and no undefined conversion.
-int wholeArg(double d, int lo, int hi)
-{
-    if (std::isnan(d))
-        return lo;
-    const double t = std::trunc(d);
-    return t <= lo ? lo : (t >= hi ? hi : int(t));
-}
-
 // An index or a code from a number, cut to whole units. One that no int holds (1E+30,
 // -1E+30, 2^31) stays beyond every range on its own side, so it fails as a small
 // out-of-range index does instead of converting undefined.
 int wholeIndex(double d)
 {
-    return wholeArg(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return wholeNumber(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 Value numberResult(double d)
@@ -494,7 +484,7 @@ Value Evaluator::call(const FormulaNode& n)
         if (argc == 2)
             TRY(num(1, d));
         const int mode = f == QLatin1String("ROUND") ? 0 : (f == QLatin1String("ROUNDUP") ? 1 : -1);
-        const double r = decimalRound(x, wholeArg(d, -300, 300), mode);
+        const double r = decimalRound(x, wholeNumber(d, -300, 300), mode);
         // A number too large to scale by the digits has none to round there.
         return std::isfinite(r) ? Value::num(r) : Value::num(x);
     }
@@ -505,7 +495,7 @@ Value Evaluator::call(const FormulaNode& n)
         TRY(num(0, x));
         if (argc == 2)
             TRY(num(1, d));
-        const double r = decimalRound(x, wholeArg(d, -300, 300), -1);
+        const double r = decimalRound(x, wholeNumber(d, -300, 300), -1);
         return std::isfinite(r) ? Value::num(r) : Value::num(x);
     }
     if (f == QLatin1String("ABS") || f == QLatin1String("INT") || f == QLatin1String("SQRT")) {
@@ -588,7 +578,7 @@ Value Evaluator::call(const FormulaNode& n)
             TRY(num(1, k));
         if (k < 0)
             return Value::err(ErrorCode::Value);
-        const int count = wholeArg(k, 0, int(t.size()));
+        const int count = wholeNumber(k, 0, int(t.size()));
         return Value::str(f == QLatin1String("LEFT") ? t.left(count) : t.right(count));
     }
     if (f == QLatin1String("MID")) {
@@ -601,8 +591,8 @@ Value Evaluator::call(const FormulaNode& n)
         TRY(num(2, k));
         if (start < 1 || k < 0)
             return Value::err(ErrorCode::Value);
-        const int from = wholeArg(start, 1, int(t.size()) + 1) - 1;
-        return Value::str(t.mid(from, wholeArg(k, 0, int(t.size()) - from)));
+        const int from = wholeNumber(start, 1, int(t.size()) + 1) - 1;
+        return Value::str(t.mid(from, wholeNumber(k, 0, int(t.size()) - from)));
     }
     return callMore(n);
 }
@@ -1545,7 +1535,7 @@ Value Evaluator::callMore(const FormulaNode& n)
         if (k < 0)
             return Value::err(ErrorCode::Value);
         // An empty text repeated any number of times is empty, also 1E+30 times.
-        const int times = wholeArg(k, 0, 32768);
+        const int times = wholeNumber(k, 0, 32768);
         if (double(t.size()) * times > 32767)
             return Value::err(ErrorCode::Value);
         return Value::str(t.repeated(times));

@@ -127,15 +127,23 @@ QRect SheetGrid::cellRect(int row, int col) const
         if (x > width)
             return {};
     }
+    // Rows are added up only as far as the screen reaches: a frozen pane of a million
+    // tall rows holds more pixels than an int counts.
     int y = headerHeight();
     if (row >= frozenFirst() && row <= frozenLast()) {
-        for (int r = frozenFirst(); r < row; ++r)
+        for (int r = frozenFirst(); r < row; ++r) {
             y += rowHeight(r);
+            if (y > height)
+                return {};
+        }
     } else {
         if (row < topRow())
             return {};
-        for (int r = frozenFirst(); r <= frozenLast(); ++r)
+        for (int r = frozenFirst(); r <= frozenLast(); ++r) {
             y += rowHeight(r);
+            if (y > height)
+                return {};
+        }
         for (int r = topRow(); r < row; ++r) {
             y += rowHeight(r);
             if (y > height)
@@ -160,7 +168,7 @@ QPoint SheetGrid::cellAt(const QPoint& pos) const
     }
     if (pos.y() >= headerHeight()) {
         int y = headerHeight();
-        for (int r = frozenFirst(); r <= frozenLast() && row == 0; ++r) {
+        for (int r = frozenFirst(); r <= frozenLast() && row == 0 && y <= viewport()->height(); ++r) {
             y += rowHeight(r);
             if (pos.y() < y)
                 row = r;
@@ -178,13 +186,13 @@ void SheetGrid::ensureVisible(int row, int col)
 {
     if (row > frozenLast() || row < frozenFirst()) {
         int room = viewport()->height() - headerHeight();
-        for (int r = frozenFirst(); r <= frozenLast(); ++r)
+        for (int r = frozenFirst(); r <= frozenLast() && room >= 0; ++r)
             room -= rowHeight(r);
         if (row < topRow()) {
             verticalScrollBar()->setValue(qMax(0, row - firstScrollRow()));
         } else {
             int used = 0;
-            for (int r = topRow(); r <= row; ++r)
+            for (int r = topRow(); r <= row && used <= room; ++r)
                 used += rowHeight(r);
             if (used > room) {
                 // Scroll so that row is the last whole row on screen.
@@ -240,7 +248,7 @@ void SheetGrid::paintEvent(QPaintEvent*)
         x += w;
     }
     int y = hh;
-    for (int r = frozenFirst(); r <= frozenLast(); ++r) {
+    for (int r = frozenFirst(); r <= frozenLast() && y < height; ++r) {
         rows.append({r, y, rowHeight(r)});
         y += rowHeight(r);
     }

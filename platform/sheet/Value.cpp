@@ -1,5 +1,7 @@
 #include "platform/sheet/Value.h"
 
+#include <cmath>
+
 namespace {
 struct ErrorName
 {
@@ -27,4 +29,12 @@ ErrorCode errorFromText(const QString& text)
         if (text.compare(QLatin1String(n.text), Qt::CaseInsensitive) == 0)
             return n.code;
     return ErrorCode::None;
+}
+
+int wholeNumber(double d, int lo, int hi)
+{
+    if (std::isnan(d))
+        return lo;
+    const double t = std::trunc(d);
+    return t <= lo ? lo : (t >= hi ? hi : int(t));
 }

@@ -32,3 +32,8 @@ struct Value
 QString errorText(ErrorCode e);
 // The code for "#REF!" and the like; None when the text is no error name.
 ErrorCode errorFromText(const QString& text);
+
+// A count, a position or an index from a number: cut to whole units and kept in lo..hi
+// (NaN gives lo), so that ROUND(1,1E10), LEFT(A1,1E10) or a frozen pane of 1E+30 rows
+// in a damaged file is an ordinary case and no undefined conversion.
+int wholeNumber(double d, int lo, int hi);

@@ -167,11 +167,11 @@ private:
         s.printGridLines = flag();
         for (quint32 n = count(12); n > 0; --n) {
             const int c = integer(1, kMaxCol);
-            s.colWidths[c] = real();
+            s.colWidths[c] = Sheet::saneColWidth(real());
         }
         for (quint32 n = count(12); n > 0; --n) {
             const int r = integer(1, kMaxRow);
-            s.rowHeights[r] = real();
+            s.rowHeights[r] = Sheet::saneRowHeight(real());
         }
         for (quint32 n = count(14); n > 0; --n) {
             const int row = integer(1, kMaxRow);

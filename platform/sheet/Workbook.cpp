@@ -1,5 +1,6 @@
 #include "platform/sheet/Workbook.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sheet/NumberFormat.h"
@@ -51,6 +52,23 @@ double Sheet::rowHeight(int row) const
 {
     const auto it = rowHeights.find(row);
     return it == rowHeights.end() ? kDefaultRowHeight : it->second;
+}
+
+namespace {
+double sizeInRange(double size, double largest, double ifNone)
+{
+    return std::isnan(size) ? ifNone : std::clamp(size, 0.0, largest);
+}
+} // namespace
+
+double Sheet::saneColWidth(double chars)
+{
+    return sizeInRange(chars, kMaxColWidth, kDefaultColWidth);
+}
+
+double Sheet::saneRowHeight(double points)
+{
+    return sizeInRange(points, kMaxRowHeight, kDefaultRowHeight);
 }
 
 int cellTypeCode(const Cell* cell)

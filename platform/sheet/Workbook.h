@@ -55,8 +55,16 @@ struct Sheet
 
     static constexpr double kDefaultColWidth = 8.43;
     static constexpr double kDefaultRowHeight = 12.75;
+    // The widest column and the tallest row a spreadsheet has.
+    static constexpr double kMaxColWidth = 255;
+    static constexpr double kMaxRowHeight = 409;
     double colWidth(int col) const;
     double rowHeight(int row) const;
+    // A size read from a file, kept within 0 and the largest one: a damaged file's 1E+300
+    // or infinity would overflow every pixel count made of it. No number at all (NaN)
+    // gives the default size.
+    static double saneColWidth(double chars);
+    static double saneRowHeight(double points);
 };
 
 // The cell type codes the callers test: 0 empty, 1 number, 2 text, 3 logical, 4 error,

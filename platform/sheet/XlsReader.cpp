@@ -52,6 +52,10 @@ Workbook readXls(const QString& path)
     unsigned int sheets = 0;
     if (freexl_get_info(h.get(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
         fail(path, QStringLiteral("nincs benne munkalap"));
+    // The library counts sheets with a 16-bit index: past that a damaged count would
+    // loop for ever.
+    if (sheets > 0xFFFF)
+        fail(path, QStringLiteral("sérült munkalapszám"));
     Workbook book;
     for (unsigned short i = 0; i < sheets; ++i) {
         const char* name = nullptr;

@@ -297,19 +297,19 @@ private:
                 const int r = a.value("r").toInt();
                 if (a.value("customHeight") == QLatin1String("1") && a.hasAttribute("ht")
                     && CellRef::inGrid(r, 1))
-                    sheet.rowHeights[r] = qMax(0.0, a.value("ht").toDouble());
+                    sheet.rowHeights[r] = Sheet::saneRowHeight(a.value("ht").toDouble());
             } else if (name == QLatin1String("col")) {
                 const int lo = a.value("min").toInt(), hi = qMin(a.value("max").toInt(), CellRef::kMaxCol);
                 // The stored width carries Excel's cell padding; the user's width is
                 // without it, which keeps widths stable across write and read.
-                const double width = qMax(0.0, a.value("width").toDouble() - kCellPadding);
+                const double width = Sheet::saneColWidth(a.value("width").toDouble() - kCellPadding);
                 if (lo >= 1 && hi >= lo && hi - lo < 1024 && a.hasAttribute("width"))
                     for (int c = lo; c <= hi; ++c)
                         sheet.colWidths[c] = width;
             } else if (name == QLatin1String("pane")) {
                 if (a.value("state").startsWith(QLatin1String("frozen")) && a.hasAttribute("ySplit")) {
                     sheet.fixedRow = 1;
-                    sheet.fixedRows = qBound(0, int(a.value("ySplit").toDouble()), CellRef::kMaxRow - 1);
+                    sheet.fixedRows = wholeNumber(a.value("ySplit").toDouble(), 0, CellRef::kMaxRow - 1);
                 }
             } else if (name == QLatin1String("selection")) {
                 CellRef::Parsed p;

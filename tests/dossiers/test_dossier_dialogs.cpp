@@ -347,6 +347,29 @@ TEST_F(DossierDialogs, ClientNameWithSlashGivesOneDocumentsFolderAtCreationAndOp
         << "the sample dossier's folder and this one";
 }
 
+// The new dialog's entry is "<code>. <name>": the documents folder takes the name with the
+// whole code off, a one-letter code too, and opening the dossier later finds it.
+TEST_F(DossierDialogs, DocumentsFolderKeepsTheWholeNameForOneAndTwoLetterCodes)
+{
+    const struct { const char* id; const char* name; const char* folder; } cases[] = {
+        {"K", "Kovács és Társa Bt.", "K. Kovács és Társa Bt. - (2026.01-2026.12)"},
+        {"KO", "KOVÁCS Kft.", "KO. KOVÁCS Kft. - (2026.01-2026.12)"},
+        {"D", "Dr. Alfa Bt.", "D. Dr. Alfa Bt. - (2026.01-2026.12)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        addClient(c.id, c.name);
+        createDossier(c.id, "2026.01", "02");
+        const QString expected = program.documents() + "/Kestro26 dokumentumok/" + QString::fromUtf8(c.folder);
+        EXPECT_EQ(CurrentDocumentsFolder, expected);
+        EXPECT_TRUE(QFileInfo(expected).isDir());
+
+        selectInOpenDialog(c.id, "2026.01");
+        frmOpen->btnRendbenClick();
+        EXPECT_EQ(CurrentDocumentsFolder, expected);
+    }
+}
+
 TEST_F(DossierDialogs, OpenMakesTheDossierCurrentAndKeepsASummaryCopy)
 {
     addClient("AB", "Alfa Kft.");

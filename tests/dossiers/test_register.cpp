@@ -176,6 +176,25 @@ TEST_F(Register, EveryOpenKeepsAnotherSummaryCopy)
     }
     EXPECT_TRUE(dialogs.shown().isEmpty());
 
+    // The dossier opened again within a second, twice: each copy of that second is kept,
+    // and the summary changed in between shows which is which.
+    QFile summary(dossier + "/osszes.vts");
+    ASSERT_TRUE(summary.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    summary.write("second version");
+    summary.close();
+    const QString c3 = KeepSummaryCopy(dossier, t1);
+    const QString c4 = KeepSummaryCopy(dossier, t1);
+    EXPECT_EQ(c3, dossier + "/Osszes_2026_03_04_-_09_05_07_2.vts");
+    EXPECT_EQ(c4, dossier + "/Osszes_2026_03_04_-_09_05_07_3.vts");
+    const std::pair<QString, QByteArray> kept[] = {
+        {c1, bytes}, {c2, bytes}, {c3, "second version"}, {c4, "second version"}};
+    for (const auto& [path, content] : kept) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(f.readAll(), content) << path.toStdString();
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
     // Without a summary workbook: the copy warning, no copy.
     QFile::remove(dossier + "/osszes.vts");
     EXPECT_TRUE(KeepSummaryCopy(dossier, t1.addSecs(120)).isEmpty());

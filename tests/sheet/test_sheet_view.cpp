@@ -1,6 +1,9 @@
 #include "common/ScriptedDialogs.h"
+#include "common/TempDir.h"
 #include "platform/sheet/SheetGrid.h"
 #include "platform/sheet/SheetView.h"
+#include "platform/sheet/VtsFile.h"
+#include "platform/sheet/ZipReader.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -279,6 +283,130 @@ TEST_F(View, LargeSheetScrollsToItsEnd)
     EXPECT_FALSE(view.grab().isNull());
     QTest::keyClick(view.grid(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_TRUE(view.cellRect(1, 1).isValid());
+}
+
+// A one-sheet .xlsx made by hand: the sheet's <sheetViews>/<cols> part, then one row
+// with the given attributes holding A1.
+QByteArray handMadeXlsx(const QByteArray& beforeData, const QByteArray& rowAttributes)
+{
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + beforeData
+        + "<sheetData><row r=\"1\" " + rowAttributes + "><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    return zipArchive({
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"Munka1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    });
+}
+
+// Widths, heights and frozen rows a damaged file may hold (no number an int or the screen
+// can take, infinities, NaN, negatives) are read into the spreadsheet's own limits, 255
+// characters and 409 points, or as no size at all; the view draws them at any zoom.
+TEST_F(View, SizesFromADamagedFileAreReadIntoRange)
+{
+    constexpr int kDefaultWidth = 2158, kDefaultHeight = 255; // 8.43 characters, 12.75 points
+    constexpr int kWidest = 255 * 256, kTallest = 409 * 20;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int width, height, fixedRows; // ColWidth(1), RowHeight(1), FixedRows after reading
+    } cases[] = {
+        {"col-huge.xlsx", handMadeXlsx("<cols><col min=\"1\" max=\"1\" width=\"1e300\"/></cols>", ""),
+         kWidest, kDefaultHeight, 0},
+        {"col-inf.xlsx", handMadeXlsx("<cols><col min=\"1\" max=\"1\" width=\"inf\"/></cols>", ""),
+         kWidest, kDefaultHeight, 0},
+        {"col-negative.xlsx", handMadeXlsx("<cols><col min=\"1\" max=\"1\" width=\"-1e300\"/></cols>", ""),
+         0, kDefaultHeight, 0},
+        {"col-nan.xlsx", handMadeXlsx("<cols><col min=\"1\" max=\"1\" width=\"nan\"/></cols>", ""),
+         kDefaultWidth, kDefaultHeight, 0},
+        {"row-huge.xlsx", handMadeXlsx("", "customHeight=\"1\" ht=\"1e300\""), kDefaultWidth, kTallest, 0},
+        {"row-negative-inf.xlsx", handMadeXlsx("", "customHeight=\"1\" ht=\"-inf\""), kDefaultWidth, 0, 0},
+        {"row-nan.xlsx", handMadeXlsx("", "customHeight=\"1\" ht=\"nan\""), kDefaultWidth, kDefaultHeight, 0},
+        {"row-ordinary.xlsx", handMadeXlsx("", "customHeight=\"1\" ht=\"30\""), kDefaultWidth, 600, 0},
+        {"pane-huge.xlsx",
+         handMadeXlsx("<sheetViews><sheetView><pane ySplit=\"1e30\" state=\"frozen\"/></sheetView></sheetViews>", ""),
+         kDefaultWidth, kDefaultHeight, CellRef::kMaxRow - 1},
+        {"pane-negative.xlsx",
+         handMadeXlsx("<sheetViews><sheetView><pane ySplit=\"-1e30\" state=\"frozen\"/></sheetView></sheetViews>", ""),
+         kDefaultWidth, kDefaultHeight, 0},
+        {"pane-nan.xlsx",
+         handMadeXlsx("<sheetViews><sheetView><pane ySplit=\"nan\" state=\"frozen\"/></sheetView></sheetViews>", ""),
+         kDefaultWidth, kDefaultHeight, 0},
+        {"pane-ordinary.xlsx",
+         handMadeXlsx("<sheetViews><sheetView><pane ySplit=\"3\" state=\"frozen\"/></sheetView></sheetViews>", ""),
+         kDefaultWidth, kDefaultHeight, 3},
+    };
+    // Our own file holds whatever its writer was given: the damaged values go in as they
+    // are and must come out in range.
+    const struct
+    {
+        const char* name;
+        double width, height; // stored for column 1 and row 1
+        int expectedWidth, expectedHeight;
+    } ownFiles[] = {
+        {"huge.vts", 1e300, std::numeric_limits<double>::max(), kWidest, kTallest},
+        {"inf.vts", kInf, kInf, kWidest, kTallest},
+        {"negative.vts", -1e300, -kInf, 0, 0},
+        {"nan.vts", kNaN, kNaN, kDefaultWidth, kDefaultHeight},
+        {"ordinary.vts", 20, 30, 20 * 256, 600},
+    };
+    TempDir dir;
+    std::vector<std::tuple<std::string, QString, int, int, int>> files;
+    for (const auto& c : cases)
+        files.emplace_back(c.name, dir.write(c.name, c.bytes), c.width, c.height, c.fixedRows);
+    for (const auto& c : ownFiles) {
+        Workbook book;
+        book.setNumber(1, 1, 1, 1);
+        book.sheet(1).colWidths[1] = c.width;
+        book.sheet(1).rowHeights[1] = c.height;
+        files.emplace_back(c.name, dir.write(c.name, VtsFile::encode(book)), c.expectedWidth,
+                           c.expectedHeight, 0);
+    }
+    for (const auto& [name, path, width, height, fixedRows] : files) {
+        SCOPED_TRACE(name);
+        short type = SheetBook::kTypeExcel5;
+        view.SetViewScale(100);
+        ASSERT_NO_THROW(view.ReadWorkbook(path, type));
+        EXPECT_EQ(view.ColWidth(1), width);
+        EXPECT_EQ(view.RowHeight(1), height);
+        EXPECT_EQ(view.FixedRows(), fixedRows);
+        for (const int zoom : {100, 400}) {
+            view.SetViewScale(zoom);
+            EXPECT_FALSE(view.grab().isNull());
+            EXPECT_EQ(view.cellRect(1, 1).isValid(), width > 0 && height > 0);
+        }
+    }
+}
+
+// A frozen pane of a million rows, each as tall as a row can be, at the largest zoom: far
+// more pixels than an int counts. The view measures only as far as the screen reaches.
+TEST_F(View, AFrozenPaneTallerThanAnyScreenIsMeasuredOnlyToTheScreensEdge)
+{
+    Workbook book;
+    Sheet& s = book.sheet(1);
+    s.fixedRow = 1;
+    s.fixedRows = CellRef::kMaxRow - 1;
+    for (int r = 1; r <= CellRef::kMaxRow; ++r)
+        s.rowHeights.emplace_hint(s.rowHeights.end(), r, 409);
+    book.setNumber(1, 2, 1, 7);
+    TempDir dir;
+    short type = SheetBook::kTypeVts;
+    view.ReadWorkbook(dir.write("fagyasztott.vts", VtsFile::encode(book)), type);
+    view.SetViewScale(400);
+    EXPECT_FALSE(view.grab().isNull());
+    const QRect first = view.cellRect(1, 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(view.cellAt(first.center()), QPoint(1, 1));
+    EXPECT_FALSE(view.cellRect(CellRef::kMaxRow - 2, 1).isValid());
+    view.SetActiveCell(CellRef::kMaxRow, 1);
+    view.ShowActiveCell();
+    EXPECT_FALSE(view.grab().isNull());
 }
 
 } // namespace
