@@ -150,7 +150,10 @@ void TfrmMain::buildTree()
     vstTree->setFont(treeFont);
     v->addWidget(vstTree, 1);
     connect(vstTree, &QTreeWidget::currentItemChanged, this, &TfrmMain::onCurrentItemChanged);
-    connect(vstTree, &QTreeWidget::itemClicked, this, [this] { vstTreeClick(); });
+    connect(vstTree, &QTreeWidget::itemClicked, this, [this] {
+        vstTreeClick();
+        focusShownPaper();
+    });
     connect(vstTree, &QTreeWidget::itemChanged, this, &TfrmMain::onItemChanged);
     connect(vstTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         showNodeLook(item);
@@ -246,6 +249,7 @@ void TfrmMain::buildPanes()
     panels->setStretchFactor(0, 0);
     panels->setStretchFactor(1, 1);
     panels->setSizes({300, 700});
+    connect(panels, &QSplitter::splitterMoved, this, [this] { rememberTreeSplit(); });
 }
 
 void TfrmMain::buildToolbars()

@@ -346,6 +346,14 @@ public:
     void vstTreeChange();
     void vstTreeExpanded() {}
     void pnlTreeButtonClick();
+    // The split of tree and work area: taken only while both have room, given back when
+    // the tree unfolds or the work area reappears with no width of its own.
+    void rememberTreeSplit();
+    void restoreTreeSplit(int total);
+    void keepWorkAreaInView();
+    static constexpr int kMinimumWorkWidth = 120;
+    // A click that shows a paper sends the keys to it, not to the tree's check boxes.
+    void focusShownPaper();
     // Refreshes caption, icon and check box of a node from its record.
     void RefreshNode(QTreeWidgetItem* item);
 
