@@ -337,11 +337,17 @@ void TfrmNew::btnRendbenClick()
     OpenedClientText = clientEntry.left(100).trimmed();
     OpenedMethodCode = methodCode;
 
+    const QString documentsFolder =
+        DocumentsFolderFor(clientId, OpenedClientText.mid(4), from, to);
     if (chkMappa->isChecked()) {
-        CurrentDocumentsFolder = DocumentsFolderFor(clientId, OpenedClientText.mid(4), from, to);
+        CurrentDocumentsFolder = documentsFolder;
         if (!QFileInfo(CurrentDocumentsFolder).isDir())
             QDir().mkpath(CurrentDocumentsFolder);
     }
+    // The attachment chooser belongs to the new dossier even when its folder was not made:
+    // the folder of the dossier open before is no place to look for this client's files.
+    if (frmMain)
+        frmMain->dlgCsatolasok = ChooserStartFolder(documentsFolder);
 
     WriteSettingsKey(clientId, from, to, balanceText, methodCode);
 

@@ -1025,3 +1025,42 @@ TEST_F(DossierDialogs, OpenDialogListShowsSeveralRowsBesideTheInformationPage)
     }
     frmOpen->hide();
 }
+
+// The attachment chooser starts in the folder of the dossier just made, whether or not its
+// folder was made with it; never in the folder of the dossier open before.
+TEST_F(DossierDialogs, TheAttachmentChooserStartsInTheNewDossiersFolder)
+{
+    addClient("AB", "Alfa Kft.");
+    addClient("CD", "Céda Bt.");
+    const QString root = program.documents() + "/Kestro26 dokumentumok";
+    const struct
+    {
+        const char* client;
+        const char* from;
+        bool folderMade;
+        QString expected;
+    } cases[] = {
+        {"AB", "2026.01", true, root + "/AB. Alfa Kft. - (2026.01-2026.12)"},
+        {"CD", "2026.01", true, root + "/CD. Céda Bt. - (2026.01-2026.12)"},
+        // No folder of its own: the chooser starts where the dossiers' folders are.
+        {"AB", "2027.01", false, root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.client) + " " + c.from);
+        createDossier(c.client, c.from, "02", c.folderMade);
+        EXPECT_EQ(QFileInfo(c.expected).isDir(), true);
+        EXPECT_EQ(frmMain->dlgCsatolasok, c.expected);
+        // The chooser of the "attach" command is the one that starts there.
+        QTreeWidgetItem* text = nullptr;
+        for (QTreeWidgetItemIterator it(frmMain->vstTree); *it && !text; ++it)
+            if (NodeRecord(*it)->TYPE == "1")
+                text = *it;
+        ASSERT_NE(text, nullptr);
+        frmMain->FocusNode(text);
+        dialogs.clear();
+        dialogs.answerText("");
+        frmMain->Klsdokumentumcsatolsalinkeskapcsolattal1Click(nullptr);
+        ASSERT_FALSE(dialogs.startFolders().isEmpty());
+        EXPECT_EQ(dialogs.startFolders().last(), c.expected);
+    }
+}
