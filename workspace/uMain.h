@@ -359,6 +359,11 @@ public:
 
     // ---- opening a working paper (uMainDocuments.cpp)
     void vstTreeClick();
+    // For a window about to rewrite the dossier's files: a pending edit of the pane's
+    // document is written now, and the pane lets its document go, so that nothing of it
+    // is written over the new files later and the next click loads them afresh. False
+    // when the edit could not be written (the user has been told; the pane keeps it).
+    bool ReleasePaneDocument();
     void pnlWordChange();
     void pnlExcelEndRecalc();
     void pnlWordViewClicked(int fieldType, const QString& contents);
@@ -621,7 +626,7 @@ private:
                       bool paneDocument, bool edited);
     // Writes the pane's document under its own node when it was edited after its node
     // had lost the focus (keyboard moves), before anything else takes the pane.
-    void flushPendingPane();
+    bool flushPendingPane();
 
     int m_treeUpdating = 0;
     bool m_rebuildingTree = false;
