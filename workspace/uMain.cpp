@@ -149,6 +149,8 @@ void TfrmMain::buildTree()
     treeFont.setBold(true);
     vstTree->setFont(treeFont);
     v->addWidget(vstTree, 1);
+    // Folded, the caption with its restore button keeps to the top of the strip.
+    v->addStretch(0);
     connect(vstTree, &QTreeWidget::currentItemChanged, this, &TfrmMain::onCurrentItemChanged);
     connect(vstTree, &QTreeWidget::itemClicked, this, [this] {
         vstTreeClick();

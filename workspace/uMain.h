@@ -350,7 +350,8 @@ public:
     // the tree unfolds or the work area reappears with no width of its own.
     void rememberTreeSplit();
     void restoreTreeSplit(int total);
-    void keepWorkAreaInView();
+    void keepWorkAreaInView(bool wasHidden);
+    int splitWidth() const;
     static constexpr int kMinimumWorkWidth = 120;
     // A click that shows a paper sends the keys to it, not to the tree's check boxes.
     void focusShownPaper();

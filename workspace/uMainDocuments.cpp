@@ -407,7 +407,8 @@ void TfrmMain::vstTreeClick()
         return;
     const DossierTreeNode node = *rec;   // the record may go with a tree rebuilt meanwhile
     // Whichever way the click ends, a work area it shows gets its share of the width.
-    const auto inView = qScopeGuard([this] { keepWorkAreaInView(); });
+    const bool workHidden = pnlWork->isHidden();
+    const auto inView = qScopeGuard([this, workHidden] { keepWorkAreaInView(workHidden); });
     try {
         const int idNumber = node.ID.trimmed().toInt();
         const bool hiddenWork = idNumber >= 12000 && idNumber <= 12100;

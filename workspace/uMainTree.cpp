@@ -8,6 +8,7 @@
 #include "platform/dbf/DbfField.h"
 #include "platform/shell/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -442,10 +443,9 @@ void TfrmMain::vstTreeChange()
 
 void TfrmMain::pnlTreeButtonClick()
 {
-    const QList<int> sizes = panels->sizes();
-    if (sizes.size() < 2)
+    if (panels->count() < 2)
         return;
-    const int total = sizes[0] + sizes[1];
+    const int total = splitWidth();
     // Only a real split is worth coming back to: beside a chapter the work area is hidden
     // and the tree has the whole width, which would leave no room for the next paper.
     if (!m_treeFolded)
@@ -461,10 +461,25 @@ void TfrmMain::pnlTreeButtonClick()
     pnlTree->layout()->activate();
     if (m_treeFolded) {
         const int strip = m_treeFoldButton->sizeHint().width();
+        // Beside a chapter the work area is hidden: the strip stays a strip at the edge
+        // instead of a bare button in the middle of the window.
+        pnlTree->setMaximumWidth(strip);
         panels->setSizes({strip, std::max(0, total - strip)});
     } else {
+        pnlTree->setMaximumWidth(QWIDGETSIZE_MAX);
+        // The splitter takes the pane's new maximum before it is given its width.
+        QCoreApplication::sendPostedEvents(panels, QEvent::LayoutRequest);
         restoreTreeSplit(total);
     }
+}
+
+int TfrmMain::splitWidth() const
+{
+    // With the work area hidden the sizes cover the tree alone.
+    if (panels->isVisible())
+        return panels->width() - panels->handleWidth();
+    const QList<int> sizes = panels->sizes();
+    return sizes.size() < 2 ? 0 : sizes[0] + sizes[1];
 }
 
 void TfrmMain::rememberTreeSplit()
@@ -490,14 +505,18 @@ void TfrmMain::restoreTreeSplit(int total)
     panels->setSizes({pos, total - pos});
 }
 
-void TfrmMain::keepWorkAreaInView()
+void TfrmMain::keepWorkAreaInView(bool wasHidden)
 {
     if (m_treeFolded || pnlWork->isHidden())
         return;
     const QList<int> sizes = panels->sizes();
-    if (sizes.size() < 2 || sizes[1] > 0)
+    if (sizes.size() < 2)
         return;
-    restoreTreeSplit(sizes[0] + sizes[1]);
+    // While the work area was hidden the tree had the whole width, and what the splitter
+    // would hand back to the work area now is no split the user made.
+    if (!wasHidden && sizes[1] > 0)
+        return;
+    restoreTreeSplit(splitWidth());
 }
 
 // ---------------------------------------------------------------- loaders
