@@ -305,8 +305,6 @@ void TfrmMain::buildToolbars()
     trkZoom->setRange(10, 400);
     trkZoom->setValue(100);
     trkZoom->setMaximumWidth(160);
-    // Squeezed by a full toolbar the slider would be too short to aim at a zoom.
-    trkZoom->setMinimumWidth(90);
     tbCommon->addWidget(trkZoom);
     btnZoomPlus10 = AddToolButton(tbCommon, "btnZoomPlus10",
                                   QStringLiteral("A dokumentum nagyítása 10 %-al"),
