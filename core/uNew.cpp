@@ -21,7 +21,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmNew* frmNew = nullptr;
 
@@ -35,6 +38,20 @@ QStringList Months()
 {
     return PeriodMonths.isEmpty() ? BuildPeriodMonths() : PeriodMonths;
 }
+
+// The lists show the names alone: the blanks and the code after them are for the program,
+// and drawn they made the list as wide as the screen with the codes out of line.
+class NameOnlyDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        const QString text = value.toString();
+        const int tilde = text.indexOf(QLatin1Char('~'));
+        return (tilde < 0 ? text : text.left(tilde)).trimmed();
+    }
+};
 
 QDate MonthDay(const QString& month, const QString& day)
 {
@@ -62,6 +79,7 @@ TfrmNew::TfrmNew(QWidget* parent) : QDialog(parent)
     cbUgyfel->setObjectName(QStringLiteral("cbUgyfel"));
     cbUgyfel->setMinimumWidth(420);
     cbUgyfel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbUgyfel->setItemDelegate(new NameOnlyDelegate(cbUgyfel));
     form->addRow(QStringLiteral("Ügyfél:"), cbUgyfel);
 
     auto* period = new QHBoxLayout;
@@ -87,6 +105,7 @@ TfrmNew::TfrmNew(QWidget* parent) : QDialog(parent)
     cbModszer = new QComboBox(this);
     cbModszer->setObjectName(QStringLiteral("cbModszer"));
     cbModszer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbModszer->setItemDelegate(new NameOnlyDelegate(cbModszer));
     form->addRow(QStringLiteral("Módszer:"), cbModszer);
     layout->addLayout(form);
 
@@ -144,6 +163,9 @@ void TfrmNew::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         FormShow();
         FormActivate();
+        // Filled, the lists and the information lines may need more than the size the
+        // window had; a window manager that does not enforce the minimum would cut them.
+        resize(size().expandedTo(minimumSizeHint()));
     }
 }
 
@@ -428,7 +450,8 @@ void TfrmNew::btnMegsemClick()
 void TfrmNew::chkInfoBandClick()
 {
     pgCreateInfo->setVisible(chkInfoBand->isChecked());
-    resize(width(), chkInfoBand->isChecked() ? 395 : 225);
+    resize(std::max(width(), minimumSizeHint().width()),
+           std::max(chkInfoBand->isChecked() ? 395 : 225, minimumSizeHint().height()));
 }
 
 void TfrmNew::FormKeyDown(QKeyEvent* event)

@@ -18,6 +18,7 @@
 #include "workspace/uMain.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1063,4 +1065,31 @@ TEST_F(DossierDialogs, TheAttachmentChooserStartsInTheNewDossiersFolder)
         ASSERT_FALSE(dialogs.startFolders().isEmpty());
         EXPECT_EQ(dialogs.startFolders().last(), c.expected);
     }
+}
+
+// The method list shows each method's name alone, as narrow as the names: the code that
+// follows the blanks in an entry stays the program's.
+TEST_F(DossierDialogs, TheMethodListShowsTheNamesAlignedAndNoWiderThanThem)
+{
+    addClient("AB", "Alfa Kft.");
+    frmNew->show();
+    QApplication::processEvents();
+    QComboBox* methods = frmNew->cbModszer;
+    ASSERT_EQ(methods->count(), 6);
+    QAbstractItemView* list = methods->view();
+    int widest = 0;
+    for (int i = 0; i < methods->count(); ++i) {
+        const QModelIndex index = methods->model()->index(i, 0);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(methods->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        const QString shown = delegate->displayText(index.data(), QLocale());
+        EXPECT_FALSE(shown.contains('~')) << shown.toStdString();
+        EXPECT_EQ(shown, shown.trimmed());
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(EntryCode(methods->itemText(i)), QString("0%1").arg(i + 1));
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(shown));
+    }
+    EXPECT_LE(list->sizeHintForColumn(0), widest + 40);
+    EXPECT_LE(list->sizeHintForColumn(0), methods->width());
+    frmNew->hide();
 }
