@@ -11,6 +11,7 @@
 #include "workspace/uMain.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -53,6 +54,24 @@ public:
     }
 };
 
+// The popup is sized by the entries' full texts, blanks included: it is made as wide as
+// the names shown, and no narrower than the box.
+class NameListCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (!popup || popup == window())
+            return;
+        const int frame = popup->width() - view()->viewport()->width();
+        const int width = std::max(this->width(), view()->sizeHintForColumn(0) + frame);
+        popup->setGeometry(mapToGlobal(QPoint(0, 0)).x(), popup->y(), width, popup->height());
+    }
+};
+
 QDate MonthDay(const QString& month, const QString& day)
 {
     return QDate::fromString(month + '.' + day, QStringLiteral("yyyy.MM.dd"));
@@ -75,7 +94,7 @@ TfrmNew::TfrmNew(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    cbUgyfel = new QComboBox(this);
+    cbUgyfel = new NameListCombo(this);
     cbUgyfel->setObjectName(QStringLiteral("cbUgyfel"));
     cbUgyfel->setMinimumWidth(420);
     cbUgyfel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -102,7 +121,7 @@ TfrmNew::TfrmNew(QWidget* parent) : QDialog(parent)
     dtpAktualisDatum->setCalendarPopup(true);
     form->addRow(QStringLiteral("Az aktuális dátum:"), dtpAktualisDatum);
 
-    cbModszer = new QComboBox(this);
+    cbModszer = new NameListCombo(this);
     cbModszer->setObjectName(QStringLiteral("cbModszer"));
     cbModszer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbModszer->setItemDelegate(new NameOnlyDelegate(cbModszer));
