@@ -17,35 +17,41 @@ struct OpeningWithPane : DossierWindow
     TempDir noEarlierEdition;
     OpeningWithPane() { SetEarlierEditionSearchRoots({noEarlierEdition.path()}); }
     ~OpeningWithPane() override { SetEarlierEditionSearchRoots({}); }
+
+    // Last year's closing dossier of the same client in this installation's register, its
+    // ledger figure 4321 on the first lead sheet.
+    void closingDossier()
+    {
+        const QString closing = program.file("Data\\Save\\AB_2025.01_2025.12_02");
+        QDir().mkpath(closing);
+        {
+            SheetBook b;
+            short type = 12;
+            b.ReadWorkbook(templates + "/osszes.vts", type);
+            b.SetEnableProtection(false);
+            b.SetSheet(1);
+            b.SetCellNumberAt(6, 4, 4321);
+            b.RecalculateBook();
+            b.WriteWorkbook(closing + "/osszes.vts", 12);
+        }
+        for (const char* from : {"2025.01", "2026.01"}) {
+            const QString f = QString::fromLatin1(from);
+            const QString to = f.left(4) + ".12";
+            setRow(program.file("Data\\save.dbf"),
+                   {{"ID", "AB"}, {"TOL", f}, {"IG", to}, {"FORDNAP", to + ".31"},
+                    {"MODSZER", "02"}, {"HOL_VAN", "N"}, {"STATUS", "1"}, {"NYITOKEPZ", "0"}},
+                   true);
+        }
+        CurrentPeriodFrom = "2026.01";
+        CurrentPeriodTo = "2026.12";
+    }
 };
 
 } // namespace
 
 TEST_F(OpeningWithPane, LeavingTheLeadSheetKeepsTheOpeningData)
 {
-    // Last year's closing dossier of the same client in this installation's register.
-    const QString closing = program.file("Data\\Save\\AB_2025.01_2025.12_02");
-    QDir().mkpath(closing);
-    {
-        SheetBook b;
-        short type = 12;
-        b.ReadWorkbook(templates + "/osszes.vts", type);
-        b.SetEnableProtection(false);
-        b.SetSheet(1);
-        b.SetCellNumberAt(6, 4, 4321);
-        b.RecalculateBook();
-        b.WriteWorkbook(closing + "/osszes.vts", 12);
-    }
-    for (const char* from : {"2025.01", "2026.01"}) {
-        const QString f = QString::fromLatin1(from);
-        const QString to = f.left(4) + ".12";
-        setRow(program.file("Data\\save.dbf"),
-               {{"ID", "AB"}, {"TOL", f}, {"IG", to}, {"FORDNAP", to + ".31"},
-                {"MODSZER", "02"}, {"HOL_VAN", "N"}, {"STATUS", "1"}, {"NYITOKEPZ", "0"}},
-               true);
-    }
-    CurrentPeriodFrom = "2026.01";
-    CurrentPeriodTo = "2026.12";
+    closingDossier();
 
     openTree();
     click("19000");   // the A.I. lead sheet: sheet 1 of the summary workbook in the pane
@@ -74,28 +80,7 @@ TEST_F(OpeningWithPane, LeavingTheLeadSheetKeepsTheOpeningData)
 // pane lands on the opening's files afterwards.
 TEST_F(OpeningWithPane, AnEditPendingInThePaneNeverOverwritesTheOpening)
 {
-    const QString closing = program.file("Data\\Save\\AB_2025.01_2025.12_02");
-    QDir().mkpath(closing);
-    {
-        SheetBook b;
-        short type = 12;
-        b.ReadWorkbook(templates + "/osszes.vts", type);
-        b.SetEnableProtection(false);
-        b.SetSheet(1);
-        b.SetCellNumberAt(6, 4, 4321);
-        b.RecalculateBook();
-        b.WriteWorkbook(closing + "/osszes.vts", 12);
-    }
-    for (const char* from : {"2025.01", "2026.01"}) {
-        const QString f = QString::fromLatin1(from);
-        const QString to = f.left(4) + ".12";
-        setRow(program.file("Data\\save.dbf"),
-               {{"ID", "AB"}, {"TOL", f}, {"IG", to}, {"FORDNAP", to + ".31"},
-                {"MODSZER", "02"}, {"HOL_VAN", "N"}, {"STATUS", "1"}, {"NYITOKEPZ", "0"}},
-               true);
-    }
-    CurrentPeriodFrom = "2026.01";
-    CurrentPeriodTo = "2026.12";
+    closingDossier();
     openTree();
 
     const struct
