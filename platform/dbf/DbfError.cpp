@@ -1,4 +1,5 @@
 #include "platform/dbf/DbfError.h"
+#include "platform/files/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,24 +20,7 @@ DbfError::DbfError(const QString& message, const QString& file)
 
 QString dbfSystemError(int err)
 {
-    switch (err) {
-    case ENOENT: return QStringLiteral("a fájl vagy a mappa nem található");
-    case EACCES:
-    case EPERM: return QStringLiteral("nincs hozzá jogosultság");
-    case EROFS: return QStringLiteral("írásvédett adathordozó");
-    case ENOSPC: return QStringLiteral("betelt a lemez");
-    case EDQUOT: return QStringLiteral("elfogyott a lemezkvóta");
-    case EISDIR: return QStringLiteral("mappa, nem fájl");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("egy másik program használja");
-    case EIO: return QStringLiteral("adathordozó-hiba");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("túl sok megnyitott fájl");
-    default:
-        return QStringLiteral("rendszerhiba %1 (%2)")
-            .arg(err)
-            .arg(QString::fromLocal8Bit(std::strerror(err)));
-    }
+    return SystemErrorText(err);
 }
 
 void dbfAbort()

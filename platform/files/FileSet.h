@@ -36,13 +36,16 @@ public:
     FileSet(const FileSet&) = delete;
     FileSet& operator=(const FileSet&) = delete;
 
-    // Settles an unfinished journal of this set, then takes the set's lock. While
-    // another process (or another FileSet in this one) holds it, throws FileSetError
-    // with a Hungarian message saying that the set is being replaced now.
-    void lock();
+    // Takes the set's lock, then settles an unfinished journal of this set; returns
+    // the Hungarian line saying what that settled, empty when nothing needed it. While
+    // another process (or another FileSet in this one) holds the lock, throws
+    // FileSetError with a Hungarian message saying that the set is being replaced now.
+    QString lock();
 
-    // `newPath` (a complete file or folder) takes the place of `target`, which need not exist.
-    void replace(const QString& newPath, const QString& target);
+    // `newPath` (a complete file or folder) takes the place of `target`, which need not
+    // exist. The old `target` waits under `aside` (default: a name of our own beside it)
+    // until the replacement is complete; `aside` must not exist.
+    void replace(const QString& newPath, const QString& target, const QString& aside = QString());
     // `target` goes with the set (kept aside until the replacement is complete).
     void remove(const QString& target);
 
@@ -54,9 +57,15 @@ public:
     // The set's journal and lock file names, for callers that keep them out of backups.
     static bool isOwnFile(const QString& fileName);
 
-    // Settles every unfinished journal in `journalFolder`. Returns one Hungarian line
-    // per set that needed settling, naming what was kept; empty when nothing did.
+    // Settles every unfinished journal in `journalFolder` whose set nobody is replacing
+    // now. Returns one Hungarian line per set that needed settling, naming what was
+    // kept; empty when nothing did.
     static QStringList settle(const QString& journalFolder);
+
+    // Test seam: called after each step of commit() and of settling with its number
+    // (0: the journal is written; then one per rename; then the completion mark). A
+    // test's child process kills itself there.
+    static void setStepHookForTests(void (*hook)(int step));
 
 private:
     struct Impl;

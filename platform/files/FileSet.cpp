@@ -1,0 +1,484 @@
+#include "platform/files/FileSet.h"
+#include "platform/files/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
+#include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The journal is a small text file: a header line, then one line per entry,
+// "E<tab>new<tab>target<tab>aside<tab>0|1" (1: the target existed) with paths relative to the journal's folder (an
+// empty "new" removes the target). The journal appears whole or not at all (written
+// under a temporary name, flushed, renamed); the completion mark is the journal
+// renamed to its ".done" name. Kills are what this guards against: the data files
+// themselves are not flushed, only the journal and the folders' entries are.
+
+namespace {
+
+const QByteArray kHeader = "KESTRO-FILESET 1";
+const QString kPrefix = QStringLiteral(".kestro-set-");
+const QString kJournalSuffix = QStringLiteral(".journal");
+const QString kDoneSuffix = QStringLiteral(".done");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+void (*g_stepHook)(int) = nullptr;
+
+QMutex g_heldMutex;
+QSet<QString> g_held; // sets locked by this process, by their lock file
+
+struct Entry
+{
+    QString newPath; // empty: the target is removed
+    QString target;
+    QString aside;
+    bool hadTarget = false; // the target existed when the journal was written
+};
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void flushFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void step(int n)
+{
+    if (g_stepHook)
+        g_stepHook(n);
+}
+
+// Renames, saying in Hungarian what could not be renamed.
+void move(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int err = errno;
+        throw FileSetError(QStringLiteral("A(z) %1 nem nevezhető át erre: %2 (%3).")
+                               .arg(native(from), native(to), SystemErrorText(err)));
+    }
+}
+
+void removeEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        if (!QDir(path).removeRecursively())
+            throw FileSetError(QStringLiteral("A(z) %1 mappa nem törölhető.").arg(native(path)));
+    } else if (exists(path) && ::unlink(QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
+        throw FileSetError(QStringLiteral("A(z) %1 nem törölhető (%2).").arg(native(path), SystemErrorText(err)));
+    }
+}
+
+void writeFlushed(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(QFile::encodeName(path).constData());
+            throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
+        }
+        done += n;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) {
+        ::unlink(QFile::encodeName(path).constData());
+        throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
+    }
+}
+
+class Journal
+{
+public:
+    Journal(const QString& folder, const QString& name) : m_dir(folder), m_name(name) {}
+
+    QString path() const { return m_dir.filePath(kPrefix + m_name + kJournalSuffix); }
+    QString donePath() const { return m_dir.filePath(kPrefix + m_name + kDoneSuffix); }
+    QString lockPath() const { return m_dir.filePath(kPrefix + m_name + kLockSuffix); }
+    QString folder() const { return m_dir.absolutePath(); }
+
+    QByteArray encode(const QList<Entry>& entries) const
+    {
+        QByteArray out = kHeader + '\n';
+        for (const Entry& e : entries) {
+            out += "E\t" + rel(e.newPath) + '\t' + rel(e.target) + '\t' + rel(e.aside) + '\t'
+                + (e.hadTarget ? '1' : '0') + '\n';
+        }
+        out += "END\n";
+        return out;
+    }
+
+    // The entries of a journal file; false when it is not one of ours or not whole.
+    bool decode(const QString& file, QList<Entry>& entries) const
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        if (lines.isEmpty() || lines.first() != kHeader)
+            return false;
+        bool ended = false;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray& line = lines[i];
+            if (line == "END") {
+                ended = true;
+                break;
+            }
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() != 5 || parts[0] != "E")
+                return false;
+            entries.append({abs(parts[1]), abs(parts[2]), abs(parts[3]), parts[4] == "1"});
+        }
+        return ended;
+    }
+
+private:
+    QByteArray rel(const QString& path) const
+    {
+        return path.isEmpty() ? QByteArray() : m_dir.relativeFilePath(path).toUtf8();
+    }
+    QString abs(const QByteArray& text) const
+    {
+        return text.isEmpty() ? QString() : QDir::cleanPath(m_dir.absoluteFilePath(QString::fromUtf8(text)));
+    }
+
+    QDir m_dir;
+    QString m_name;
+};
+
+void flushFolders(const Journal& journal, const QList<Entry>& entries)
+{
+    QSet<QString> folders{journal.folder()};
+    for (const Entry& e : entries) {
+        folders.insert(QFileInfo(e.target).absolutePath());
+        if (!e.newPath.isEmpty())
+            folders.insert(QFileInfo(e.newPath).absolutePath());
+    }
+    for (const QString& f : folders)
+        flushFolder(f);
+}
+
+// A replace entry whose new entry is gone moved it into the target already. An old
+// target is moved aside before the new one comes in, so without the aside the target
+// is still the old one (and its new entry was lost by someone else).
+bool movedIn(const Entry& e)
+{
+    return !e.newPath.isEmpty() && !exists(e.newPath) && exists(e.target)
+        && (!e.hadTarget || exists(e.aside));
+}
+
+// Every new entry is still beside its place or already in it.
+bool canGoForward(const QList<Entry>& entries)
+{
+    for (const Entry& e : entries)
+        if (!e.newPath.isEmpty() && !exists(e.newPath) && !movedIn(e))
+            return false;
+    return true;
+}
+
+// The moves of a set from wherever a kill stopped them; each is skipped when done.
+void moveForward(const QList<Entry>& entries, int& stepNo)
+{
+    for (const Entry& e : entries) {
+        if (e.newPath.isEmpty()) {
+            if (exists(e.target))
+                move(e.target, e.aside);
+            step(++stepNo);
+            continue;
+        }
+        if (exists(e.newPath)) {
+            if (exists(e.target))
+                move(e.target, e.aside);
+            step(++stepNo);
+            move(e.newPath, e.target);
+        } else {
+            step(++stepNo);
+        }
+        step(++stepNo);
+    }
+}
+
+// Puts every old entry back and the new ones where the caller made them.
+void moveBack(const QList<Entry>& entries)
+{
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const Entry& e = *it;
+        if (movedIn(e)) {
+            if (QFileInfo(QFileInfo(e.newPath).absolutePath()).isDir())
+                move(e.target, e.newPath);
+            else // its folder is gone: the new entry has nowhere to wait
+                removeEntry(e.target);
+        }
+        if (exists(e.aside)) {
+            if (exists(e.target)) // nothing of ours puts anything there: leave both for a person
+                throw FileSetError(QStringLiteral("A(z) %1 és a korábbi változata (%2) is megvan, a csere nem vonható vissza.")
+                                       .arg(native(e.target), native(e.aside)));
+            move(e.aside, e.target);
+        }
+    }
+}
+
+void finishDone(const Journal& journal, const QList<Entry>& entries)
+{
+    for (const Entry& e : entries)
+        removeEntry(e.aside);
+    flushFolders(journal, entries);
+    QFile::remove(journal.donePath());
+    flushFolder(journal.folder());
+}
+
+void markDone(const Journal& journal, const QList<Entry>& entries, int& stepNo)
+{
+    flushFolders(journal, entries);
+    move(journal.path(), journal.donePath());
+    flushFolder(journal.folder());
+    step(++stepNo);
+}
+
+QString describe(const QList<Entry>& entries)
+{
+    QStringList names;
+    for (const Entry& e : entries)
+        names << native(e.target);
+    return names.join(QStringLiteral(", "));
+}
+
+// Settles the set's leftovers; the caller holds the set's lock. Returns the line to
+// tell the user, empty when nothing needed settling.
+QString settleHeld(const Journal& journal)
+{
+    QList<Entry> entries;
+    if (exists(journal.donePath())) {
+        if (!journal.decode(journal.donePath(), entries))
+            throw FileSetError(QStringLiteral("A(z) %1 napló sérült.").arg(native(journal.donePath())));
+        finishDone(journal, entries);
+        return QStringLiteral("Egy félbeszakadt fájlcsere befejeződött, az új állapot maradt meg: %1.")
+            .arg(describe(entries));
+    }
+    if (!exists(journal.path())) {
+        QFile::remove(journal.path() + QStringLiteral(".tmp")); // the journal never began
+        return {};
+    }
+    if (!journal.decode(journal.path(), entries)) {
+        // A journal is renamed into place only whole, so this one was never ours to follow.
+        throw FileSetError(QStringLiteral("A(z) %1 napló sérült, a fájlcsere nem rendezhető.")
+                               .arg(native(journal.path())));
+    }
+    int stepNo = 0;
+    if (canGoForward(entries)) {
+        moveForward(entries, stepNo);
+        markDone(journal, entries, stepNo);
+        finishDone(journal, entries);
+        return QStringLiteral("Egy félbeszakadt fájlcsere befejeződött, az új állapot maradt meg: %1.")
+            .arg(describe(entries));
+    }
+    moveBack(entries);
+    flushFolders(journal, entries);
+    QFile::remove(journal.path());
+    flushFolder(journal.folder());
+    return QStringLiteral("Egy félbeszakadt fájlcsere visszaállt, a korábbi állapot maradt meg: %1.")
+        .arg(describe(entries));
+}
+
+} // namespace
+
+struct FileSet::Impl
+{
+    Journal journal;
+    QString name;
+    std::unique_ptr<QLockFile> lock;
+    QList<Entry> entries;
+
+    Impl(const QString& folder, const QString& setName) : journal(folder, setName), name(setName) {}
+};
+
+FileSet::FileSet(const QString& journalFolder, const QString& name) : d(std::make_unique<Impl>(journalFolder, name))
+{
+}
+
+FileSet::~FileSet()
+{
+    if (d->lock) {
+        QMutexLocker guard(&g_heldMutex);
+        g_held.remove(d->journal.lockPath());
+        d->lock->unlock();
+    }
+}
+
+namespace {
+QString busyMessage(const QString& folder)
+{
+    return QStringLiteral(
+               "A(z) %1 mappában egy másik folyamat éppen most cseréli ugyanezeket a fájlokat.\r\n"
+               "Várja meg, amíg befejeződik, majd próbálja újra.")
+        .arg(native(folder));
+}
+
+std::unique_ptr<QLockFile> takeLock(const Journal& journal)
+{
+    const QString path = journal.lockPath();
+    {
+        QMutexLocker guard(&g_heldMutex);
+        if (g_held.contains(path))
+            return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0); // only a holder that is gone makes the lock stale
+    if (!lock->tryLock(0))
+        return nullptr;
+    QMutexLocker guard(&g_heldMutex);
+    g_held.insert(path);
+    return lock;
+}
+} // namespace
+
+QString FileSet::lock()
+{
+    if (d->lock)
+        return {};
+    if (!QDir().mkpath(d->journal.folder()))
+        throw FileSetError(QStringLiteral("A(z) %1 mappa nem hozható létre.").arg(native(d->journal.folder())));
+    d->lock = takeLock(d->journal);
+    if (!d->lock)
+        throw FileSetError(busyMessage(d->journal.folder()));
+    return settleHeld(d->journal);
+}
+
+void FileSet::replace(const QString& newPath, const QString& target, const QString& aside)
+{
+    const QString t = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    QString a = aside.isEmpty() ? t + QStringLiteral(".kestro-old-") + d->name : QDir::cleanPath(QFileInfo(aside).absoluteFilePath());
+    d->entries.append({QDir::cleanPath(QFileInfo(newPath).absoluteFilePath()), t, a});
+}
+
+void FileSet::remove(const QString& target)
+{
+    const QString t = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    d->entries.append({QString(), t, t + QStringLiteral(".kestro-old-") + d->name});
+}
+
+void FileSet::commit()
+{
+    lock();
+    QList<Entry> entries = d->entries;
+    if (entries.isEmpty())
+        return;
+    for (Entry& e : entries)
+        e.hadTarget = exists(e.target);
+    for (const Entry& e : entries) {
+        if (!e.newPath.isEmpty() && !exists(e.newPath))
+            throw FileSetError(QStringLiteral("A(z) %1 nem található, a csere nem kezdhető el.").arg(native(e.newPath)));
+        if (exists(e.aside)) {
+            // Our own default aside name: a leftover of a set long settled.
+            if (e.aside.endsWith(QStringLiteral(".kestro-old-") + d->name))
+                removeEntry(e.aside);
+            else
+                throw FileSetError(QStringLiteral("A(z) %1 már létezik, a csere nem kezdhető el.").arg(native(e.aside)));
+        }
+    }
+    const QString tmp = d->journal.path() + QStringLiteral(".tmp");
+    writeFlushed(tmp, d->journal.encode(entries));
+    move(tmp, d->journal.path());
+    flushFolder(d->journal.folder());
+    int stepNo = 0;
+    step(stepNo);
+    try {
+        moveForward(entries, stepNo);
+        markDone(d->journal, entries, stepNo);
+    } catch (const FileSetError& e) {
+        try {
+            moveBack(entries);
+            flushFolders(d->journal, entries);
+            QFile::remove(d->journal.path());
+            flushFolder(d->journal.folder());
+        } catch (const FileSetError& undo) {
+            // The journal stays: the next use or start-up puts the old entries back.
+            throw FileSetError(e.message() + QStringLiteral("\r\nA korábbi fájlok visszaállítása sem sikerült (")
+                               + undo.message() + QStringLiteral("); a program következő indításakor újra megpróbálja."));
+        }
+        throw FileSetError(e.message() + QStringLiteral("\r\nA korábbi állapot megmaradt."));
+    }
+    d->entries.clear();
+    // The new set stands; a failure to delete the old entries is finished by the next user.
+    try {
+        finishDone(d->journal, entries);
+    } catch (const FileSetError&) {
+    }
+}
+
+bool FileSet::isOwnFile(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    return name.startsWith(kPrefix) || name.contains(QStringLiteral(".kestro-old-"));
+}
+
+QStringList FileSet::settle(const QString& journalFolder)
+{
+    QStringList said;
+    const QDir dir(journalFolder);
+    if (!dir.exists())
+        return said;
+    QSet<QString> names;
+    const QStringList files = dir.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& f : files) {
+        for (const QString& suffix : {kJournalSuffix, kDoneSuffix, kJournalSuffix + QStringLiteral(".tmp")}) {
+            if (f.endsWith(suffix)) {
+                names.insert(f.mid(kPrefix.size(), f.size() - kPrefix.size() - suffix.size()));
+                break;
+            }
+        }
+    }
+    for (const QString& name : names) {
+        const Journal journal(journalFolder, name);
+        auto held = takeLock(journal);
+        if (!held)
+            continue; // being replaced right now by its owner
+        try {
+            const QString line = settleHeld(journal);
+            if (!line.isEmpty())
+                said << line;
+        } catch (const FileSetError& e) {
+            said << e.message();
+        }
+        QMutexLocker guard(&g_heldMutex);
+        g_held.remove(journal.lockPath());
+        held->unlock();
+    }
+    return said;
+}
+
+void FileSet::setStepHookForTests(void (*hook)(int step))
+{
+    g_stepHook = hook;
+}
