@@ -30,6 +30,11 @@ public:
     int pending() const { return int(m_answers.size()); }
     void clear() { m_shown.clear(); }
 
+    void messageWithDetails(QWidget*, const QString& title, const QString& text, Dialogs::Icon icon,
+                            const QString& details) override
+    {
+        m_shown.append({"message", title, text, icon, QMessageBox::Ok, details});
+    }
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
                                         Dialogs::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton) override;
