@@ -149,7 +149,8 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
         if (QFileInfo::exists(staging) && !QDir(staging).removeRecursively())
             return {false, kOther.arg(QStringLiteral("A(z) %1 mappa nem törölhető.").arg(nativeName(staging))), {}};
 
-        QObject::connect(&zip, &SevenZip::OnProgress, &zip, [] { stage(1); }, Qt::SingleShotConnection);
+        // the work folder of the unpacking exists in the staging folder from here on
+        QObject::connect(&zip, &SevenZip::OnPreProgress, &zip, [] { stage(1); }, Qt::SingleShotConnection);
         zip.ExtrBaseDir = staging;
         zip.ExtractOptions = SevenZip::ExtractOverwrite;
         if (!zip.extract() || zip.errCode() != 0) {
