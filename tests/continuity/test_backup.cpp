@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -719,4 +720,37 @@ TEST_F(Backup, StartPutsBackAWholeDataSBesideADataWithoutItsTables)
     const QStringList aside = QDir(program.path()).entryList({"Data_hianyos_*"}, QDir::Dirs);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(program.file(aside.first()) + "/.kestro7z-AbC123/work.dbf"));
+}
+
+// Our own work never goes into a backup, and what a killed run left is removed at the
+// next start unless a live run holds it.
+TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
+{
+    writeFile(data + "/.kestro7z-Xy12ab/archive.7z", "a killed transfer import's work");
+    writeFile(data + "/XML_betoltes.tmp/Data/XML/fokarton.dbf", "a killed import's staging");
+    QLockFile setLock(data + "/.kestro-set-controller.lock"); // another set being replaced now
+    ASSERT_TRUE(setLock.tryLock(0));
+    writeFile(data + "/Save/tree.dbf.k3x9.undo", "row rollback");
+    writeFile(target + "/.kestro7z-Qw34cd/archive.7z", "a killed backup's work");
+    // a run still alive: its work folder is locked
+    writeFile(data + "/.kestro7z-Live99/part", "live");
+    QLockFile live(data + "/.kestro7z-Live99.lock");
+    ASSERT_TRUE(live.tryLock(0));
+
+    backupInto(target);
+    ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+    for (const QString& m : members(target + '/' + kArchiveName))
+        EXPECT_FALSE(m.contains(".kestro") || m.contains("XML_betoltes.tmp") || m.endsWith(".undo"))
+            << m.toStdString();
+    // the backup into that folder took the killed backup's work folder away
+    EXPECT_FALSE(QFileInfo::exists(target + "/.kestro7z-Qw34cd"));
+
+    dm->CloseAll();
+    EXPECT_EQ(SettleDataFolders(), QStringList()); // nothing the user must hear of
+    EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Xy12ab"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/XML_betoltes.tmp"));
+    EXPECT_TRUE(QFileInfo::exists(data + "/.kestro7z-Live99/part"));
+    live.unlock();
+    SettleDataFolders();
+    EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Live99"));
 }
