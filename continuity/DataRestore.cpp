@@ -40,16 +40,9 @@ const QString kDone = QStringLiteral("Az adatok archiválásból történő, vis
 const QString kSettingsFile = QStringLiteral("kestro26.ini");
 const QStringList kTables = {QStringLiteral("work.dbf"), QStringLiteral("save.dbf"), QStringLiteral("ceg.dbf")};
 
-QString withoutTrailingSeparator(QString path)
-{
-    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
-        path.chop(1);
-    return path;
-}
-
 QString dataFolder()
 {
-    return withoutTrailingSeparator(AppPaths::path(QStringLiteral("Data")));
+    return QDir::cleanPath(AppPaths::path(QStringLiteral("Data")));
 }
 
 QString programFolder()

@@ -68,11 +68,13 @@ quint64 hashOf(const char* head, const char* image, qint64 length)
     return h;
 }
 
-bool writeAll(int fd, const char* data, qint64 size, qint64 offset)
+// Writes (or reads) all of `size` bytes at `offset`, going on after short transfers.
+bool transferAll(int fd, char* data, qint64 size, qint64 offset, bool write)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = write ? ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done))
+                                : ::pread(fd, data + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -82,18 +84,14 @@ bool writeAll(int fd, const char* data, qint64 size, qint64 offset)
     return true;
 }
 
+bool writeAll(int fd, const char* data, qint64 size, qint64 offset)
+{
+    return transferAll(fd, const_cast<char*>(data), size, offset, true);
+}
+
 bool readAll(int fd, char* into, qint64 size, qint64 offset)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return transferAll(fd, into, size, offset, false);
 }
 
 QString writeFailed(int err)
