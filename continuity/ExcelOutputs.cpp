@@ -1,7 +1,6 @@
 #include "ExcelOutputs.h"
 
 #include "core/AppPaths.h"
-#include "core/DossierRegister.h"
 #include "core/uDM.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/sheet/SheetBook.h"
@@ -47,25 +46,6 @@ void PrepareSheetsForExcel(SheetBook& book, const QList<Placeholder>& markers)
         book.SetEnableProtection(false);
     }
     book.SetSheet(1);
-}
-
-QString NotesDocumentsFolder()
-{
-    const QString id = OpenedClientId.trimmed();
-    QString name;
-    try {
-        name = DossierRegister::ClientName(id);
-    } catch (const std::exception&) {
-        // An unreadable client table leaves the name the dialog gave.
-    }
-    if (name.isEmpty()) {
-        // The new-dossier dialog puts the code, a full stop and a blank before the name.
-        name = OpenedClientText.trimmed();
-        const QString prefix = id + QStringLiteral(". ");
-        if (!id.isEmpty() && name.startsWith(prefix))
-            name = name.mid(prefix.size());
-    }
-    return DossierRegister::DocumentsFolderFor(id, name, OpenedPeriodFrom, OpenedPeriodTo);
 }
 
 bool MakeFolder(const QString& folder)

@@ -1,7 +1,7 @@
 #pragma once
 // What the workbooks written for Excel share: the five worksheet markers with the firm
-// record's signer, the client's documents folder of the dossier chosen last, the dossier
-// key that names the exchange folder and file, and the messages of a missing source.
+// record's signer, the dossier key that names the exchange folder and file, and the
+// messages of a missing source.
 #include <QList>
 #include <QString>
 
@@ -20,10 +20,6 @@ void FillMarkers(SheetBook& book, int sheet, const QList<Placeholder>& markers);
 // shown, protection off; leaves the first sheet current.
 void PrepareSheetsForExcel(SheetBook& book, const QList<Placeholder>& markers);
 
-// The client's documents folder of the dossier chosen last in the open or new dialog,
-// named after the client's full name in the client table (whatever the dialog put into
-// the client text), no trailing separator. The folder is not made here.
-QString NotesDocumentsFolder();
 // Makes a folder with its missing parents; false when it does not stand afterwards.
 bool MakeFolder(const QString& folder);
 

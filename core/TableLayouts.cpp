@@ -99,6 +99,60 @@ QList<FieldDef> kapcsol()
             {QStringLiteral("UTVONAL"), FieldType::Memo, 10, 0}};
 }
 
+QList<FieldDef> fokadat()
+{
+    // Amounts as wide as the ledger import's: a large company's yearly sums overflow
+    // twelve digits.
+    return {C("BIZONY_AZ", 10),  C("NAPLO_AZ", 10),   C("NAPLO", 20),     C("BIZONYSZAM", 15),
+            C("GE_DATUM", 10),   C("IDOSZ_AZ", 10),   C("IDOSZAK", 20),   C("TETEL_AZ", 10),
+            C("SZOVEG", 50),     C("T_SZAMLA", 10),   C("T_MEGNEV", 50),  C("K_SZAMLA", 10),
+            C("K_MEGNEV", 50),   N("OSSZEG", 17, 2),  N("OSSZEG_DEV", 17, 2), C("DEVIZANE", 7),
+            N("AFA_ALAP", 17, 2), C("AFA_KULCS", 20), C("PARTN_KOD", 10), C("PARTN_MNEV", 50),
+            C("PENZ_U_AZ", 20),  C("TELJ_DATUM", 10), C("FIZHAT_IDO", 10), C("SZT_TETEL", 1),
+            C("SZT_TETELA", 10), C("ROGZ_KOD", 5),    C("ROGZITO", 50),   C("ROGZITVE", 16)};
+}
+
+QList<FieldDef> foktorzs()
+{
+    return {C("FOKSZAM", 10), C("MEGNEVEZES", 50)};
+}
+
+QList<FieldDef> fokjel()
+{
+    return {C("FOKSZAM", 10), C("TIPUS", 1), C("JELOLVE", 1), N("OSSZEG", 17, 2)};
+}
+
+QList<FieldDef> controllerTree()
+{
+    const auto I = [](const char* name) {
+        return FieldDef{QString::fromLatin1(name), FieldType::Integer, 4, 0};
+    };
+    return {C("ID", 5), I("LEVEL"), C("TEXT", 200), I("SHEET"), I("ROW"), C("USER", 1)};
+}
+
+QList<FieldDef> xmlInfo()
+{
+    return {C("IDOPONT", 19), C("CEGNEV", 100), C("ADOSZAM", 13), C("TOL", 10), C("IG", 10)};
+}
+
+QList<IndexDef> foktorzsTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("iFOKSZAM"), QStringLiteral("FOKSZAM"))};
+}
+
+QList<IndexDef> fokjelTags()
+{
+    return {IndexDef::fromExpression(QStringLiteral("FOKSZAM"), QStringLiteral("FOKSZAM"))};
+}
+
+QStringList controllerFiles()
+{
+    return {QStringLiteral("fokadat.dbf"), QStringLiteral("foktorzs.dbf"),
+            QStringLiteral("foktorzs.mdx"), QStringLiteral("fokjel.dbf"),
+            QStringLiteral("fokjel.mdx"),   QStringLiteral("treeorig.dbf"),
+            QStringLiteral("xml_info.dbf")};
+}
+
 namespace {
 QList<FieldDef> xmlStatRow(int clientTypeWidth, int engagementTypeWidth)
 {

@@ -26,6 +26,20 @@ QList<FieldDef> tablafel();
 // and "xmlstat16.dbf" of the current one (wider client and engagement type codes).
 QList<FieldDef> xmlStat();
 QList<FieldDef> xmlStat16();
+
+// The lead-sheet controller's working tables, as its empty template and its ".zs" files
+// hold them: the ledger lines ("fokadat.dbf"), the chart ("foktorzs.dbf", tag "iFOKSZAM"),
+// the marks and sums per account ("fokjel.dbf", tag "FOKSZAM"), the tree ("treeorig.dbf",
+// also "treeures.dbf") and the header ("xml_info.dbf").
+QList<FieldDef> fokadat();
+QList<FieldDef> foktorzs();
+QList<FieldDef> fokjel();
+QList<FieldDef> controllerTree();
+QList<FieldDef> xmlInfo();
+QList<IndexDef> foktorzsTags();
+QList<IndexDef> fokjelTags();
+// The members of a controller file, in the order they are packed.
+QStringList controllerFiles();
 // A code table of the chamber report ("btipus", "ugytipus" …): ID and TEXT, the ID as wide
 // as the row field it fills. Empty for another name.
 QList<FieldDef> xmlStatCodes(const QString& name);

@@ -325,14 +325,25 @@ QList<PackRow> readInsertPack(const QString& path)
     return rows;
 }
 
+// "tree_<stamp>.dbf" in the dossier folder. The stamp is to the second, and a second merge
+// within it (two packs of one start) would copy over the first backup; that one then
+// takes "_2", "_3" … before ".dbf", so no backup is ever written over.
+QString freeTreeBackupName(const QString& folder, const QString& stamp)
+{
+    const QString base = folder + QStringLiteral("/tree_") + stamp;
+    QString name = base + QStringLiteral(".dbf");
+    for (int n = 2; QFileInfo::exists(AppPaths::resolveCase(name)); ++n)
+        name = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".dbf");
+    return name;
+}
+
 void mergeInsertPack(const QString& folder, const QList<PackRow>& pack)
 {
     const QString tree = AppPaths::resolveCase(folder + QStringLiteral("/tree.dbf"));
     closeQuietly(dm->tblTree);
     if (!QFileInfo::exists(tree))
         throw DbfError(QStringLiteral("A tartalomjegyzék (tree.dbf) hiányzik"), tree);
-    const QString backup = folder + QStringLiteral("/tree_") + Formats::FileStamp(Formats::now()) +
-                           QStringLiteral(".dbf");
+    const QString backup = freeTreeBackupName(folder, Formats::FileStamp(Formats::now()));
     if (!CopyFileBlockwise(tree, backup))
         throw DbfError(QStringLiteral("A tartalomjegyzék mentése nem készült el"), backup);
 

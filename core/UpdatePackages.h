@@ -79,7 +79,8 @@ void MigrateDossier(DossierMigration migration, const QString& dossierFolder);
 QStringList MigrateDossiers(DossierMigration migration);
 
 // Appends the rows of the insert pack "Data\<name>" to the tree of every method "02"
-// dossier, after a time-stamped copy of the tree, skipping rows whose ID the tree
+// dossier, after a time-stamped copy of the tree (a copy of the same second gets a
+// number, none is written over), skipping rows whose ID the tree
 // already holds, and rewrites each tree in ID order.
 struct InsertPackResult
 {

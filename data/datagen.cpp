@@ -3,12 +3,15 @@
 //   kestro_datagen build <source dir> <target Data dir>
 //       Writes a fresh Data folder: every data/tables/*.json becomes a dBase table (with its
 //       index catalogue), every file under data/files/ is copied as it is, and the method
-//       templates, reference documents and sample dossier are built from data/templates.
+//       templates, reference documents and sample dossier are built from data/templates,
+//       the lead-sheet controller's empty template and sample from data/controller.
 //   kestro_datagen install <fresh Data dir> <program Data dir>
 //       Brings the program folder's Data up to date without losing a user's work: the
 //       templates and reference documents (Orig, Misc) are replaced, every other file is
 //       copied only where it is missing.
 #include "core/TableLayouts.h"
+#include "data/gen/ControllerTemplate.h"
+#include "data/gen/DemoController.h"
 #include "data/gen/GenError.h"
 #include "data/gen/TemplateBuilder.h"
 #include "platform/dbf/DbfError.h"
@@ -145,6 +148,11 @@ int main(int argc, char** argv)
                 copyFiles(from + QStringLiteral("/files"), to, false);
             if (QFileInfo(from + QStringLiteral("/templates")).isDir())
                 TemplateBuilder::build(from + QStringLiteral("/templates"), to);
+            // The controller's template reads the summary workbooks built just above.
+            if (QFileInfo(from + QStringLiteral("/controller")).isDir()) {
+                ControllerTemplate::build(from, to);
+                DemoController::build(from, to);
+            }
         } else if (mode == QLatin1String("install")) {
             QDir().mkpath(to);
             for (const char* d : {"Save", "Orig", "Misc", "XML", "xmlstat"})

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Formats.h"
 #include "core/uDM.h"
+#include "ledger/LedgerTableWriter.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/LedgerXmlReader.h"
 #include "platform/dbf/Cp1250.h"
@@ -58,6 +59,10 @@ private:
 };
 
 
+// The tables of the file itself and the joined items come first in the catalogue; the
+// controller's reading makes and replaces only these.
+constexpr int kReadingTables = 13;
+
 QString storeFailure(const QString& reason)
 {
     return QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + reason
@@ -108,77 +113,6 @@ QDate dateOf(std::string_view t)
         return {};
     return QDate(y, m, d);
 }
-
-// ---------------------------------------------------------------- table writer
-
-// Rows of one new table, appended in large chunks through the engine's batch.
-class TableWriter
-{
-public:
-    void open(const QString& path)
-    {
-        m_path = path;
-        m_file = DbfFile::acquire(path, true, true);
-        m_file->beginBatch();
-        const int n = int(m_file->fields().size());
-        m_offsets.resize(size_t(n));
-        for (int i = 0; i < n; ++i)
-            m_offsets[size_t(i)] = m_file->fieldOffset(i);
-        m_row = m_file->blankRecord();
-    }
-    bool isOpen() const { return bool(m_file); }
-    DbfFile& file() { return *m_file; }
-    const FieldDef& def(int f) const { return m_file->fields()[f]; }
-    int offset(int f) const { return m_offsets[size_t(f)]; }
-
-    void startRow() { std::memset(m_row.data(), ' ', size_t(m_row.size())); }
-    // Bytes cut to the field's width; the rest stays blank.
-    void put(int f, std::string_view bytes)
-    {
-        const size_t n = std::min(bytes.size(), size_t(def(f).length));
-        std::memcpy(m_row.data() + offset(f), bytes.data(), n);
-    }
-    void putText(int f, const QString& text)
-    {
-        // most texts are plain ASCII: written straight into the row
-        const qsizetype n = std::min<qsizetype>(text.size(), def(f).length);
-        char* p = m_row.data() + offset(f);
-        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
-        qsizetype k = 0;
-        for (; k < n && u[k] < 0x80; ++k)
-            p[k] = char(u[k]);
-        if (k == n)
-            return;
-        const QByteArray b = Cp1250::encode(text);
-        put(f, std::string_view(b.constData(), size_t(b.size())));
-    }
-    void putHundredths(int f, qint64 v)
-    {
-        FieldCodec::putHundredths(def(f), m_row.data() + offset(f), v, m_path);
-    }
-    void putInteger(int f, qint64 v)
-    {
-        FieldCodec::putInteger(def(f), m_row.data() + offset(f), v, m_path);
-    }
-    void post()
-    {
-        static const QHash<int, QString> noMemos;
-        m_file->append(m_row, noMemos);
-    }
-    void commit()
-    {
-        if (m_file && m_file->inBatch())
-            m_file->commitBatch();
-    }
-    void release() { m_file.reset(); }
-    const QByteArray& row() const { return m_row; }
-
-private:
-    QString m_path;
-    std::shared_ptr<DbfFile> m_file;
-    std::vector<int> m_offsets;
-    QByteArray m_row;
-};
 
 // ---------------------------------------------------------------- progress
 
@@ -265,8 +199,8 @@ private:
     bool companyRead(const LedgerReadSummary& s) override;
     void sectionStarted(LedgerSection section) override;
 
-    void writeValues(TableWriter& w, const LedgerRecord& r);
-    void remember(const LedgerRecord& r, TableWriter& w);
+    void writeValues(LedgerTableWriter& w, const LedgerRecord& r);
+    void remember(const LedgerRecord& r, LedgerTableWriter& w);
     void writeControlRows(const LedgerReadSummary& s);
     void join();
     void walkAndExport(const LedgerReadSummary& s);
@@ -278,7 +212,7 @@ private:
     {
         return m_staging + QLatin1Char('/') + AppPaths::native(relative);
     }
-    TableWriter& writer(const QString& component) { return m_writers[component]; }
+    LedgerTableWriter& writer(const QString& component) { return m_writers[component]; }
 
     const LedgerImportRequest& m_req;
     LedgerImportOutput& m_out;
@@ -286,7 +220,7 @@ private:
     std::unique_ptr<FileSet> m_set; // "ledger", in Data: held for the whole import
     QString m_staging;
     QString m_clientCode;
-    std::map<QString, TableWriter> m_writers;
+    std::map<QString, LedgerTableWriter> m_writers;
     int m_tablesStep = 0;
     qint64 m_itemsRead = 0;
     QElapsedTimer m_keepAlive;
@@ -294,6 +228,7 @@ private:
     std::vector<LedgerRecord> m_counts;
     bool m_haveCompany = false;
     std::string m_companyName, m_tol, m_ig; // of the first stored company record
+    QString m_taxNumber, m_storedTol, m_storedIg;
 
     KeyMap<std::string> m_journals, m_periods, m_partners, m_recorders;
     KeyMap<Named> m_accounts;
@@ -324,7 +259,7 @@ private:
     QDate m_first, m_last;
 };
 
-void Import::writeValues(TableWriter& w, const LedgerRecord& r)
+void Import::writeValues(LedgerTableWriter& w, const LedgerRecord& r)
 {
     w.startRow();
     for (size_t i = 0; i < r.values.size(); ++i) {
@@ -344,12 +279,12 @@ void Import::writeValues(TableWriter& w, const LedgerRecord& r)
 }
 
 // The stored value of a field of the row just written, as bytes.
-static std::string_view fieldBytes(TableWriter& w, const QByteArray& row, int f)
+static std::string_view fieldBytes(LedgerTableWriter& w, const QByteArray& row, int f)
 {
     return std::string_view(row.constData() + w.offset(f), size_t(w.def(f).length));
 }
 
-void Import::remember(const LedgerRecord& r, TableWriter& w)
+void Import::remember(const LedgerRecord& r, LedgerTableWriter& w)
 {
     // The row as stored, so lookups compare what the tables hold.
     const QByteArray& row = w.row();
@@ -399,7 +334,7 @@ void Import::record(const LedgerRecord& r)
         writer(QStringLiteral("tblXMLAdatok")).post();
         break;
     case LedgerSection::Company: {
-        TableWriter& w = writer(QStringLiteral("tblCegadatok"));
+        LedgerTableWriter& w = writer(QStringLiteral("tblCegadatok"));
         writeValues(w, r);
         w.post();
         if (!m_haveCompany) {
@@ -410,6 +345,10 @@ void Import::record(const LedgerRecord& r)
                 return b;
             };
             const QByteArray nev = stored(0), tol = stored(2), ig = stored(3);
+            auto text = [](const QByteArray& b) { return Cp1250::decode(b.constData(), int(b.size())).trimmed(); };
+            m_taxNumber = text(stored(1));
+            m_storedTol = text(tol);
+            m_storedIg = text(ig);
             m_companyName = std::string(trimmedView(nev.constData(), int(nev.size())));
             m_tol = std::string(rightTrimmedView(tol.constData(), int(tol.size())));
             m_ig = std::string(rightTrimmedView(ig.constData(), int(ig.size())));
@@ -432,14 +371,14 @@ void Import::record(const LedgerRecord& r)
         static const char* const components[] = {"tblNaplok", "tblIdoszakok", "tblSzamlaszamok",
                                                  "tblPartnerek", "tblRogzitok", "tblBizonylatok"};
         const int k = int(r.section) - int(LedgerSection::Journals);
-        TableWriter& w = writer(QString::fromLatin1(components[k]));
+        LedgerTableWriter& w = writer(QString::fromLatin1(components[k]));
         writeValues(w, r);
         w.post();
         remember(r, w);
         break;
     }
     case LedgerSection::Items: {
-        TableWriter& w = writer(QStringLiteral("tblTetelek"));
+        LedgerTableWriter& w = writer(QStringLiteral("tblTetelek"));
         writeValues(w, r);
         w.post();
         ++m_itemsRead;
@@ -453,7 +392,7 @@ void Import::record(const LedgerRecord& r)
 
 void Import::error(const LedgerErrorRow& e)
 {
-    TableWriter& w = writer(QStringLiteral("tblHiba"));
+    LedgerTableWriter& w = writer(QStringLiteral("tblHiba"));
     w.startRow();
     w.putText(0, e.status);
     w.putText(1, e.message);
@@ -469,7 +408,8 @@ bool Import::companyRead(const LedgerReadSummary& s)
 {
     if (!m_req.confirm)
         return true;
-    return m_req.confirm(LedgerImport::question(s.companyName, s.tol, s.ig));
+    return m_req.confirm(m_req.questionText ? m_req.questionText(s.companyName, s.tol, s.ig)
+                                            : LedgerImport::question(s.companyName, s.tol, s.ig));
 }
 
 void Import::sectionStarted(LedgerSection section)
@@ -485,7 +425,7 @@ void Import::sectionStarted(LedgerSection section)
 
 void Import::writeControlRows(const LedgerReadSummary& s)
 {
-    TableWriter& w = writer(QStringLiteral("tblEllenorzes"));
+    LedgerTableWriter& w = writer(QStringLiteral("tblEllenorzes"));
     const QString checked = QStringLiteral("ellenőrzött");
     if (m_counts.empty()) {
         w.startRow();
@@ -507,8 +447,8 @@ void Import::writeControlRows(const LedgerReadSummary& s)
 
 void Import::join()
 {
-    TableWriter& items = writer(QStringLiteral("tblTetelek"));
-    TableWriter& out = writer(QStringLiteral("tblFokarton"));
+    LedgerTableWriter& items = writer(QStringLiteral("tblTetelek"));
+    LedgerTableWriter& out = writer(QStringLiteral("tblFokarton"));
     DbfFile& src = items.file();
     const qint64 total = src.count();
     m_order.clear();
@@ -579,6 +519,8 @@ void Import::join()
     }
     m_progress(LedgerGauge::Join, total, total, true);
     out.commit();
+    if (m_req.tablesOnly)
+        return; // no walk follows
     // the order of index "i_bizonyszam": stored bytes, equal numbers in build order
     // the lookups are done with; their memory goes before the walk
     KeyMap<Voucher>().swap(m_vouchers);
@@ -635,7 +577,7 @@ static void appendExportRecord(QByteArray& line, const DbfFile& file, const char
 
 void Import::walkAndExport(const LedgerReadSummary& s)
 {
-    TableWriter& fok = writer(QStringLiteral("tblFokarton"));
+    LedgerTableWriter& fok = writer(QStringLiteral("tblFokarton"));
     DbfFile& file = fok.file();
     const QString exportPath = staged(LedgerImport::exportFile(m_clientCode));
     QDir().mkpath(QFileInfo(exportPath).absolutePath());
@@ -783,10 +725,12 @@ void Import::swap()
     // Everything is on disk in the staging folder; nothing may hold a file of either set.
     for (auto& [name, w] : m_writers)
         w.release();
+    const QList<LedgerTables::Table> replaced =
+        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
     if (m_req.store) {
-        if (m_req.store->tblQuery && m_req.store->tblQuery->active())
+        if (!m_req.tablesOnly && m_req.store->tblQuery && m_req.store->tblQuery->active())
             m_req.store->tblQuery->close();
-        for (const LedgerTables::Table& t : LedgerTables::catalogue())
+        for (const LedgerTables::Table& t : replaced)
             if (DbfTable* c = LedgerTables::component(*m_req.store, t); c && c->active())
                 c->close();
     }
@@ -801,13 +745,14 @@ void Import::swap()
             throw StoreError(QFileInfo(to).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
         m_set->replace(from, to);
     };
-    for (const LedgerTables::Table& t : LedgerTables::catalogue()) {
+    for (const LedgerTables::Table& t : replaced) {
         add(t.path);
         if (!t.tags.isEmpty())
             add(t.indexFile.isEmpty() ? t.path.left(t.path.size() - 4) + QStringLiteral(".mdx")
                                       : t.indexFile);
     }
-    add(LedgerImport::exportFile(m_clientCode));
+    if (!m_req.tablesOnly)
+        add(LedgerImport::exportFile(m_clientCode));
     if (swapStepSeam())
         FileSet::setStepHookForTests(&swapStep);
     try {
@@ -852,6 +797,8 @@ void Import::run()
         m_out.message = LedgerImport::structureMessage();
         return;
     case LedgerXmlReader::Acceptance::Year:
+        if (m_req.tablesOnly)
+            break; // the controller reads a file of any year
         m_out.outcome = LedgerImportOutcome::RefusedYear;
         m_out.message = LedgerImport::yearMessage();
         return;
@@ -860,7 +807,8 @@ void Import::run()
     }
 
     // The new set, in the staging folder.
-    const QList<LedgerTables::Table> tables = LedgerTables::catalogue();
+    const QList<LedgerTables::Table> tables =
+        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
     for (const LedgerTables::Table& t : tables) {
         const QString path = staged(t.path);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -868,10 +816,15 @@ void Import::run()
         DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
     }
     // the reading pass fills the thirteen tables of the file and the joined items
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < kReadingTables; ++i)
         writer(tables[i].component).open(staged(tables[i].path));
 
     const LedgerReadSummary s = reader.read(*this);
+    if (s.cutOff) {
+        m_out.outcome = LedgerImportOutcome::Failed;
+        m_out.message = LedgerImport::cutOffMessage(s.lastLineNumber, s.lastLineText);
+        return;
+    }
     if (s.stopped) {
         m_out.outcome = LedgerImportOutcome::Declined;
         return;
@@ -883,8 +836,10 @@ void Import::run()
     m_progress(LedgerGauge::Tables, 10, 10, true);
 
     join();
-    walkAndExport(s);
-    makeLists();
+    if (!m_req.tablesOnly) {
+        walkAndExport(s);
+        makeLists();
+    }
 
     LedgerImportResult& r = m_out.result;
     r.clientLabel = m_req.clientText.section(u'~', 0, 0).trimmed();
@@ -893,6 +848,9 @@ void Import::run()
     r.creationStamp = s.creationStamp;
     r.statedTexts = s.statedTexts;
     r.actualCounts = s.actualCounts;
+    r.taxNumber = m_taxNumber;
+    r.tol = m_storedTol;
+    r.ig = m_storedIg;
 
     swap();
     m_out.outcome = LedgerImportOutcome::Done;
@@ -906,6 +864,16 @@ QString structureMessage()
 {
     return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) nem felel meg a meghatározott "
                           "szerkezeti formának vagy sérült...");
+}
+
+QString cutOffMessage(qint64 lastLineNumber, const QString& lastLineText)
+{
+    // a line cut in the middle may be long: enough of it to recognise
+    const QString shown = lastLineText.size() > 120 ? lastLineText.left(120) + QStringLiteral("…") : lastLineText;
+    return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) sérült: véget ér, mielőtt az "
+                          "adatai lezárulnának (hiányzik a záró sora).\r\n\r\nAz utolsó beolvasott sor "
+                          "(%1.): %2\r\n\r\nA korábbi adatok változatlanok maradtak.")
+        .arg(QString::number(lastLineNumber), shown.isEmpty() ? QStringLiteral("üres") : shown);
 }
 
 QString yearMessage()

@@ -28,6 +28,9 @@ struct LedgerImportResult
     std::array<QString, 4> statedTexts;
     // Records met: journals, periods, accounts, partners, recorders, vouchers, items.
     std::array<qint64, 7> actualCounts{};
+    // Of the first company record, as stored and trimmed.
+    QString taxNumber;
+    QString tol, ig;
 };
 
 // The analysis window's lists, each sorted in Hungarian order with case ignored and
@@ -64,7 +67,7 @@ enum class LedgerImportOutcome {
     RefusedStructure, // the third line is not the header: nothing imported
     RefusedYear,      // the period is not the subject year: nothing imported
     Declined,         // the user said No to the question
-    Failed            // `message` says why; the previous set is unchanged
+    Failed            // `message` says why (a file cut off included); the previous set is unchanged
 };
 
 // The four gauges of the progress group, in the window's order.
@@ -88,6 +91,13 @@ struct LedgerImportRequest
     // The data store whose ledger components are closed before the swap (and left
     // closed); may be null.
     Tdm* store = nullptr;
+    // The lead-sheet controller's reading: the same reading and join, but no year check,
+    // and only the thirteen tables of the file are made and replaced: no query tables,
+    // "lista.dbf", export file, pick lists or bounds. The client text is not used.
+    bool tablesOnly = false;
+    // The question's text for the company name and the period's days as read; empty
+    // gives `LedgerImport::question`.
+    std::function<QString(const QString& companyName, const QString& tol, const QString& ig)> questionText;
 };
 
 struct LedgerImportOutput
@@ -104,6 +114,8 @@ struct LedgerImportOutput
 namespace LedgerImport {
 // Messages of the refusals.
 QString structureMessage(); // title "Hiba", error icon
+// A file that ends before the closing line of its last block (title "Hiba").
+QString cutOffMessage(qint64 lastLineNumber, const QString& lastLineText);
 QString yearMessage();      // title "Figyelem", warning icon
 // Title of the confirmation ("Információ"; Yes and No, No the default).
 QString questionTitle();

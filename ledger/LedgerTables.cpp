@@ -140,7 +140,7 @@ QList<FieldDef> fokartd3()
 
 QList<FieldDef> lista()
 {
-    return {c("SZAMLASZAM", 8), c("CSOP_NEV_1", 50), c("CSOP_NEV_2", 50), c("MEGNEVEZES", 50),
+    return {c("SZAMLASZAM", 10), c("CSOP_NEV_1", 50), c("CSOP_NEV_2", 50), c("MEGNEVEZES", 50),
             c("JELLEG", 1),     n("NYITO", 17, 2),   n("NYITO_T", 17, 2), n("NYITO_K", 17, 2),
             c("NYITO_J", 1),    n("TARTOZIK", 17, 2), n("KOVETEL", 17, 2), n("EGYENLEG", 17, 2),
             c("EGYENLEG_J", 1), n("ZARO", 17, 2),    n("ZARO_K", 17, 2),  n("ZARO_T", 17, 2),

@@ -227,6 +227,9 @@ void LedgerXmlReader::open()
     m_lineNo = 0;
     m_eof = false;
     m_utf8 = false;
+    m_lastLine.clear();
+    m_lastLineNo = 0;
+    m_outerClosing.clear();
     m_lastReport = -1;
 }
 
@@ -285,6 +288,10 @@ bool LedgerXmlReader::ReadXmlLine()
             std::memcpy(m_line.data(), trimmed.data(), size_t(trimmed.size()));
         m_lineNo = index + 1;
         return true;
+    }
+    if (!m_eof) {
+        m_lastLine = m_line;
+        m_lastLineNo = m_lineNo;
     }
     m_eof = true;
     m_line.clear();
@@ -480,6 +487,9 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
     ReadXmlLine();
     if (starts("</Cegadatok>"))
         sink.record(m_rec);
+    // a file cut off this early is refused before anything is asked
+    if (m_eof && endedEarly(s))
+        return;
     if (firstBlock && !sink.companyRead(s)) {
         s.stopped = true;
         return;
@@ -732,13 +742,30 @@ void LedgerXmlReader::report(const Progress& progress, bool final)
     }
 }
 
+bool LedgerXmlReader::endedEarly(LedgerReadSummary& s) const
+{
+    // A list that never met its closing line runs to the end of the file, but a file that
+    // still ends with its outer closing line is whole: its error rows and counts tell the
+    // rest. Without an outer element any closing line counts as the end.
+    const bool closed = m_outerClosing.isEmpty() ? m_lastLine.startsWith("</")
+                                                 : m_lastLine == m_outerClosing;
+    if (closed)
+        return false;
+    s.cutOff = true;
+    s.lastLineNumber = m_lastLineNo;
+    s.lastLineText = decode(m_lastLine);
+    return true;
+}
+
 LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& progress)
 {
     LedgerReadSummary s;
     open();
     for (;;) {
         // Find the header; the declaration line before it says whether texts are UTF-8.
+        // The line just before it opens the block's outer element.
         bool found = false;
+        QByteArray previous;
         while (ReadXmlLine()) {
             if (m_line.toUpper().contains("UTF-8"))
                 m_utf8 = true;
@@ -748,19 +775,29 @@ LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& pro
             }
             if (!ReadXmlLine())
                 break;
+            previous = m_line;
         }
         if (!found)
             break;
+        m_outerClosing.clear();
+        if (previous.size() > 2 && previous[0] == '<' && previous[1] != '/' && previous[1] != '?') {
+            qsizetype end = 1;
+            while (end < previous.size() && previous[end] != '>' && previous[end] != ' ' && previous[end] != '/')
+                ++end;
+            m_outerClosing = "</" + previous.mid(1, end - 1) + '>';
+        }
         ++s.blocks;
         readFixedPart(sink, s, s.blocks == 1);
-        if (s.stopped)
+        if (s.stopped || s.cutOff)
             break;
         report(progress, false);
         readLists(sink, s);
         ReadXmlLine(); // the outer element's closing line
         report(progress, false);
-        if (m_eof)
+        if (m_eof) {
+            endedEarly(s);
             break;
+        }
     }
     report(progress, true);
     m_file.close();

@@ -79,6 +79,11 @@ struct LedgerReadSummary
     std::array<qint64, 7> actualCounts{};
     int blocks = 0;
     bool stopped = false;  // the receiver declined after the company section
+    // The file ends before the closing line of its last block: a copy or a download cut
+    // short. The reading stops before the question when it sees that by then.
+    bool cutOff = false;
+    qint64 lastLineNumber = 0; // the last line the file holds, in the user's numbering
+    QString lastLineText;      // that line, trimmed
 };
 
 // Receives what the reading pass finds, in file order.
@@ -137,6 +142,9 @@ private:
     void readLists(LedgerXmlSink& sink, LedgerReadSummary& s);
     void readItem(LedgerXmlSink& sink);
     void report(const Progress& progress, bool final);
+    // At the end of the file inside a block: true, with the last line noted, when that
+    // line is not the closing line of the block's outer element.
+    bool endedEarly(LedgerReadSummary& s) const;
 
     QString m_path;
     QFile m_file;
@@ -149,6 +157,9 @@ private:
     qint64 m_lineNo = 0;
     bool m_eof = false;
     bool m_utf8 = false;
+    QByteArray m_lastLine;     // the last line read before the end of the file
+    qint64 m_lastLineNo = 0;
+    QByteArray m_outerClosing; // "</Outer>" of the block being read; empty when unknown
     qint64 m_lastReport = -1;
     QElapsedTimer m_clock;
     LedgerRecord m_rec;

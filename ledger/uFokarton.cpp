@@ -520,33 +520,6 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     return gbAdatok;
 }
 
-QWidget* TfrmXML::buildTrialBalancePage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsKivonat"));
-    auto* h = new QHBoxLayout(page);
-    auto list = [&](const QString& name) {
-        auto* l = new QListWidget(page);
-        l->setObjectName(name);
-        h->addWidget(l);
-        return l;
-    };
-    lbKivIdoszakok = list(QStringLiteral("lbKivIdoszakok"));
-    lbKivNaplo = list(QStringLiteral("lbKivNaplo"));
-    lbKivFokonyviszamok = list(QStringLiteral("lbKivFokonyviszamok"));
-    auto* buttons = new QVBoxLayout;
-    btnKivValogatas = new QPushButton(QStringLiteral("Válogatás"), page);
-    btnKivValogatas->setObjectName(QStringLiteral("btnKivValogatas"));
-    btnKivAlapallapot = new QPushButton(QStringLiteral("Alapállapot"), page);
-    btnKivAlapallapot->setObjectName(QStringLiteral("btnKivAlapallapot"));
-    buttons->addWidget(btnKivAlapallapot);
-    buttons->addWidget(btnKivValogatas);
-    buttons->addStretch(1);
-    buttons->addWidget(exitButton(page));
-    h->addLayout(buttons);
-    return page;
-}
-
 QWidget* TfrmXML::buildJournalPage()
 {
     auto* page = new QWidget;
@@ -562,22 +535,6 @@ QWidget* TfrmXML::buildJournalPage()
     btnExcelN->setObjectName(QStringLiteral("btnExcelN"));
     buttons->addWidget(btnValogatasN);
     buttons->addWidget(btnExcelN);
-    buttons->addStretch(1);
-    buttons->addWidget(exitButton(page));
-    h->addLayout(buttons);
-    return page;
-}
-
-QWidget* TfrmXML::buildToolPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsNagyitas"));
-    auto* h = new QHBoxLayout(page);
-    bgEgyebek = new QWidget(page);
-    bgEgyebek->setObjectName(QStringLiteral("bgEgyebek"));
-    new QVBoxLayout(bgEgyebek);
-    h->addWidget(bgEgyebek, 1);
-    auto* buttons = new QVBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(exitButton(page));
     h->addLayout(buttons);
@@ -616,11 +573,8 @@ QWidget* TfrmXML::buildNotesPage()
 
 void TfrmXML::hideTabs()
 {
-    // The trial balance, the journal and the outside tool's page wait for their own
-    // queries; the two work-table pages serve no user path.
-    pgc1->setTabVisible(PageKivonat, false);
+    // The journal page is not offered; the two work-table pages serve no user path.
     pgc1->setTabVisible(PageNaplo, false);
-    pgc1->setTabVisible(PageNagyitas, false);
     pgcAdatok->setTabVisible(PageLeszedett, false);
     pgcAdatok->setTabVisible(PageDuplazott, false);
 }
@@ -643,8 +597,6 @@ void TfrmXML::loadNotes()
 
 void TfrmXML::FormCreate()
 {
-    // The outside tool's buttons are built into bgEgyebek by the hand-over command; the
-    // rest of the window never depends on its menu file.
     hideTabs();
     gbKeresesiFeltetelek->setEnabled(false);
     gbAdatok->setEnabled(false);
@@ -673,6 +625,8 @@ void TfrmXML::FormCreate()
     loadNotes();
     attachDataSources(true);
     btnXMLFileClearClick();
+    // Last, so that nothing above depends on the outside tool's menu file.
+    BuildToolButtons();
 }
 
 void TfrmXML::FormShow()
@@ -803,6 +757,8 @@ bool TfrmXML::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == img1 && event->type() == QEvent::MouseButtonPress)
         return img1MouseDown(static_cast<QMouseEvent*>(event)->modifiers());
+    if (watched == imgLoupe && event->type() == QEvent::MouseButtonPress)
+        return imgLoupeMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1059,7 +1015,7 @@ void TfrmXML::SetCommandsEnabled(bool on)
         cbUgyfel, xmlFileOpen, xmlFileOpenButton, btnXMLFileClear, pgc1->tabBar(),
         gbKeresesiFeltetelek, gbAdatok, btnAlapallapot, btnValogatas, btnExcel,
         btnKivValogatas, btnKivAlapallapot, btnValogatasN, btnExcelN, btnNyomtatas,
-        btnNyomtatoBeallitas, bgEgyebek};
+        btnNyomtatoBeallitas, bgEgyebek, SpeedButton1, SpeedButton2, eFejlec};
     if (!on) {
         // What was enabled comes back as it was.
         if (m_enabledBefore.isEmpty())

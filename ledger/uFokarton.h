@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class DbGrid;
+class DbfTable;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -130,6 +131,30 @@ public:
     QPushButton* btnExcelN = nullptr;
     QList<QPushButton*> exitButtons;   // "Kilépés" of every page
     QWidget* bgEgyebek = nullptr;      // the outside tool's buttons go here
+
+    // ---- trial balance page
+    QToolButton* SpeedButton1 = nullptr;   // every class
+    QToolButton* SpeedButton2 = nullptr;   // the whole year without the opening period
+    QLineEdit* eFejlec = nullptr;
+    QPushButton* Button1 = nullptr;        // the page's "Kilépés"
+    QGroupBox* gbKivonat = nullptr;
+    QProgressBar* gSzamlalo = nullptr;
+    DbfTable* tbl1 = nullptr;              // "lista.dbf" in account order, for the report
+    void btnKivValogatasClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+    // ---- outside tool page
+    QStringList ToolMenuLines;             // the tool's menu file, in file order
+    QLabel* imgLoupe = nullptr;
+    // Reads the menu file and builds one button per line (no file: no buttons).
+    void BuildToolButtons();
+    // The buttons in their current order.
+    QList<QPushButton*> ToolButtons() const;
+    // Moves a button as dragging it does.
+    void MoveToolButton(int from, int to);
+    void bgEgyebekButtonClicked(int index);
+    bool imgLoupeMouseDown(Qt::KeyboardModifiers modifiers);
 
     // ---- notes page
     TextControl* txNews = nullptr;

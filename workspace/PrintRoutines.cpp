@@ -39,18 +39,9 @@ QString PdfFileNamePart(const QString& caption)
     return n;
 }
 
-QString ClientNameWithoutCode(const QString& openedClientText)
-{
-    const QString t = openedClientText.trimmed();
-    if (t.mid(2, 2) == QLatin1String(". "))
-        return t.mid(4).trimmed();
-    return openedClientText;
-}
-
 QString DossierDocumentsFolder(QString& reason)
 {
-    const QString folder = DocumentsFolder(OpenedClientId, ClientNameWithoutCode(OpenedClientText),
-                                           OpenedPeriodFrom, OpenedPeriodTo);
+    const QString folder = OpenedDocumentsFolder();
     if (!QDir().mkpath(folder)) {
         reason = QStringLiteral("A dokumentumok mappája nem hozható létre:\n%1")
                      .arg(QDir::toNativeSeparators(folder));

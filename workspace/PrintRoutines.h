@@ -24,9 +24,6 @@ QString PrintAreaRanges(int rowsPerPage, int lastRow, const QString& lastCol);
 // refuse (\ : * ? < > |) become "_", double quotes are dropped.
 QString PdfFileNamePart(const QString& caption);
 
-// The client's name in OpenedClientText: without a leading "<code>. ".
-QString ClientNameWithoutCode(const QString& openedClientText);
-
 // The open dossier's documents folder (the one its opening made), created when missing.
 // Empty with reason set when it cannot be created.
 QString DossierDocumentsFolder(QString& reason);

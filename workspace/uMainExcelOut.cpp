@@ -210,7 +210,7 @@ void TfrmMain::btnExcelClick()
         Dialogs::error(ExcelOutputs::MissingSourceText(templatePath), this);
         return;
     }
-    const QString folder = ExcelOutputs::NotesDocumentsFolder();
+    const QString folder = OpenedDocumentsFolder();
     const QString output =
         folder + (balance ? QStringLiteral("/kestro_kieg_egyszerűsített_mérleg.xlsx")
                           : QStringLiteral("/kestro_kieg_egyszerűsített_eredmény.xlsx"));
@@ -284,7 +284,7 @@ void TfrmMain::ToolButton53Click()
         }
     }
 
-    const QString folder = ExcelOutputs::NotesDocumentsFolder();
+    const QString folder = OpenedDocumentsFolder();
     const QString output = folder + QStringLiteral("/kestro_mutatószámok_dinamikája.xlsx");
     short type = 11;
     CurrentWorkbookFileType = type;

@@ -130,6 +130,22 @@ QString DocumentsFolder(const QString& clientId, const QString& clientName,
     return DossierRegister::DocumentsFolderFor(clientId, clientName, tol, ig);
 }
 
+QString ClientNameWithoutCode(const QString& clientId, const QString& clientText)
+{
+    const QString text = clientText.trimmed();
+    const QString id = clientId.trimmed();
+    const QString prefix = id + QStringLiteral(". ");
+    if (!id.isEmpty() && text.startsWith(prefix))
+        return text.mid(prefix.size()).trimmed();
+    return text;
+}
+
+QString OpenedDocumentsFolder()
+{
+    return DocumentsFolder(OpenedClientId, ClientNameWithoutCode(OpenedClientId, OpenedClientText),
+                           OpenedPeriodFrom, OpenedPeriodTo);
+}
+
 QString MainCaptionClosed()
 {
     return MainTitle;

@@ -61,6 +61,14 @@ QString MethodTemplateFolder(const QString& methodCode);
 // (DossierRegister::DocumentsFolderFor).
 QString DocumentsFolder(const QString& clientId, const QString& clientName,
                         const QString& tol, const QString& ig);
+// The client's name in a client text the dossier dialogs leave: the open dialog gives the
+// name alone, the new-dossier dialog the client's code, a full stop, a blank and the name.
+// Only that code is taken off, so "Dr. Kovács és Társa Bt." and client "KO"'s
+// "KOVÁCS Kft." keep every character of their name.
+QString ClientNameWithoutCode(const QString& clientId, const QString& clientText);
+// The documents folder of the dossier chosen last in the open or new dialog, named as the
+// dialog named it when it made the folder; no trailing separator, not made here.
+QString OpenedDocumentsFolder();
 
 // The main caption: the title alone, or the title with the dossier's description.
 QString MainCaptionClosed();

@@ -451,8 +451,11 @@ void TfrmMain::btnImportClick()
             Dialogs::error(malformedNameText(fileName), this);
             return;
         }
-        // A name without a time stamp shows what stands at the stamp's places.
-        created = fileName.mid(33, 10) + ' ' + fileName.mid(44, 2) + ':' + fileName.mid(47, 2);
+        // A cloud export's name carries no time stamp; its characters at the stamp's places
+        // would read "7z :", so the file's own time stands in for it.
+        created = name->stampDate.isEmpty()
+                      ? Formats::dateTimeToText(QFileInfo(archivePath).lastModified())
+                      : name->stampDate + ' ' + name->stampHour + ':' + name->stampMinute;
     } else {
         // 5. The server's copy stays there until the import has succeeded.
         if (!TransferArchive::IsChamberId(AuditorChamberId)) {

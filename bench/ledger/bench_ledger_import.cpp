@@ -2,12 +2,17 @@
 // the items per second, the time of each phase and the peak memory of the import,
 // beside `cat` and `xmllint --stream --noout` reading the same file in the same run.
 //
-//   bench_ledger_import FILE [--program-folder DIR] [--client NN] [--answer no]
+//   bench_ledger_import FILE [--program-folder DIR] [--client NN] [--answer no] [--trial-balance]
+//
+// With --trial-balance the itemised trial balance of every account class and every period
+// is built from the imported tables afterwards and timed beside the import.
 //
 // Without --program-folder the import goes into a fresh copy of the shipped Data folder
 // in a temporary folder, which is removed afterwards; with it the tables stay in DIR.
 #include "core/AppPaths.h"
 #include "ledger/LedgerImport.h"
+#include "ledger/TrialBalance.h"
+#include "platform/dbf/DbfTable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -101,6 +106,7 @@ int main(int argc, char** argv)
 {
     QString file, programFolder, client = QStringLiteral("01");
     bool answerNo = false;
+    bool trialBalance = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         auto next = [&]() -> QString { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
@@ -108,6 +114,8 @@ int main(int argc, char** argv)
             programFolder = next();
         else if (a == "--client")
             client = next();
+        else if (a == "--trial-balance")
+            trialBalance = true;
         else if (a == "--answer")
             answerNo = next() == QStringLiteral("no");
         else if (file.isEmpty() && !a.startsWith("--"))
@@ -118,7 +126,7 @@ int main(int argc, char** argv)
         }
     }
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        std::fprintf(stderr, "usage: bench_ledger_import FILE [--program-folder DIR] [--client NN] [--answer no]\n");
+        std::fprintf(stderr, "usage: bench_ledger_import FILE [--program-folder DIR] [--client NN] [--answer no] [--trial-balance]\n");
         return 2;
     }
     QTemporaryDir temp;
@@ -184,6 +192,29 @@ int main(int argc, char** argv)
     std::printf("\nours / xmllint: %.2fx time (aim <= 2.5x); peak memory %.1f MB (%.1f MB before the "
                 "import; aim <= 200 MB at 200 MB, <= 300 MB at 1000 MB)\n",
                 total / xmllint.seconds, rss, rssBefore);
+    if (trialBalance && out.outcome == LedgerImportOutcome::Done) {
+        TrialBalance::Request tb;
+        tb.classDigits = QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        clock.restart();
+        TrialBalance::Outcome result = TrialBalance::Outcome::NoClass;
+        try {
+            result = TrialBalance::build(tb);
+        } catch (const std::exception& e) {
+            std::printf("\ntrial balance failed: %s\n", e.what());
+            return 1;
+        }
+        const double tbSeconds = double(clock.nsecsElapsed()) / 1e9;
+        DbfTable lista;
+        const int lines = TrialBalance::readLines(lista).size();
+        const double tbRss = selfPeakMb();
+        std::printf("\n%-34s %9s %9s %12s\n", "same file", "seconds", "peak MB", "lines");
+        std::printf("%-34s %9.2f %9.1f %12s\n", "import", total, rss, "-");
+        std::printf("%-34s %9.2f %9.1f %12d%s\n", "trial balance, all classes", tbSeconds, tbRss, lines,
+                    result == TrialBalance::Outcome::Done ? "" : "  (not built)");
+        std::printf("\ntrial balance / import: %.2fx time (aim <= 0.6x); peak memory of the whole run "
+                    "%.1f MB (aim <= 300 MB)\n",
+                    tbSeconds / total, tbRss);
+    }
     return out.outcome == LedgerImportOutcome::Done || (answerNo && out.outcome == LedgerImportOutcome::Declined)
                ? 0
                : 1;

@@ -1,6 +1,7 @@
 // The ledger import through the analysis window, offscreen, beside the import alone in the
 // same run: the window's own part (emptying it after Yes, the lists, criteria and bounds
-// from the result) is the difference, and the lists' part is also timed on its own.
+// from the result) is the difference, and the lists' part is also timed on its own. Then the
+// trial balance of every class through its page, and its report drawn into a PDF file.
 //
 //   bench_ledger_window FILE
 //
@@ -8,7 +9,10 @@
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/LedgerImport.h"
+#include "ledger/TrialBalance.h"
+#include "ledger/TrialBalanceReport.h"
 #include "ledger/uFokarton.h"
+#include "platform/dbf/DbfTable.h"
 #include "platform/shell/Dialogs.h"
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -135,6 +140,28 @@ int main(int argc, char** argv)
                 filled ? "" : "  (the window's lists stayed empty)");
     std::printf("%-44s %9.2f s (aim <= 1 s)\n", "window's part (difference)", withWindow - importAlone);
     std::printf("%-44s %9.2f s\n", "lists, criteria and bounds alone", listsPart);
+
+    // The trial balance of every class and period through its page, the preview answered at
+    // once; then the report of its lines drawn into a PDF file.
+    window->SpeedButton1Click();
+    clock.restart();
+    window->btnKivValogatasClick();
+    const double trialBalance = double(clock.nsecsElapsed()) / 1e9;
+    DbfTable lista;
+    TrialBalanceReportData report;
+    report.lines = TrialBalance::readLines(lista);
+    report.printDate = QDate(2027, 1, 31);
+    clock.restart();
+    int pages = 0;
+    {
+        QPdfWriter pdf(through.filePath(QStringLiteral("kivonat.pdf")));
+        pages = TrialBalanceReport::print(report, &pdf);
+    }
+    const double reportPart = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("%-44s %9.2f s (%.2fx the import through the window)\n",
+                "trial balance through its page", trialBalance, trialBalance / withWindow);
+    std::printf("%-44s %9.2f s (%lld lines, %d pages)\n", "its report drawn into a PDF", reportPart,
+                qint64(report.lines.size()), pages);
     std::printf("peak memory %.1f MB\n", peakMb());
     delete window;
     delete dm;

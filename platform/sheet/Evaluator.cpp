@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 #include <optional>
 
@@ -28,6 +29,10 @@ Num toNumber(const Value& v)
         return {0};
     case ValueKind::Number:
     case ValueKind::Bool:
+        // No infinity or NaN is let into a cell; one that got past that is no number to
+        // count with, and every function taking a number is spared it here.
+        if (!std::isfinite(v.number))
+            return {0, ErrorCode::Num};
         return {v.number};
     case ValueKind::Text: {
         // "inf" and "nan" read as numbers by the C library: they are texts here.
@@ -102,8 +107,18 @@ double decimalRound(double x, int digits, int mode /*0 nearest, 1 up, -1 down*/)
 // that ROUND(1,1E10) or LEFT(A1,1E10) is an ordinary case and no undefined conversion.
 int wholeArg(double d, int lo, int hi)
 {
+    if (std::isnan(d))
+        return lo;
     const double t = std::trunc(d);
     return t <= lo ? lo : (t >= hi ? hi : int(t));
+}
+
+// An index or a code from a number, cut to whole units. One that no int holds (1E+30,
+// -1E+30, 2^31) stays beyond every range on its own side, so it fails as a small
+// out-of-range index does instead of converting undefined.
+int wholeIndex(double d)
+{
+    return wholeArg(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 Value numberResult(double d)
@@ -1151,7 +1166,7 @@ Value Evaluator::callMore(const FormulaNode& n)
                 return Value::err(ErrorCode::Value);
             double c = 0;
             TRY(num(0, c));
-            code = int(std::trunc(c));
+            code = wholeIndex(c);
             if (!((code >= 1 && code <= 11) || (code >= 101 && code <= 111)))
                 return Value::err(ErrorCode::Value);
             if (code % 100 == 3) { // COUNTA
@@ -1277,7 +1292,7 @@ Value Evaluator::callMore(const FormulaNode& n)
                 return Value::err(e);
             approximate = *b;
         }
-        const int k = int(std::trunc(index));
+        const int k = wholeIndex(index);
         if (k < 1)
             return Value::err(ErrorCode::Value);
         if (k > (vertical ? table.cols() : table.rows()))
@@ -1363,7 +1378,7 @@ Value Evaluator::callMore(const FormulaNode& n)
         TRY(num(1, r));
         if (argc == 3)
             TRY(num(2, c));
-        int row = int(std::trunc(r)), col = int(std::trunc(c));
+        int row = wholeIndex(r), col = wholeIndex(c);
         if (row < 0 || col < 0)
             return Value::err(ErrorCode::Value);
         if (argc == 2 && ar.rows() == 1 && ar.cols() > 1)
@@ -1384,7 +1399,7 @@ Value Evaluator::callMore(const FormulaNode& n)
             return Value::err(ErrorCode::Value);
         double i = 0;
         TRY(num(0, i));
-        const int k = int(std::trunc(i));
+        const int k = wholeIndex(i);
         if (k < 1 || k >= argc)
             return Value::err(ErrorCode::Value);
         return isOmitted(args[size_t(k)]) ? Value::num(0) : evaluate(args[size_t(k)]);
@@ -1527,9 +1542,13 @@ Value Evaluator::callMore(const FormulaNode& n)
         double k = 0;
         TRY(text(0, t));
         TRY(num(1, k));
-        if (k < 0 || double(t.size()) * std::trunc(k) > 32767)
+        if (k < 0)
             return Value::err(ErrorCode::Value);
-        return Value::str(t.repeated(int(k)));
+        // An empty text repeated any number of times is empty, also 1E+30 times.
+        const int times = wholeArg(k, 0, 32768);
+        if (double(t.size()) * times > 32767)
+            return Value::err(ErrorCode::Value);
+        return Value::str(t.repeated(times));
     }
     if (is("EXACT")) {
         if (!arity(2, 2))

@@ -1,5 +1,6 @@
 // The backup window: the data folder into one archive and back, byte for byte; archives
 // that must never replace the data folder; the upload to the cloud folder.
+#include "common/ArchiveMembers.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -110,18 +111,6 @@ void setFirstValue(const QString& table, const char* field, const QString& value
     t.close();
 }
 
-QStringList members(const QString& archive)
-{
-    SevenZip zip;
-    zip.SZFileName = archive;
-    std::vector<ArchiveMember> list;
-    EXPECT_TRUE(zip.listMembers(list)) << zip.errText().toStdString();
-    QStringList names;
-    for (const ArchiveMember& m : list)
-        names << m.path;
-    return names;
-}
-
 // A stand-in for 7zz that fails whatever it is asked.
 QString failingProgram(const TempDir& tmp)
 {
@@ -199,7 +188,7 @@ TEST_F(Backup, RoundTripRestoresEveryFileAndKeepsThisInstallationsSettings)
     EXPECT_EQ(dialogs.last().title, "Információ");
     const QString archive = target + '/' + kArchiveName;
     ASSERT_TRUE(QFileInfo(archive).isFile());
-    const QStringList names = members(archive);
+    const QStringList names = archiveMembers(archive);
     EXPECT_TRUE(names.contains("Save/05_2026.01_2026.12_02/Összes mérleg.vts"));
     EXPECT_TRUE(names.contains("work.dbf"));
     EXPECT_TRUE(names.contains("Üres mappa"));
@@ -291,7 +280,7 @@ TEST_F(Backup, TargetInsideTheDataFolderDoesNotPackItsOwnArchive)
     // Within the same minute: the second replaces the first and does not carry it.
     backupInto(inside);
     EXPECT_EQ(dialogs.messages(), (QStringList{kDone, kDone}));
-    const QStringList names = members(inside + '/' + kArchiveName);
+    const QStringList names = archiveMembers(inside + '/' + kArchiveName);
     EXPECT_FALSE(names.contains("Mentések/" + kArchiveName)) << names.join('|').toStdString();
     EXPECT_TRUE(names.contains("partner.dbf"));
     EXPECT_NE(readAll(inside + '/' + kArchiveName), first);
@@ -739,7 +728,7 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
 
     backupInto(target);
     ASSERT_EQ(dialogs.messages(), QStringList{kDone});
-    for (const QString& m : members(target + '/' + kArchiveName))
+    for (const QString& m : archiveMembers(target + '/' + kArchiveName))
         EXPECT_FALSE(m.contains(".kestro") || m.contains("XML_betoltes.tmp") || m.endsWith(".undo"))
             << m.toStdString();
     // the backup into that folder took the killed backup's work folder away

@@ -104,9 +104,8 @@ TEST_F(ExcelOutputs_, SimplifiedStatementIsOfferedOnlyOnItsSheetsOfTheSmallEnter
     EXPECT_FALSE(QFileInfo::exists(docs + "/kestro_kieg_egyszerűsített_eredmény.xlsx"));
 }
 
-// The documents folder follows the client table's name, whichever dialog set the client
-// text: the new-dossier dialog's "code. name" and the open dialog's name give one folder,
-// also for a client whose name begins with its own code.
+// The new-dossier dialog's "code. name" and the open dialog's name give one folder, also
+// for a client whose name begins with its own code.
 TEST_F(ExcelOutputs_, DocumentsFolderIsTheSameForTheClientTextOfEitherDialog)
 {
     Desktop desktop(false);
@@ -120,7 +119,7 @@ TEST_F(ExcelOutputs_, DocumentsFolderIsTheSameForTheClientTextOfEitherDialog)
         QDir(program.documents()).removeRecursively();
         OpenedClientId = "KO";
         OpenedClientText = clientText;
-        EXPECT_EQ(ExcelOutputs::NotesDocumentsFolder(), folder);
+        EXPECT_EQ(OpenedDocumentsFolder(), folder);
         dialogs.clear();
         frmMain->btnExcelClick();   // the missing folder is made
         EXPECT_TRUE(QFileInfo(folder + "/kestro_kieg_egyszerűsített_mérleg.xlsx").isFile());

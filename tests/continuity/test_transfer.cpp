@@ -693,6 +693,47 @@ TEST_F(Transfer, RefusedArchivesLeaveTheDataFolderAsItWas)
     }
 }
 
+// A picked archive shows the time in its name; a cloud export's name has none, and the
+// file's own time stands in for it.
+TEST_F(Transfer, APickedArchiveShowsWhenItWasMade)
+{
+    use(mainMachine, kRoleMain);
+    const QDateTime fileTime(QDate(2026, 2, 3), QTime(7, 8, 9));
+    const struct
+    {
+        const char* fileName;
+        QString shown;
+    } cases[] = {
+        {"AB_2026.01_2026.12_02_E_009999_1_2026.03.14_09.30.7z", "2026.03.14 09:30"},
+        {"AB_2026.01_2026.12_02_E_009999_1.7z", Formats::dateTimeToText(fileTime)},
+        {"AB_2026.01_2026.12_02_E_009999_0.7z", Formats::dateTimeToText(fileTime)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const QString archive = media.file(c.fileName);
+        makeArchive(archive, {"Save/" + kKey + "/I_A.doc"});
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(fileTime, QFileDevice::FileModificationTime));
+        f.close();
+        const QMap<QString, QByteArray> before = readTree(mainMachine.file("Data"));
+        dialogs.clear();
+        dialogs.answerModal([](QDialog* d) { return clickChooser(d, false); });
+        dialogs.answerText(archive);
+        dialogs.answerButton(QMessageBox::Cancel);
+        frmMain->btnImportClick();
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("\n").toStdString();
+        EXPECT_EQ(dialogs.last().title, "Információ");
+        const QString text = dialogs.last().text;
+        EXPECT_TRUE(text.contains("                  a készítés ideje: " + c.shown + "\r\n\r\n"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("7z")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" Indulhat az adatok importálása ?"));
+        EXPECT_EQ(readTree(mainMachine.file("Data")), before);   // cancelled: nothing unpacked
+        QFile::remove(archive);
+    }
+}
+
 // ---------------------------------------------------------------- the server
 
 TEST_F(Transfer, ThroughTheServer)

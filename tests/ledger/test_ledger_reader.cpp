@@ -370,6 +370,7 @@ TEST_F(Reader, ListEndingsMissingLinesTruncationAndTwoBlocks)
         std::array<qint64, 7> counts;
         int items;  // item records handed on
         int blocks;
+        bool cutOff = false;
     };
     const auto replaceList = [](Lines l, const QByteArray& open, const QByteArray& close,
                                 const Lines& with) {
@@ -398,7 +399,7 @@ TEST_F(Reader, ListEndingsMissingLinesTruncationAndTwoBlocks)
         {"missing line of a record", [] { Lines l = wholeFile(); l.removeAt(57); return l; },
          {1, 1, 2, 1, 1, 1, 1}, 1, 1},
         {"truncated inside the items", [] { return wholeFile().mid(0, 112); },
-         {1, 1, 2, 1, 1, 1, 1}, 1, 1},
+         {1, 1, 2, 1, 1, 1, 1}, 1, 1, true},
         {"two blocks", [] { return wholeFile() + wholeFile(); }, {2, 2, 4, 2, 2, 2, 2}, 2, 2},
     };
     for (const Case& c : cases) {
@@ -412,6 +413,59 @@ TEST_F(Reader, ListEndingsMissingLinesTruncationAndTwoBlocks)
         EXPECT_EQ(sink.of(LedgerSection::Items).size(), c.items);
         EXPECT_EQ(s.blocks, c.blocks);
         EXPECT_EQ(asked, 1); // asked once, after the first company section
+        EXPECT_EQ(s.cutOff, c.cutOff);
+    }
+}
+
+TEST_F(Reader, CutOffFileIsNoticedAndNamesItsLastLine)
+{
+    // wholeFile() has 128 lines; line 2 opens the outer element and line 128 closes it.
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool cutOff;
+        int asked;
+        qint64 lastLine;
+        const char* lastText;
+    };
+    const Lines whole = wholeFile();
+    const auto upTo = [&](int lines) { return whole.mid(0, lines).join("\r\n") + "\r\n"; };
+    // the second block of two, cut inside its item list
+    const QByteArray twoBlocks = whole.join("\r\n") + "\r\n" + upTo(110);
+    Lines wrongClosing = whole;
+    wrongClosing.last() = "</Valami>";
+    // the header on the first line: no declaration, no outer element
+    const Lines noOuter = whole.mid(2, whole.size() - 3);
+    const Case cases[] = {
+        {"whole", upTo(128), false, 1, 0, ""},
+        {"without the final line break", whole.join("\r\n"), false, 1, 0, ""},
+        {"inside the header", upTo(6), true, 0, 6, "<Nev>Konyvelo</Nev>"},
+        {"inside the company, in the middle of a line", upTo(20) + "<Irsz", true, 0, 21, "<Irsz"},
+        {"inside the control counts", upTo(50), true, 1, 50, "<Rogzitok>x1</Rogzitok>"},
+        {"inside the accounts list", upTo(70), true, 1, 70, "<Nev>Vevok</Nev>"},
+        {"after a whole item", upTo(126), true, 1, 126, "</Tet>"},
+        {"after the item list", upTo(127), true, 1, 127, "</FkTetelek>"},
+        {"second block", twoBlocks, true, 1, 238, "<Szoveg>Anyag</Szoveg>"},
+        // the last line read, not a skipped one, is named (line 87 is the partner's tax number)
+        {"after a skipped line", upTo(87), true, 1, 86, "<Nev>Vevo Bt.</Nev>"},
+        // the outer element's closing line is not examined when it stands at its place
+        {"another closing line at the end", wrongClosing.join("\r\n"), false, 1, 0, ""},
+        {"no outer element, ends with a closing line", noOuter.join("\r\n"), false, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collect sink;
+        int asked = 0;
+        sink.onCompany = [&](const LedgerReadSummary&) { ++asked; return true; };
+        LedgerXmlReader r(dir.write(QStringLiteral("cut.xml"), c.bytes));
+        const LedgerReadSummary s = r.read(sink);
+        EXPECT_EQ(s.cutOff, c.cutOff);
+        EXPECT_EQ(asked, c.asked);
+        if (c.cutOff) {
+            EXPECT_EQ(s.lastLineNumber, c.lastLine);
+            EXPECT_EQ(s.lastLineText, QString::fromUtf8(c.lastText));
+        }
     }
 }
 

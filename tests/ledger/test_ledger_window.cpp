@@ -177,11 +177,12 @@ TEST_F(LedgerWindow, BeforeAnyImportTheCriteriaAndDataAreDisabledAndTheSampleCli
     EXPECT_FALSE(window->btnValogatas->isEnabled());
     EXPECT_FALSE(window->btnExcel->isEnabled());
     EXPECT_TRUE(window->xmlFileOpen->text().isEmpty());
-    // Only the first page and the notes show their tabs.
-    EXPECT_TRUE(window->pgc1->isTabVisible(0));
-    for (int hidden : {1, 2, 3})
-        EXPECT_FALSE(window->pgc1->isTabVisible(hidden)) << hidden;
-    EXPECT_TRUE(window->pgc1->isTabVisible(4));
+    // Every page but the journal shows its tab.
+    for (int shown : {0, 1, 3, 4})
+        EXPECT_TRUE(window->pgc1->isTabVisible(shown)) << shown;
+    EXPECT_FALSE(window->pgc1->isTabVisible(2));
+    EXPECT_EQ(window->pgc1->tabText(1), "Főkönyvi kivonat");
+    EXPECT_EQ(window->pgc1->tabText(3), "NAGYÍTÁS");
     EXPECT_EQ(window->pgc1->tabText(4), "Tudnivalók");
     for (int hidden : {2, 3})
         EXPECT_FALSE(window->pgcAdatok->isTabVisible(hidden)) << hidden;

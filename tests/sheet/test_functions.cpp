@@ -10,6 +10,12 @@
 
 namespace {
 
+struct Case
+{
+    const char* formula;
+    Value expected;
+};
+
 // A small ledger: numbers, Hungarian names, amounts, numeric texts, dates, a lookup
 // table, an error and a subtotal block with a hidden row. Formulas go into Z100.
 class Functions : public ::testing::Test
@@ -64,6 +70,24 @@ protected:
         book.recalc();
         return book.value(1, 100, 26);
     }
+    // Each formula's value; numbers to 12 significant digits, a zero exactly.
+    template <size_t N>
+    void expectResults(const Case (&cases)[N])
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.formula);
+            const Value v = eval(QString::fromUtf8(c.formula));
+            if (v.kind != c.expected.kind) {
+                ADD_FAILURE() << "kind " << int(v.kind) << ": " << v.text.toStdString() << " "
+                              << v.number << " " << errorText(v.error).toStdString();
+                continue;
+            }
+            if (v.kind == ValueKind::Number && c.expected.number != 0)
+                EXPECT_NEAR(v.number, c.expected.number, std::fabs(c.expected.number) * 1e-12);
+            else
+                EXPECT_EQ(v, c.expected);
+        }
+    }
 
     Workbook book;
 };
@@ -74,11 +98,6 @@ Value yes() { return Value::boolean(true); }
 Value no() { return Value::boolean(false); }
 Value err(ErrorCode e) { return Value::err(e); }
 
-struct Case
-{
-    const char* formula;
-    Value expected;
-};
 
 TEST_F(Functions, FormulaGivesTheSpreadsheetResult)
 {
@@ -327,19 +346,67 @@ TEST_F(Functions, FormulaGivesTheSpreadsheetResult)
         {"COUNTIF(II.B1.1!A1:A3,\">1\")", num(2)},
         {"NINCSILYEN(1)", err(ErrorCode::Name)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        const Value v = eval(QString::fromUtf8(c.formula));
-        if (v.kind != c.expected.kind) {
-            ADD_FAILURE() << "kind " << int(v.kind) << ": " << v.text.toStdString() << " " << v.number
-                          << " " << errorText(v.error).toStdString();
-            continue;
-        }
-        if (v.kind == ValueKind::Number && c.expected.number != 0)
-            EXPECT_NEAR(v.number, c.expected.number, std::fabs(c.expected.number) * 1e-12);
-        else
-            EXPECT_EQ(v, c.expected); // a zero is exactly zero
-    }
+    expectResults(cases);
+}
+
+// An index no int holds fails as a small one beyond the same end does: INDEX and the
+// lookups with #REF! above the range and #VALUE! below it, CHOOSE and SUBTOTAL with #VALUE!.
+// One that wrapped round in a conversion (2^32+1 read as 1) would find a value instead.
+TEST_F(Functions, IndexesBeyondEveryRangeFailAsSmallOnesDo)
+{
+    book.sheet(1).at(44, 1).value = Value::num(std::nan(""));   // past the doors
+    book.sheet(1).at(45, 1).value = Value::num(std::numeric_limits<double>::infinity());
+    const Case cases[] = {
+        {"INDEX(C1:C5,6)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,1E+30)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,\"1E+30\")", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,2^31)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,2147483647)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,4294967297)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,1E+308)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,-1)", err(ErrorCode::Value)},
+        {"INDEX(C1:C5,-1E+30)", err(ErrorCode::Value)},
+        {"INDEX(C1:C5,-2^31)", err(ErrorCode::Value)},
+        {"INDEX(C1:C5,-2147483649)", err(ErrorCode::Value)},
+        {"INDEX(C1:C5,4.9)", num(400)},
+        {"INDEX(F1:H4,1,1E+30)", err(ErrorCode::Ref)},
+        {"INDEX(F1:H4,1E+30,1)", err(ErrorCode::Ref)},
+        {"INDEX(F1:H4,2,-1E+30)", err(ErrorCode::Value)},
+        {"INDEX(F1:H1,1E+30)", err(ErrorCode::Ref)},
+        {"INDEX(C1:C5,A44)", err(ErrorCode::Num)},
+        {"INDEX(C1:C5,A45)", err(ErrorCode::Num)},
+        {"INDEX(C1:C5,1E+308*10)", err(ErrorCode::Num)},
+        {"CHOOSE(4,1,2,3)", err(ErrorCode::Value)},
+        {"CHOOSE(1E+30,1,2,3)", err(ErrorCode::Value)},
+        {"CHOOSE(-1E+30,1,2,3)", err(ErrorCode::Value)},
+        {"CHOOSE(2^31,1,2,3)", err(ErrorCode::Value)},
+        {"CHOOSE(4294967298,\"a\",\"b\")", err(ErrorCode::Value)},
+        {"CHOOSE(2.9,\"a\",\"b\")", txt("b")},
+        {"CHOOSE(A44,1,2)", err(ErrorCode::Num)},
+        {"VLOOKUP(1,F1:H4,4,FALSE)", err(ErrorCode::Ref)},
+        {"VLOOKUP(1,F1:H4,1E+30,FALSE)", err(ErrorCode::Ref)},
+        {"VLOOKUP(1,F1:H4,4294967298,FALSE)", err(ErrorCode::Ref)},
+        {"VLOOKUP(1,F1:H4,-1E+30,FALSE)", err(ErrorCode::Value)},
+        {"HLOOKUP(100,C1:C5,1E+30)", err(ErrorCode::Ref)},
+        {"SUBTOTAL(1E+30,C1:C5)", err(ErrorCode::Value)},
+        {"SUBTOTAL(-1E+30,C1:C5)", err(ErrorCode::Value)},
+        {"SUBTOTAL(4294967305,C1:C5)", err(ErrorCode::Value)},
+        // Counts and positions elsewhere are kept in range or refused, never converted blind.
+        {"REPT(\"ab\",1E+30)", err(ErrorCode::Value)},
+        {"REPT(\"\",1E+30)", txt("")},
+        {"REPT(\"ab\",2.9)", txt("abab")},
+        {"LEFT(\"abc\",1E+30)", txt("abc")},
+        {"MID(\"abc\",2,1E+30)", txt("bc")},
+        {"ROUND(1.25,1E+30)", num(1.25)},
+        {"CHAR(1E+30)", err(ErrorCode::Value)},
+        {"FIND(\"a\",\"abc\",1E+30)", err(ErrorCode::Value)},
+        {"LARGE(C1:C5,1E+30)", err(ErrorCode::Num)},
+        {"SUBSTITUTE(\"a-b\",\"-\",\"+\",1E+30)", txt("a-b")},
+        {"DATE(1E+30,1,1)", err(ErrorCode::Num)},
+        {"EDATE(E1,-1E+30)", err(ErrorCode::Num)},
+        {"LEFT(\"abc\",A44)", err(ErrorCode::Num)},
+    };
+    expectResults(cases);
 }
 
 TEST_F(Functions, DateFormatsShowTheDate)

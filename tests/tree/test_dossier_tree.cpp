@@ -7,6 +7,7 @@
 #include "core/TableLayouts.h"
 #include "core/uDM.h"
 #include "core/uOpen.h"
+#include "platform/archive/ServiceArchive.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/text/TextControl.h"
@@ -373,6 +374,56 @@ TEST_F(DossierTree, ControllerTreeNestsLikeTheDossierTree)
     EXPECT_EQ(second->ROW, 6);
     EXPECT_EQ(tree.currentItem(), top);
     EXPECT_FALSE(store.tblTreeOrig->active());
+}
+
+// The controller's empty template and the sample controller, unpacked over the working
+// tables as the controller window does it, load as three-level trees: the eighteen lead
+// sheets, their rows, the accounts under the rows carrying their row's place.
+TEST_F(DossierTree, ShippedControllersLoadAsLeadSheetTrees)
+{
+    const struct
+    {
+        const char* archive;
+        bool postings; // accounts with postings, written with "*"
+    } controllers[] = {{"Data\\Save\\orig_sema.7z", false}, {"Data\\Save\\demo.zs", true}};
+    for (const auto& c : controllers) {
+        SCOPED_TRACE(c.archive);
+        ASSERT_TRUE(Extract7zArchive(program.file(c.archive), program.file("Data")).ok());
+        QTreeWidget tree;
+        LoadTemplateTreeInto(&tree);
+        ASSERT_EQ(tree.topLevelItemCount(), 18);
+        int rows = 0, accounts = 0, starred = 0;
+        for (int s = 0; s < 18; ++s) {
+            QTreeWidgetItem* sheet = tree.topLevelItem(s);
+            const TemplateTreeNode* heading = TemplateNodeRecord(sheet);
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(heading->LEVEL, 1);
+            EXPECT_EQ(heading->SHEET, s + 1);
+            EXPECT_GT(sheet->childCount(), 0);
+            for (int r = 0; r < sheet->childCount(); ++r) {
+                const TemplateTreeNode* row = TemplateNodeRecord(sheet->child(r));
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(row->LEVEL, 2);
+                EXPECT_EQ(row->SHEET, s + 1);
+                EXPECT_GE(row->ROW, 6);
+                ++rows;
+                for (int a = 0; a < sheet->child(r)->childCount(); ++a) {
+                    const TemplateTreeNode* account = TemplateNodeRecord(sheet->child(r)->child(a));
+                    ASSERT_NE(account, nullptr);
+                    EXPECT_EQ(account->LEVEL, 3);
+                    EXPECT_EQ(account->SHEET, row->SHEET);
+                    EXPECT_EQ(account->ROW, row->ROW);
+                    EXPECT_EQ(sheet->child(r)->child(a)->childCount(), 0);
+                    ++accounts;
+                    starred += account->TEXT.contains('*') ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(rows, 118);
+        EXPECT_GT(accounts, 200);
+        EXPECT_EQ(starred > 0, c.postings);
+        EXPECT_FALSE(store.tblTreeOrig->active());
+    }
 }
 
 // A dossier made from each installed method template: every shown row becomes a node at

@@ -2,6 +2,7 @@
 // dossier made from the installed templates of method "02" in a temporary program folder.
 // PDFs are read back with poppler's pdftotext and pdfinfo.
 #include "DossierWindow.h"
+#include "common/PaperJobs.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "core/AppPaths.h"
@@ -230,21 +231,6 @@ struct Printing : ::testing::Test
     }
 };
 
-// Collects the pages group printing sends to the printer, one PDF per print job.
-struct PaperJobs
-{
-    TempDir dir;
-    QStringList files;
-    PaperJobs()
-    {
-        Printers::setPaperDeviceProvider([this] {
-            const QString f = dir.file(QStringLiteral("job%1.pdf").arg(files.size() + 1));
-            files << f;
-            return std::unique_ptr<QPagedPaintDevice>(new QPdfWriter(f));
-        });
-    }
-    ~PaperJobs() { Printers::setPaperDeviceProvider(nullptr); }
-};
 
 } // namespace
 
@@ -311,15 +297,63 @@ TEST_F(Printing, FileNamesAreCleanAndLandInTheDossiersOwnFolder)
         QString text;
         QString name;
     } clients[] = {{"AB. Alfa Kft.", "Alfa Kft."}, {"Alfa Kft.", "Alfa Kft."},
-                   {"AB. " + longName, longName}};
+                   {"AB. " + longName, longName},
+                   // Another code before the name is part of the name.
+                   {"Dr. Alfa Kft.", "Dr. Alfa Kft."}, {"AB. Dr. Alfa Kft.", "Dr. Alfa Kft."},
+                   {"CD. Alfa Kft.", "CD. Alfa Kft."}, {"ABC Kft.", "ABC Kft."},
+                   {"AB.Alfa Kft.", "AB.Alfa Kft."}};
     for (const auto& c : clients) {
         SCOPED_TRACE(c.text.toStdString());
         OpenedClientText = c.text;
-        EXPECT_EQ(ClientNameWithoutCode(c.text), c.name);
+        EXPECT_EQ(ClientNameWithoutCode("AB", c.text), c.name);
         const QString expected = DossierRegister::DocumentsFolderFor("AB", c.name, "2026.01", "2026.12");
         QString reason;
         EXPECT_EQ(DossierDocumentsFolder(reason), expected);
         EXPECT_TRUE(QFileInfo(expected).isDir()) << qPrintable(reason);
+    }
+}
+
+// Every PDF of a dossier, whichever dialog set the client text, lands in the one folder the
+// dialog made, also for a name that begins like a code ("Dr. ") or with the client's code.
+TEST_F(Printing, EveryPdfLandsInTheFolderTheDossierMade)
+{
+    openTree();
+    TfrmMain::SetNodeCheck(node(kTextA1), csCheckedNormal);
+    const QString root = AppPaths::documentsFolder() + "/Kestro26 dokumentumok";
+    const struct
+    {
+        const char* id;
+        const char* clientText;
+        const char* folder;
+    } cases[] = {
+        {"05", "Dr. Kovács és Társa Bt.", "05. Dr. Kovács és Társa Bt. - (2026.01-2026.12)"},
+        {"05", "05. Dr. Kovács és Társa Bt.", "05. Dr. Kovács és Társa Bt. - (2026.01-2026.12)"},
+        {"KO", "KOVÁCS Kft.", "KO. KOVÁCS Kft. - (2026.01-2026.12)"},
+        {"KO", "KO. KOVÁCS Kft.", "KO. KOVÁCS Kft. - (2026.01-2026.12)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clientText);
+        QDir(root).removeRecursively();
+        OpenedClientId = c.id;
+        OpenedClientText = c.clientText;
+        const QDateTime when = kNow.addSecs(60 * ++n);
+        Formats::setNowForTesting(when);
+        const QString stamp = Formats::FileStamp(when);
+        dialogs.clear();
+
+        click(kTextA1);
+        frmMain->btnPDFLetrehozasClick();
+        frmMain->btnTreePrintClick();
+        dialogs.answerButton(QMessageBox::Yes);
+        frmMain->ToolButton61Click();
+        ASSERT_EQ(errors(), "");
+
+        EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{c.folder});
+        const QString made = root + '/' + c.folder;
+        EXPECT_EQ(pdfsIn(made), (QStringList{PdfFileNamePart(record(kTextA1)->TEXT) + "_(" + stamp + ").pdf",
+                                             "Tartalomjegyzék_(" + stamp + ").pdf"}));
+        EXPECT_EQ(pdfsIn(made + '/' + stamp), QStringList{PdfFileNamePart(record(kTextA1)->TEXT) + ".pdf"});
     }
 }
 

@@ -573,6 +573,35 @@ TEST_F(StartUp, MigrationsChangeEveryMethodTwoDossierAndNothingElse)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join('|').toStdString();
 }
 
+// Merges within one second each keep the tree as it stood before them.
+TEST_F(StartUp, MergesInOneSecondKeepEveryTreeBackup)
+{
+    const QString folder = addDossier("AB", "02");
+    const QString stamp = Formats::FileStamp(kNow);
+    // Left by a merge an hour ago in another second: never touched.
+    writeBytes(folder + "/tree_" + Formats::FileStamp(kNow.addSecs(-3600)) + ".dbf", "régi mentés");
+    QList<QByteArray> trees{bytes(folder + "/tree.dbf")};
+    for (const char* id : {"16450", "16460", "16470"}) {
+        SCOPED_TRACE(id);
+        const QString pack = data(QStringLiteral("ins_%1.dbf").arg(id));
+        DbfTable::createTable(pack, TableLayouts::tree());
+        appendRow(pack, {{"ID", id}, {"LEVEL", "3"}, {"TYPE", "1"}, {"TEXT", id}});
+        const InsertPackResult r = ApplyTreeInsertPack(QFileInfo(pack).fileName());
+        ASSERT_TRUE(r.packFound);
+        ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('|').toStdString();
+        trees << bytes(folder + "/tree.dbf");
+        EXPECT_NE(trees.last(), trees.at(trees.size() - 2));
+    }
+    for (const char* id : {"16450", "16460", "16470"})
+        EXPECT_EQ(ids(folder + "/tree.dbf").count(id), 1) << id;
+    const QStringList backups = {"tree_" + stamp + ".dbf", "tree_" + stamp + "_2.dbf",
+                                 "tree_" + stamp + "_3.dbf"};
+    for (int i = 0; i < backups.size(); ++i)
+        EXPECT_EQ(bytes(folder + '/' + backups[i]), trees[i]) << backups[i].toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"tree_2*.dbf"}).size(), 4);
+    EXPECT_EQ(bytes(folder + "/tree_" + Formats::FileStamp(kNow.addSecs(-3600)) + ".dbf"), "régi mentés");
+}
+
 TEST_F(StartUp, AMigrationFailingInOneDossierMigratesTheOthersAndRunsAgain)
 {
     const QString broken = addDossier("AB", "02");

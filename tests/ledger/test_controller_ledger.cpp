@@ -1,0 +1,389 @@
+// The lead-sheet controller's reading of a hand-over file beside the analysis import of
+// the same file: the same tables, and the earlier tables kept whole whenever a reading
+// does not finish.
+#include "common/TempDir.h"
+#include "core/AppPaths.h"
+#include "core/uDM.h"
+#include "ledger/ControllerLedgerReader.h"
+#include "ledger/LedgerImport.h"
+#include "ledger/LedgerTables.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfFile.h"
+#include "platform/dbf/DbfTable.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;
+
+// A hand-over file of the benchmark's generator, about `kb` kilobytes.
+QByteArray generated(const QString& inject = QString(), int seed = 1, int kb = 25)
+{
+    static TempDir cache;
+    static QMap<QString, QByteArray> made;
+    const QString key = inject + u'|' + QString::number(seed) + u'|' + QString::number(kb);
+    if (!made.contains(key)) {
+        const QString out = cache.file(QStringLiteral("gen%1.xml").arg(made.size()));
+        QStringList args{QStringLiteral("-o"), out, QStringLiteral("--mb"), QString::number(kb / 1024.0),
+                         QStringLiteral("--seed"), QString::number(seed)};
+        if (!inject.isEmpty())
+            args << QStringLiteral("--inject") << inject;
+        QProcess p;
+        p.start(QStringLiteral(LEDGER_GEN), args);
+        p.waitForFinished(60000);
+        QFile f(out);
+        made.insert(key, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return made.value(key);
+}
+
+// A program folder of its own, with an empty Data folder.
+struct Program
+{
+    TempDir dir;
+    Program() { QDir().mkpath(dir.file(QStringLiteral("Data"))); }
+    ~Program() { AppPaths::setProgramFolder(QString()); }
+    void use() const { AppPaths::setProgramFolder(dir.path()); }
+    // Every file with its bytes; `under` limits it to a folder.
+    Snapshot snapshot(const QString& under = QString()) const
+    {
+        Snapshot s;
+        QDirIterator it(dir.file(under), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                s.insert(QDir(dir.path()).relativeFilePath(path), f.readAll());
+        }
+        return s;
+    }
+    // The thirteen tables of a reading with their index files.
+    Snapshot readingTables() const
+    {
+        Snapshot s = snapshot(QStringLiteral("Data/XML"));
+        for (auto it = s.begin(); it != s.end();)
+            it = it.key().startsWith(QStringLiteral("Data/XML/Dorva/")) ? s.erase(it) : std::next(it);
+        return s;
+    }
+};
+
+struct ControllerLedgerTest : ::testing::Test
+{
+    TempDir files;
+    QStringList questions;
+    bool answer = true;
+
+    QString write(const QByteArray& bytes, const QString& name = QStringLiteral("fokonyv.xml"))
+    {
+        return files.write(name, bytes);
+    }
+    ControllerReadOutput read(const QString& file, const QString& kept = QString())
+    {
+        ControllerReadRequest req;
+        req.file = file;
+        req.keptCompanyName = kept;
+        req.confirm = [this](const QString& q) {
+            questions << q;
+            return answer;
+        };
+        return ReadControllerLedger(req);
+    }
+    LedgerImportOutput import(const QString& file, int year = 2026)
+    {
+        LedgerImportRequest req;
+        req.file = file;
+        req.clientText = QStringLiteral("07. Minta Kft. ~07");
+        req.subjectYear = year;
+        req.confirm = [this](const QString& q) {
+            questions << q;
+            return answer;
+        };
+        return ImportLedgerFile(req);
+    }
+};
+
+QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to)
+{
+    EXPECT_TRUE(bytes.contains(from)) << from.constData();
+    return bytes.replace(from, to);
+}
+
+const char* const kCompany = "Minta Gyártó és Kereskedelmi Kft.";
+
+} // namespace
+
+TEST_F(ControllerLedgerTest, ReadsTheSameTablesAsTheImport)
+{
+    // Every generated file declares "utf-8" in lower case and holds lines the reader
+    // skips (partners' tax numbers, exchange rates, cost centres).
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        int importYear;
+    };
+    const QByteArray otherYear = replaced(replaced(generated(), "<KezdoDatum>2026-01-01", "<KezdoDatum>2019-01-01"),
+                                          "<VegsoDatum>2026-12-31", "<VegsoDatum>2019-12-31");
+    const Case cases[] = {
+        {"as generated", generated(), 2026},
+        {"faulty amounts and missing values", generated(QStringLiteral("amount,missing")), 2026},
+        {"empty journal list", generated(QStringLiteral("emptylist")), 2026},
+        {"two blocks", generated(QStringLiteral("secondblock")), 2026},
+        {"another year", otherYear, 2019},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(c.file);
+        Program analysis, controller;
+        analysis.use();
+        const LedgerImportOutput imported = import(file, c.importYear);
+        ASSERT_EQ(int(imported.outcome), int(LedgerImportOutcome::Done)) << imported.message.toStdString();
+        controller.use();
+        questions.clear();
+        const ControllerReadOutput out = read(file);
+        ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done)) << out.message.toStdString();
+        EXPECT_EQ(questions.size(), 1);
+
+        const Snapshot tables = controller.readingTables();
+        EXPECT_EQ(tables.size(), 20); // thirteen tables, seven index files
+        EXPECT_EQ(tables, analysis.readingTables());
+        // nothing but the reading's tables: no query tables, list or export file
+        EXPECT_EQ(controller.snapshot().keys(), tables.keys());
+
+        EXPECT_EQ(out.createdText, QStringLiteral("2027-01-31T08:15:00"));
+        EXPECT_EQ(out.companyName, QString::fromUtf8(kCompany)); // decoded as UTF-8
+        EXPECT_EQ(out.taxNumber, QStringLiteral("12345678-2-41"));
+        EXPECT_EQ(out.tol, c.importYear == 2026 ? QStringLiteral("2026-01-01") : QStringLiteral("2019-01-01"));
+        EXPECT_EQ(out.ig, c.importYear == 2026 ? QStringLiteral("2026-12-31") : QStringLiteral("2019-12-31"));
+    }
+    // the import asks for the subject year, the controller does not
+    Program p;
+    p.use();
+    EXPECT_EQ(int(import(write(otherYear)).outcome), int(LedgerImportOutcome::RefusedYear));
+}
+
+TEST_F(ControllerLedgerTest, QuestionCaptionAndStatusPanel)
+{
+    Program p;
+    p.use();
+    const ControllerReadOutput out = read(write(generated()));
+    ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("A főkönyvi adatokat tartalmazó xml állomány tartalma:\r\n\r\n"
+                                           "a cég megnevezése: ")
+                                + QString::fromUtf8(kCompany)
+                                + QStringLiteral("\r\n\r\nidőszak: 2026.01.01 - 2026.12.31\r\n\r\n"
+                                                 "Indulhat az adatok feldolgozása ?"));
+    EXPECT_EQ(ControllerLedger::caption(out.companyName, out.createdText),
+              QStringLiteral("Főlap vezérlők müveletei | ") + QString::fromUtf8(kCompany)
+                  + QStringLiteral(" (2027-01-31T08:15:00)"));
+    EXPECT_EQ(ControllerLedger::periodStatus(out.tol, out.ig),
+              QStringLiteral("könyvelési időszak: 2026.01.01 - 2026.12.31 "));
+
+    // an empty name keeps the one of the reading before
+    questions.clear();
+    const QByteArray noName = replaced(generated(), "<Nev>" + QByteArray(kCompany) + "</Nev>", "<Nev></Nev>");
+    const ControllerReadOutput kept = read(write(noName), QStringLiteral("Előző Kft."));
+    ASSERT_EQ(int(kept.outcome), int(ControllerReadOutcome::Done));
+    EXPECT_EQ(kept.companyName, QStringLiteral("Előző Kft."));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("a cég megnevezése: Előző Kft.\r\n")));
+
+    struct Day { const char* stored; const char* shown; };
+    const Day days[] = {{"2026-01-01", "2026.01.01"}, {"2026/02/28", "2026.02.28"}, {"2026-02-30", ""},
+                        {"2026-1-01", ""},            {"20x6-01-01", ""},           {"", ""}};
+    for (const Day& d : days)
+        EXPECT_EQ(ControllerLedger::dayText(QString::fromLatin1(d.stored)), QString::fromLatin1(d.shown)) << d.stored;
+}
+
+TEST_F(ControllerLedgerTest, EarlierTablesStayWhenAReadingDoesNotFinish)
+{
+    Program p;
+    p.use();
+    // an analysis import and then a controller reading of another ledger
+    ASSERT_EQ(int(import(write(generated(QString(), 7), QStringLiteral("elso.xml"))).outcome),
+              int(LedgerImportOutcome::Done));
+    const Snapshot analysis = p.snapshot();
+    ASSERT_EQ(int(read(write(generated())).outcome), int(ControllerReadOutcome::Done));
+    const Snapshot before = p.snapshot();
+    // the controller replaced the reading's tables only
+    for (auto it = analysis.begin(); it != analysis.end(); ++it)
+        if (!it.key().startsWith(QStringLiteral("Data/XML/")) || it.key().startsWith(QStringLiteral("Data/XML/Dorva/")))
+            EXPECT_EQ(before.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_NE(before.value(QStringLiteral("Data/XML/fokarton.dbf")), analysis.value(QStringLiteral("Data/XML/fokarton.dbf")));
+
+    const QByteArray other = generated(QString(), 9);
+    struct Case
+    {
+        const char* name;
+        std::function<ControllerReadOutput()> run;
+        ControllerReadOutcome outcome;
+        const char* message; // start of the message
+        int asked;
+    };
+    const Case cases[] = {
+        {"no",
+         [&] {
+             answer = false;
+             auto out = read(write(other));
+             answer = true;
+             return out;
+         },
+         ControllerReadOutcome::Declined, "", 1},
+        {"no file chosen", [&] { return read(QString()); }, ControllerReadOutcome::Missing,
+         "A beolvasáshoz meg kell adni egy .xml fájlt...", 0},
+        {"chosen file missing", [&] { return read(files.file(QStringLiteral("nincs.xml"))); },
+         ControllerReadOutcome::Missing, "A beolvasáshoz meg kell adni egy .xml fájlt...", 0},
+        {"third line", [&] { return read(write(replaced(other, "<XMLAdatok>", "<Valami>"))); },
+         ControllerReadOutcome::RefusedStructure, "A kiválasztott xml állomány (főkönyvi adatok) nem felel meg", 0},
+        {"first day no date",
+         [&] { return read(write(replaced(other, "<KezdoDatum>2026-01-01", "<KezdoDatum>2026-13-01"))); },
+         ControllerReadOutcome::Failed, "Az xml állományban a könyvelési időszak első napja nem dátum: „2026-13-01”", 0},
+        {"last day no date",
+         [&] { return read(write(replaced(other, "<VegsoDatum>2026-12-31", "<VegsoDatum>"))); },
+         ControllerReadOutcome::Failed, "Az xml állományban a könyvelési időszak utolsó napja nem dátum", 0},
+        {"full disk",
+         [&] {
+             DbfFile::setBatchChunk(64, [](int chunk) {
+                 if (chunk >= 2)
+                     throw DbfError(QStringLiteral("Nincs hely az eszközön"), QStringLiteral("x.dbf"));
+             });
+             auto out = read(write(other));
+             DbfFile::setBatchChunk(0, {});
+             return out;
+         },
+         ControllerReadOutcome::Failed, "A főkönyvi adatok tárolása nem sikerült: ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.clear();
+        const ControllerReadOutput out = c.run();
+        EXPECT_EQ(int(out.outcome), int(c.outcome)) << out.message.toStdString();
+        if (*c.message)
+            EXPECT_TRUE(out.message.startsWith(QString::fromUtf8(c.message))) << out.message.toStdString();
+        else
+            EXPECT_TRUE(out.message.isEmpty()) << out.message.toStdString();
+        EXPECT_EQ(questions.size(), c.asked);
+        EXPECT_EQ(p.snapshot(), before);
+    }
+
+    // stopped from the progress display in the middle of the join
+    ControllerReadRequest req;
+    req.file = write(other);
+    std::vector<int> gauges;
+    req.progress = [&](int gauge, qint64, qint64) {
+        gauges.push_back(gauge);
+        if (gauge == 2)
+            throw std::runtime_error("megszakítva");
+    };
+    EXPECT_THROW(ReadControllerLedger(req), std::runtime_error);
+    EXPECT_EQ(p.snapshot(), before);
+    ASSERT_FALSE(gauges.empty());
+    EXPECT_EQ(gauges.front(), 1);
+}
+
+TEST_F(ControllerLedgerTest, CutOffFilesAreRefusedByBothReadersKeepingTheEarlierSet)
+{
+    Program p;
+    p.use();
+    ASSERT_EQ(int(import(write(generated(QString(), 7), QStringLiteral("elso.xml"))).outcome),
+              int(LedgerImportOutcome::Done));
+    ASSERT_EQ(int(read(write(generated(QString(), 8), QStringLiteral("masodik.xml"))).outcome),
+              int(ControllerReadOutcome::Done));
+    const Snapshot before = p.snapshot();
+
+    const QList<QByteArray> lines = generated().split('\n');
+    const auto upTo = [&](const QByteArray& marker, int after) {
+        const int at = int(lines.indexOf(marker + '\r'));
+        EXPECT_GE(at, 0) << marker.constData();
+        return lines.mid(0, at + after + 1).join('\n') + '\n';
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        int asked;        // the question comes only when the file reaches past the company
+        const char* last; // the last line read, as the message names it
+    };
+    const QByteArray items = generated(QStringLiteral("truncated"));
+    const Case cases[] = {
+        {"inside the fixed part, before the question", upTo("<Cim>", 2), 0, "<Telepules>Győr</Telepules>"},
+        {"inside the fixed part, after the question", upTo("<Ellenorzes>", 3), 1, "<Szamlaszamok>"},
+        {"inside a list", upTo("<Szamlaszamok>", 4), 1, "<Nev>"},
+        {"inside the item list", items, 1, "<TetID>"},
+        {"before the outer closing line", upTo("</FkTetelek>", 0), 1, "</FkTetelek>"},
+        {"two blocks, the second cut", generated(QStringLiteral("secondblock,truncated")), 1, "<TetID>"},
+    };
+    for (const Case& c : cases) {
+        const QString file = write(c.file, QStringLiteral("csonka.xml"));
+        for (const bool controller : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (controller ? " (controller)" : " (import)"));
+            questions.clear();
+            QString message;
+            if (controller) {
+                const ControllerReadOutput out = read(file);
+                EXPECT_EQ(int(out.outcome), int(ControllerReadOutcome::Failed));
+                message = out.message;
+            } else {
+                const LedgerImportOutput out = import(file);
+                EXPECT_EQ(int(out.outcome), int(LedgerImportOutcome::Failed));
+                message = out.message;
+            }
+            EXPECT_TRUE(message.startsWith(QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) sérült")))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("): ") + QString::fromUtf8(c.last))) << message.toStdString();
+            EXPECT_EQ(questions.size(), c.asked);
+            EXPECT_EQ(p.snapshot(), before);
+        }
+    }
+}
+
+TEST_F(ControllerLedgerTest, NewTablesAreOpenInTheStore)
+{
+    Program p;
+    p.use();
+    ASSERT_EQ(int(read(write(generated(QString(), 4))).outcome), int(ControllerReadOutcome::Done));
+    Tdm store;
+    LedgerTables::pointComponents(store);
+    store.tblFokarton->open(); // held on the earlier set
+    ControllerReadRequest req;
+    req.file = write(generated());
+    req.store = &store;
+    std::map<int, std::pair<qint64, qint64>> lastOf;
+    req.progress = [&](int gauge, qint64 position, qint64 maximum) { lastOf[gauge] = {position, maximum}; };
+    const ControllerReadOutput out = ReadControllerLedger(req);
+    ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done)) << out.message.toStdString();
+
+    DbfTable items;
+    items.setTableName(AppPaths::path(QStringLiteral("Data\\XML\\Tetelek.dbf")));
+    items.open();
+    ASSERT_TRUE(store.tblFokarton->active());
+    EXPECT_EQ(store.tblFokarton->recordCount(), items.recordCount());
+    EXPECT_GT(items.recordCount(), 0);
+    for (DbfTable* t : {store.tblNaplok, store.tblIdoszakok, store.tblSzamlaszamok, store.tblPartnerek,
+                        store.tblRogzitok}) {
+        EXPECT_TRUE(t->active());
+        EXPECT_EQ(t->indexName(), QStringLiteral("i_kod"));
+    }
+    EXPECT_EQ(store.tblBizonylatok->indexName(), QStringLiteral("i_bizid"));
+    EXPECT_TRUE(store.tblCegadatok->active());
+    EXPECT_EQ(store.tblCegadatok->fieldByName("tol").asString(), out.tol);
+    // the two gauges end full
+    EXPECT_EQ(lastOf[1], std::make_pair(qint64(10), qint64(10)));
+    EXPECT_EQ(lastOf[2], std::make_pair(qint64(items.recordCount()), qint64(items.recordCount())));
+    EXPECT_EQ(lastOf.count(3), 0u);
+    for (DbfTable* t : store.tables())
+        t->close();
+
+    // two readings in a row leave what one reading of the second file leaves
+    Program fresh;
+    fresh.use();
+    ASSERT_EQ(int(read(write(generated())).outcome), int(ControllerReadOutcome::Done));
+    EXPECT_EQ(fresh.readingTables(), p.readingTables());
+}

@@ -1,0 +1,290 @@
+// The itemised trial balance: the lines "lista.dbf" gets from a small imported ledger, the
+// printed report, and the page of the ledger window that runs it.
+#include "common/PaperJobs.h"
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TempDir.h"
+#include "TrialBalanceLedger.h"
+#include "core/Formats.h"
+#include "core/uDM.h"
+#include "ledger/LedgerImport.h"
+#include "ledger/LedgerTables.h"
+#include "ledger/TrialBalance.h"
+#include "ledger/TrialBalanceReport.h"
+#include "ledger/uFokarton.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/shell/Printers.h"
+#include "workspace/uMain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+LedgerImportOutput importInto(const TempDir& files, const QString& name, const QByteArray& bytes)
+{
+    LedgerImportRequest req;
+    req.file = files.write(name, bytes);
+    req.clientText = QStringLiteral("03. Alfa Kft.") + QString(200, ' ') + QStringLiteral("~03");
+    return ImportLedgerFile(req);
+}
+
+// A line as "account|name|J|NYITO|TARTOZIK|KOVETEL|EGYENLEG|EJ|ZARO|ZJ|ZARO_T|ZARO_K",
+// an empty field empty, amounts in fillér.
+QString row(const TrialBalanceLine& l)
+{
+    auto v = [](bool has, qint64 value) { return has ? QString::number(value) : QString(); };
+    return QStringList{l.account, l.name, l.side, v(l.hasOpening, l.opening), v(l.hasDebit, l.debit),
+                       v(l.hasCredit, l.credit), v(l.hasBalance, l.balance), l.balanceSide,
+                       QString::number(l.closing), l.closingSide, v(l.hasClosingDebit, l.closingDebit),
+                       v(l.hasClosingCredit, l.closingCredit)}
+        .join('|');
+}
+
+QStringList rows(const QList<TrialBalanceLine>& lines)
+{
+    QStringList out;
+    for (const TrialBalanceLine& l : lines)
+        out << row(l);
+    return out;
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+
+const QStringList kAllClasses = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+} // namespace
+
+class TrialBalanceRun : public ::testing::Test
+{
+protected:
+    TrialBalanceRun()
+    {
+        const LedgerImportOutput out = importInto(files, QStringLiteral("a.xml"), ledger(kItems));
+        EXPECT_EQ(out.outcome, LedgerImportOutcome::Done) << out.message.toStdString();
+        periods = out.lists.periods;
+    }
+    QList<TrialBalanceLine> run(const QStringList& periodEntries, const QStringList& classes,
+                                TrialBalance::Outcome expected = TrialBalance::Outcome::Done)
+    {
+        TrialBalance::Request req;
+        req.periodEntries = periodEntries;
+        req.classDigits = classes;
+        req.queryRun = [this](const QString& sql) { queries << sql; };
+        EXPECT_EQ(TrialBalance::build(req), expected);
+        DbfTable lista;
+        return TrialBalance::readLines(lista);
+    }
+
+    ProgramFolder program;
+    TempDir files;
+    QStringList periods;
+    QStringList queries;
+};
+
+TEST_F(TrialBalanceRun, LinesForTheChosenPeriodsAndClasses)
+{
+    ASSERT_EQ(periods, (QStringList{" 00. Nyitó", " 01. Január", " 02. Február"}));
+    const struct
+    {
+        const char* name;
+        QStringList periods;
+        QStringList classes;
+        QStringList lines;
+    } cases[] = {
+        {"every period (none ticked), every class", {}, kAllClasses,
+         {"311|Vevők|T||175000|50000|125000|T|125000|T|125000|",
+          // Ten characters kept: the two accounts stay apart.
+          "3110000101|Vevő egy|T||7000||7000|T|7000|T|7000|",
+          "3110000102|Vevő kettő|T||3000||3000|T|3000|T|3000|",
+          // Equal turnover: no balance, no closing side, a closing amount of 0 in the debit column.
+          "384|Bank|T||50000|50000|||0||0|",
+          "454|Szállítók|K|||40000|40000|K|-40000|K||40000",
+          // The opening account carries the whole opening amount with its side, no turnover.
+          "491|Nyitómérleg számla|K|-60000|||||-60000|K||60000",
+          "911|Árbevétel|K|||35000|35000|K|-35000|K||35000"}},
+        {"January and February, classes 3 and 9", {periods[1], periods[2]}, {"3", "9"},
+         {"311|Vevők|T||75000|50000|25000|T|25000|T|25000|",
+          "3110000101|Vevő egy|T||7000||7000|T|7000|T|7000|",
+          "3110000102|Vevő kettő|T||3000||3000|T|3000|T|3000|",
+          "384|Bank|T||50000|50000|||0||0|",
+          "911|Árbevétel|K|||35000|35000|K|-35000|K||35000"}},
+        {"the opening period, class 4", {periods[0]}, {"4"},
+         {"454|Szállítók|K|||40000|40000|K|-40000|K||40000",
+          "491|Nyitómérleg számla|K|-60000|||||-60000|K||60000"}},
+        {"a class with no items", {}, {"6"}, {}},
+        {"a period entry without a dot matches nothing", {" 01 Január"}, kAllClasses, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rows(run(c.periods, c.classes)), c.lines);
+    }
+}
+
+TEST_F(TrialBalanceRun, TheQueriesAsTheyRun)
+{
+    run({periods[1], " 0'9. Kitalált"}, {"3", "9"});
+    const QString fokarton = program.file(QStringLiteral("Data\\XML\\fokarton.dbf"));
+    const QString fokartd3 = program.file(QStringLiteral("Data\\fokartd3.dbf"));
+    ASSERT_EQ(queries.size(), 2);
+    // A quote in a code is doubled, so the statement stays whole.
+    EXPECT_EQ(queries[0],
+              "SELECT * FROM '" + fokarton + "' WHERE (IDOSZ_AZ = '01        ' or IDOSZ_AZ = '0''9       ' ) AND "
+              "((SUBSTRING(TSZAMLA FROM 1 FOR 1) = '3') or (SUBSTRING(KSZAMLA FROM 1 FOR 1) = '3') or "
+              "(SUBSTRING(TSZAMLA FROM 1 FOR 1) = '9') or (SUBSTRING(KSZAMLA FROM 1 FOR 1) = '9') )");
+    EXPECT_EQ(queries[1],
+              "SELECT * FROM '" + fokartd3 + "' WHERE ((SUBSTRING(FOKSZAMLA FROM 1 FOR 1) = '3') or "
+              "(SUBSTRING(FOKSZAMLA FROM 1 FOR 1) = '3') or (SUBSTRING(FOKSZAMLA FROM 1 FOR 1) = '9') or "
+              "(SUBSTRING(FOKSZAMLA FROM 1 FOR 1) = '9') )");
+    // One row per item of January in "fokart3.dbf", two per item in "fokartd3.dbf".
+    DbfTable three, sides;
+    three.setTableName(program.file(QStringLiteral("Data\\fokart3.dbf")));
+    sides.setTableName(fokartd3);
+    three.open();
+    sides.open();
+    EXPECT_EQ(three.recordCount(), 2);
+    EXPECT_EQ(sides.recordCount(), 4);
+    sides.first();
+    EXPECT_EQ(sides.fieldByName("FOKSZAMLA").asString(), "311");
+    EXPECT_EQ(sides.fieldByName("JELLEG").asString(), "T");
+    EXPECT_EQ(sides.fieldByName("OSSZEG").asHundredths(), 25000);
+    sides.next();
+    EXPECT_EQ(sides.fieldByName("FOKSZAMLA").asString(), "911");
+    EXPECT_EQ(sides.fieldByName("JELLEG").asString(), "K");
+}
+
+TEST_F(TrialBalanceRun, NoClassRunsNothingAndLeavesTheTablesAsTheyWere)
+{
+    const QStringList before = rows(run({}, {"3"}));
+    ASSERT_FALSE(before.isEmpty());
+    queries.clear();
+    EXPECT_EQ(rows(run({}, {}, TrialBalance::Outcome::NoClass)), before);
+    EXPECT_TRUE(queries.isEmpty());
+}
+
+TEST_F(TrialBalanceRun, ANarrowerListaFromAnOlderLayoutIsMadeAnew)
+{
+    LedgerTables::Table old = LedgerTables::byComponent(QStringLiteral("tblLista"));
+    old.fields[0].length = 8;
+    LedgerTables::create(old, program.file(QStringLiteral("lista.dbf")));
+    const QStringList lines = rows(run({}, {"3"}));
+    EXPECT_TRUE(lines.contains("3110000101|Vevő egy|T||7000||7000|T|7000|T|7000|"));
+    EXPECT_TRUE(lines.contains("3110000102|Vevő kettő|T||3000||3000|T|3000|T|3000|"));
+}
+
+TEST_F(TrialBalanceRun, TheSummaryClosingIsTheLinesClosingAmountsAddedUp)
+{
+    // Classes 4 and 9: an opening credit and credit turnover only, so the closing sum is a
+    // credit that differs from the opening sum plus the turnover difference taken unsigned.
+    const struct
+    {
+        QStringList classes;
+        qint64 closing;
+        const char* side;
+    } cases[] = {{{"4", "9"}, -135000, "K"}, {{"3"}, 135000, "T"}, {kAllClasses, 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classes.join(",").toStdString());
+        TrialBalanceSums sums;
+        for (const TrialBalanceLine& l : run({}, c.classes))
+            sums.add(l);
+        EXPECT_EQ(sums.closing, c.closing);
+        EXPECT_EQ(sums.closing, sums.opening + sums.debit - sums.credit);
+        EXPECT_EQ(sums.closingSide(), c.side);
+    }
+}
+
+TEST_F(TrialBalanceRun, TheReportOnPaper)
+{
+    PaperJobs jobs;
+    ScriptedDialogs dialogs;
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext missing";
+    TrialBalanceReportData data;
+    data.companyName = QStringLiteral("Minta Kft.");
+    data.headerText = QStringLiteral("2026. év, Alfa Kft.");
+    data.printDate = QDate(2027, 2, 3);
+    data.lines = run({}, {"4", "9"});
+    ASSERT_TRUE(TrialBalanceReport::printOnPaper(data, nullptr));
+    ASSERT_EQ(jobs.files.size(), 1);
+    const QString text = pdfText(jobs.files[0]);
+    for (const char* expected :
+         {"Minta Kft.", "Kestro", "2026. év, Alfa Kft.", "2027.02.03.", "1. oldal", "Szla.sz.", "megnevezés",
+          "Nyitó", "Tartozik", "Követel", "Egyenleg", "Záró", "Nyitómérleg számla",
+          "45 számla csoport összesen:", "4 számla osztály összesen:", "91 számla csoport összesen:",
+          "9 számla osztály összesen:", "Mindösszesen:"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TÉTELES FŐKÖNYVI KIVONAT"))) << text.toStdString();
+    // The class footer of 4: opening 600,00 K, credit turnover 400,00, closing 1 000,00 K.
+    const QString classFour = text.section(QStringLiteral("4 számla osztály összesen:"), 1).section('\n', 0, 0);
+    EXPECT_EQ(classFour.simplified(), "600,00 K 0,00 400,00 400,00 K 1 000,00 K");
+    // The summary: the opening with its sign, the closing as the lines' closing amounts.
+    const QString summary = text.section(QStringLiteral("Mindösszesen:"), 1).section('\n', 0, 0);
+    EXPECT_EQ(summary.simplified(), "-600,00 K 0,00 750,00 750,00 K -1 350,00 K");
+}
+
+TEST(TrialBalanceReportPages, AGroupLongerThanAPageRepeatsItsHeaderAndTheEmptyReportStillPrints)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext missing";
+    TempDir dir;
+    TrialBalanceReportData data;
+    data.companyName = QStringLiteral("Minta Kft.");
+    data.printDate = QDate(2027, 2, 3);
+    for (int i = 0; i < 120; ++i) {
+        TrialBalanceLine l;
+        l.account = QStringLiteral("3110%1").arg(i, 3, 10, QLatin1Char('0'));
+        l.name = QStringLiteral("Vevő %1").arg(i);
+        l.debit = 100;
+        l.hasDebit = true;
+        l.balance = 100;
+        l.balanceSide = l.side = l.closingSide = QStringLiteral("T");
+        l.closing = l.closingDebit = 100;
+        data.lines << l;
+    }
+    const QString pdf = dir.file(QStringLiteral("r.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        EXPECT_EQ(TrialBalanceReport::print(data, &writer), 2);
+    }
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-f", "2", "-l", "2", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString second = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(second.contains("2. oldal"));
+    // The group "31" goes on: its header and column titles come again before its lines.
+    const qsizetype header = second.indexOf(QRegularExpression("^\\s*31\\s*$", QRegularExpression::MultilineOption));
+    ASSERT_GE(header, 0) << second.toStdString();
+    EXPECT_LT(second.indexOf("Szla.sz."), second.indexOf("3110119"));
+    EXPECT_GT(second.indexOf("Szla.sz."), header);
+    EXPECT_TRUE(second.contains("31 számla csoport összesen:"));
+    EXPECT_TRUE(second.contains(QRegularExpression("31 számla csoport összesen:\\s+0,00\\s+120,00\\s+0,00\\s+120,00\\s+T\\s+120,00\\s+T")))
+        << second.toStdString();
+
+    data.lines.clear();
+    {
+        QPdfWriter writer(pdf);
+        EXPECT_EQ(TrialBalanceReport::print(data, &writer), 1);
+    }
+    const QString empty = pdfText(pdf);
+    EXPECT_TRUE(empty.contains("Mindösszesen:"));
+    EXPECT_FALSE(empty.contains("Szla.sz."));
+}
