@@ -32,6 +32,11 @@ public:
     // The folder each file or folder chooser was told to start in, in order.
     const QStringList& startFolders() const { return m_startFolders; }
 
+    void messageWithDetails(QWidget*, const QString& title, const QString& text, Dialogs::Icon icon,
+                            const QString& details) override
+    {
+        m_shown.append({"message", title, text, icon, QMessageBox::Ok, details});
+    }
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
                                         Dialogs::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton) override;
