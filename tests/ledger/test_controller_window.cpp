@@ -333,10 +333,9 @@ TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesR
                            "51 Anyagköltség", "511*Anyag &amp; eszköz", "6 Költséghelyek",
                            "611*Üzemi költséghely", "7 Költségviselők", "9 Bevételek",
                            "91 Belföldi árbevétel", "911*Belföldi árbevétel"}));
-    // Marked: what the template places (311, 3111) and the run of accounts with postings
-    // right after a marked one (3112); 3119 is placed but has no postings.
+    // Marked: exactly what hangs in the tree, with postings or without (3119).
     EXPECT_EQ(marks(data), (QStringList{"0001:s:", "3::", "31::", "311::1", "3111:s:1",
-                                        "3112:s:1", "3119::", "38::", "381::", "3811:s:",
+                                        "3112:s:1", "3119::1", "38::", "381::", "3811:s:",
                                         "5::", "51::", "511:s:", "611:s:", "9::", "91::",
                                         "911:s:"}));
     EXPECT_EQ(disabledItems(), (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A",
@@ -549,8 +548,9 @@ TEST_F(ControllerWindow, ASavedControllerOpensWithTheSameTreeAndExactlyTheMarked
     window->btnSemaNyitasClick();
     EXPECT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
     EXPECT_EQ(tree(), shown);
-    EXPECT_EQ(disabledItems(),
-              (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A", "511*Anyag &amp; eszköz"}));
+    // 3119 still hangs under its row: it is not offered again.
+    EXPECT_EQ(disabledItems(), (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A",
+                                            "3119 Egyéb vevők", "511*Anyag &amp; eszköz"}));
     EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
     EXPECT_TRUE(window->btnSemaMentes->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | Minta Kft. (2027-01-15T10:00:00)");
