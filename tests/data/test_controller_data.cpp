@@ -294,9 +294,8 @@ TEST(ControllerData, TreeRowsPointAtTheLeadSheetRowsOfBothMethods)
     }
 
     // A new controller hangs every ledger account that begins with a listed number under
-    // that number's row, and marks as assigned the listed ones and the accounts with
-    // postings that follow them: so the listed numbers of two rows never nest, and an
-    // account's sub-accounts of the chart stand under the same row.
+    // that number's row: so the listed numbers of two rows never nest, and an account's
+    // sub-accounts of the chart stand under the same row.
     QMap<QString, std::pair<int, int>> placeOf;
     for (const auto& [place, accounts] : accountsOf)
         for (const QString& n : accounts)
