@@ -25,15 +25,15 @@ QString dataFolder()
     return AppPaths::path(QStringLiteral("Data"));
 }
 
-QString findIgnoringCase(const QString& folder, const QString& name)
+} // namespace
+
+QString FindIgnoringCase(const QString& folder, const QString& name)
 {
     for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
         if (fi.fileName().compare(name, Qt::CaseInsensitive) == 0)
             return fi.filePath();
     return {};
 }
-
-} // namespace
 
 const QStringList& Members()
 {
@@ -95,9 +95,26 @@ void WriteTree(const QString& nativePath, const QList<TreeRow>& rows)
     t.close();
 }
 
+QList<TreeRow> ReadTree(const QString& nativePath)
+{
+    QList<TreeRow> rows;
+    DbfTable t;
+    t.setTableName(nativePath);
+    t.open();
+    DbfField& level = t.fieldByName(QStringLiteral("LEVEL"));
+    DbfField& text = t.fieldByName(QStringLiteral("TEXT"));
+    DbfField& sheet = t.fieldByName(QStringLiteral("SHEET"));
+    DbfField& row = t.fieldByName(QStringLiteral("ROW"));
+    for (t.first(); !t.eof(); t.next())
+        rows << TreeRow{int(level.asInt64()), text.asString(), int(sheet.asInt64()),
+                        int(row.asInt64())};
+    t.close();
+    return rows;
+}
+
 QString Unpacked::file(const QString& member) const
 {
-    return dir ? findIgnoringCase(dir->path(), member) : QString();
+    return dir ? FindIgnoringCase(dir->path(), member) : QString();
 }
 
 std::unique_ptr<QTemporaryDir> WorkFolder()
@@ -147,15 +164,15 @@ void ReplaceTables(const QString& folder, const QStringList& names, const QStrin
         const QString target = data + u'/' + name;
         // A table of the same name in another case would be found first by lookups
         // that ignore case; it goes with the set.
-        const QString existing = findIgnoringCase(data, name);
+        const QString existing = FindIgnoringCase(data, name);
         if (!existing.isEmpty() && existing != target)
             set.remove(existing);
-        const QString source = findIgnoringCase(folder, name);
+        const QString source = FindIgnoringCase(folder, name);
         if (!source.isEmpty())
             set.replace(source, target);
     }
     for (const QString& name : removed) {
-        const QString existing = findIgnoringCase(data, name);
+        const QString existing = FindIgnoringCase(data, name);
         if (!existing.isEmpty())
             set.remove(existing);
     }
@@ -186,7 +203,11 @@ QString ResetFromTemplate()
 
 QString Pack(const QString& targetNative)
 {
-    const QString data = dataFolder();
+    return PackFolder(targetNative, dataFolder(), Members());
+}
+
+QString PackFolder(const QString& targetNative, const QString& folder, const QStringList& members)
+{
     SevenZip zip;
     zip.SZFileName = targetNative;
     zip.Password = FixedArchivePassword;
@@ -194,9 +215,9 @@ QString Pack(const QString& targetNative)
     zip.LZMACompressType = SevenZip::CompressType::PPMD;
     zip.LZMACompressStrength = SevenZip::CompressStrength::ULTRA;
     zip.AddOptions = SevenZip::AddRecurseDirs | SevenZip::AddKeepListOrder;
-    zip.AddRootDir = data;
-    for (const QString& m : Members()) {
-        const QString f = findIgnoringCase(data, m);
+    zip.AddRootDir = folder;
+    for (const QString& m : members) {
+        const QString f = FindIgnoringCase(folder, m);
         if (f.isEmpty())
             return QStringLiteral("A főlap vezérlő mentése nem sikerült, hiányzik a(z) %1 "
                                   "munkatábla. A korábbi állomány nem változott...")
@@ -216,7 +237,7 @@ void DeleteWorkingTables()
 {
     const QString data = dataFolder();
     for (const QString& m : Members()) {
-        const QString f = findIgnoringCase(data, m);
+        const QString f = FindIgnoringCase(data, m);
         if (!f.isEmpty())
             QFile::remove(f);
     }

@@ -42,6 +42,11 @@ QString TooManyNodesMessage(int nodes);
 // Writes the rows into a new tree table at `nativePath` with IDs 10000, 10010 ... in
 // their order. Throws DbfError; refuses more than MaxTreeNodes rows before it writes.
 void WriteTree(const QString& nativePath, const QList<TreeRow>& rows);
+// The rows of a tree table in table order. Throws DbfError.
+QList<TreeRow> ReadTree(const QString& nativePath);
+
+// The file of that name in `folder`, found ignoring case; empty when absent.
+QString FindIgnoringCase(const QString& folder, const QString& name);
 
 // A work folder beside "Data" (same file system, outside what a backup packs) holding
 // an archive's members.
@@ -77,6 +82,8 @@ QString ResetFromTemplate();
 // another name and takes the place of an older one only when it is complete, so a
 // failure leaves the old file as it was. Returns the Hungarian error, empty on success.
 QString Pack(const QString& targetNative);
+// Packs the named files of `folder`, in this order, into `targetNative` the same way.
+QString PackFolder(const QString& targetNative, const QString& folder, const QStringList& members);
 
 // Deletes the working tables of "Data\" that exist (the seven, not "treeures.dbf").
 void DeleteWorkingTables();

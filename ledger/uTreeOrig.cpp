@@ -1,5 +1,6 @@
 #include "uTreeOrig.h"
 
+#include "ControllerBuild.h"
 #include "ControllerLedgerReader.h"
 #include "ControllerPosting.h"
 #include "LedgerTables.h"
@@ -201,58 +202,7 @@ private:
     DbfTable m_table;
 };
 
-// The accounts of the ledger lines of a "fokadat.dbf" into the list: each line's
-// debit and credit account with "*". The same pair of number and name is decoded once.
-void addLedgerAccounts(DbfTable& lines, ListBuilder& list)
-{
-    DbfField& tNum = lines.fieldByName(QStringLiteral("T_SZAMLA"));
-    DbfField& tName = lines.fieldByName(QStringLiteral("T_MEGNEV"));
-    DbfField& kNum = lines.fieldByName(QStringLiteral("K_SZAMLA"));
-    DbfField& kName = lines.fieldByName(QStringLiteral("K_MEGNEV"));
-    QSet<QByteArray> seen;
-    auto add = [&](DbfField& num, DbfField& name) {
-        const QByteArrayView n = num.rawBytes();
-        QByteArray key(n.data(), n.size());
-        key += '\x01';
-        const QByteArrayView m = name.rawBytes();
-        key.append(m.data(), m.size());
-        if (seen.contains(key))
-            return;
-        seen.insert(key);
-        const QString number = num.asString().trimmed();
-        // A line without an account number names no account.
-        if (!number.isEmpty())
-            list.add(PostingsEntry(number, name.asString()));
-    };
-    for (lines.first(); !lines.eof(); lines.next()) {
-        add(tNum, tName);
-        add(kNum, kName);
-    }
-}
-
-// The chart's accounts in the order of its tag, number and name with a blank.
-void addChartAccounts(const QString& folder, ListBuilder& list)
-{
-    DbfTable chart;
-    chart.setTableName(folder + QStringLiteral("/foktorzs.dbf"));
-    chart.setIndexFile(folder + QStringLiteral("/foktorzs.mdx"));
-    chart.setIndexDefs(TableLayouts::foktorzsTags());
-    chart.setIndexName(QStringLiteral("iFOKSZAM"));
-    chart.open();
-    DbfField& num = chart.fieldByName(QStringLiteral("FOKSZAM"));
-    DbfField& name = chart.fieldByName(QStringLiteral("MEGNEVEZES"));
-    for (chart.first(); !chart.eof(); chart.next()) {
-        const QString number = num.asString().trimmed();
-        if (!number.isEmpty())
-            list.add(ChartEntry(number, name.asString()));
-    }
-    chart.close();
-}
-
-struct XmlInfo
-{
-    QString idopont, cegnev, adoszam, tol, ig;
-};
+using XmlInfo = ControllerBuild::Header;
 
 XmlInfo readXmlInfo(const QString& path)
 {
@@ -273,34 +223,6 @@ XmlInfo readXmlInfo(const QString& path)
     }
     t.close();
     return x;
-}
-
-QList<TreeRow> readTreeRows(const QString& path)
-{
-    QList<TreeRow> rows;
-    DbfTable t;
-    openTable(t, path);
-    DbfField& level = t.fieldByName(QStringLiteral("LEVEL"));
-    DbfField& text = t.fieldByName(QStringLiteral("TEXT"));
-    DbfField& sheet = t.fieldByName(QStringLiteral("SHEET"));
-    DbfField& row = t.fieldByName(QStringLiteral("ROW"));
-    for (t.first(); !t.eof(); t.next())
-        rows << TreeRow{int(level.asInt64()), text.asString(), int(sheet.asInt64()),
-                        int(row.asInt64())};
-    t.close();
-    return rows;
-}
-
-// The account list of the controller tables in `folder`: its ledger lines, then its chart.
-QStringList accountsOf(const QString& folder)
-{
-    ListBuilder builder;
-    DbfTable lines;
-    openTable(lines, folder + QStringLiteral("/fokadat.dbf"));
-    addLedgerAccounts(lines, builder);
-    lines.close();
-    addChartAccounts(folder, builder);
-    return builder.finish();
 }
 
 // The list positions whose account the marks table of `folder` marks "1". With
@@ -1034,217 +956,31 @@ void TfrmTreeOrig::btnUjSemaClick()
         return;
     }
     closeTables();
-    const QString failure =
+    const ControllerFiles::Unpacked stage = ControllerBuild::UnpackTemplate(
         QStringLiteral("A főlap vezérlők üres sablonja (Data\\Save\\orig_sema.7z) hiányzik vagy "
-                       "sérült, az új vezérlő nem hozható létre...");
-    const ControllerFiles::Unpacked stage = ControllerFiles::Unpack(
-        AppPaths::path(ControllerFiles::TemplateArchive()), ControllerFiles::TemplateMembers(),
-        failure);
+                       "sérült, az új vezérlő nem hozható létre..."));
     if (!stage.error.isEmpty()) {
         gbBeolvas->setVisible(false);
         Dialogs::error(stage.error, this);
         return;
     }
-    const QString folder = stage.dir->path();
     btnFeldolgozas->setEnabled(false);
-    QStringList list;
-    QSet<int> disabled;
-    QList<MenuGroup> groups;
-    XmlInfo info;
+    ControllerBuild::Built built;
     try {
         BusyCursor busy;
         gbBeolvas->setVisible(true);
-        // The header of the controller.
-        info.idopont = LedgerCreatedText;
-        info.cegnev = LedgerCompanyName.trimmed();
-        info.adoszam = LedgerTaxNumber;
-        {
-            DbfTable ceg;
-            openTable(ceg, AppPaths::path(LedgerTables::xmlFolder() + QStringLiteral("Cegadatok.dbf")));
-            ceg.first();
-            if (!ceg.eof()) {
-                info.tol = ControllerLedger::dayText(ceg.fieldByName(QStringLiteral("tol")).asString());
-                info.ig = ControllerLedger::dayText(ceg.fieldByName(QStringLiteral("ig")).asString());
-            }
-            ceg.close();
-        }
-        {
-            DbfTable xi;
-            openTable(xi, stage.file(QStringLiteral("xml_info.dbf")));
-            xi.emptyTable();
-            xi.append();
-            xi.fieldByName(QStringLiteral("IDOPONT")).setAsString(info.idopont);
-            xi.fieldByName(QStringLiteral("CEGNEV")).setAsString(info.cegnev);
-            xi.fieldByName(QStringLiteral("ADOSZAM")).setAsString(info.adoszam);
-            xi.fieldByName(QStringLiteral("TOL")).setAsString(info.tol);
-            xi.fieldByName(QStringLiteral("IG")).setAsString(info.ig);
-            xi.post();
-            xi.close();
-        }
-
-        // The ledger lines, field by field from the joined items.
-        ListBuilder builder;
-        {
-            DbfTable items;
-            openTable(items, AppPaths::path(LedgerTables::xmlFolder() + QStringLiteral("fokarton.dbf")));
-            // The template's table may be older and narrower: the lines get the
-            // import's layout.
-            const QString linesPath = folder + QStringLiteral("/fokadat.dbf");
-            DbfTable::deleteTable(stage.file(QStringLiteral("fokadat.dbf")));
-            DbfTable::createTable(linesPath, TableLayouts::fokadat());
-            DbfTable lines;
-            lines.setTableName(linesPath);
-            lines.setExclusive(true);
-            lines.open();
-            struct Pair { DbfField* to; DbfField* from; bool amount; };
-            QList<Pair> pairs;
-            for (int k = 0; k < lines.fieldCount(); ++k) {
-                DbfField& to = lines.field(k);
-                QString source = to.fieldName();
-                if (source == QLatin1String("T_SZAMLA"))
-                    source = QStringLiteral("TSZAMLA");
-                else if (source == QLatin1String("K_SZAMLA"))
-                    source = QStringLiteral("KSZAMLA");
-                if (DbfField* from = items.findField(source))
-                    pairs << Pair{&to, from, to.type() == FieldType::Numeric};
-            }
-            const qint64 total = items.recordCount();
-            lines.beginBatch();
-            qint64 done = 0;
-            for (items.first(); !items.eof(); items.next()) {
-                lines.append();
-                for (const Pair& pr : pairs) {
-                    if (pr.amount)
-                        pr.to->setAsHundredths(pr.from->asHundredths());
-                    else
-                        pr.to->setAsString(pr.from->asString());
-                }
-                lines.post();
-                if (++done % 20000 == 0)
-                    setGauge(gSzamlalo, done, total * 2);
-            }
-            lines.commitBatch();
-            items.close();
-            addLedgerAccounts(lines, builder);
-            lines.close();
-        }
-        addChartAccounts(folder, builder);
-        list = builder.finish();
-        groups = MenuLayout(list);
-        setGauge(gSzamlalo, 1, 5);
-
-        // One marks record per account item and per class group; an account that the
-        // template's tree places under a row starts marked.
-        const QList<TreeRow> templateRows = readTreeRows(stage.file(QStringLiteral("treeorig.dbf")));
-        QStringList templateTexts;
-        for (const TreeRow& r : templateRows)
-            templateTexts << r.text;
-        const QSet<QString> placed = TreeNumberPrefixes(templateTexts);
-        {
-            DbfTable marks;
-            openTable(marks, stage.file(QStringLiteral("fokjel.dbf")));
-            marks.emptyTable();
-            marks.beginBatch();
-            auto append = [&](const QString& number, const QString& type, const QString& mark) {
-                marks.append();
-                marks.fieldByName(QStringLiteral("FOKSZAM")).setAsString(number);
-                marks.fieldByName(QStringLiteral("TIPUS")).setAsString(type);
-                marks.fieldByName(QStringLiteral("JELOLVE")).setAsString(mark);
-                marks.post();
-            };
-            for (const MenuGroup& g : groups) {
-                if (g.classEntry >= 0)
-                    append(list[g.classEntry].trimmed().left(1), {}, {});
-                for (int j : g.accounts) {
-                    const QString entry = list[j].trimmed();
-                    const QString number = AccountNumber(entry);
-                    append(number, entry.contains(u'*') ? QStringLiteral("s") : QString(),
-                           placed.contains(number + u' ') ? QStringLiteral("1") : QString());
-                }
-            }
-            marks.commitBatch();
-            marks.close();
-        }
-        // The template's index catalogue is rebuilt for the new records.
-        {
-            DbfTable marks;
-            marks.setTableName(stage.file(QStringLiteral("fokjel.dbf")));
-            marks.setIndexFile(folder + QStringLiteral("/fokjel.mdx"));
-            marks.setIndexDefs(TableLayouts::fokjelTags());
-            marks.setExclusive(true);
-            marks.open();
-            marks.regenerateIndexes();
-            marks.close();
-        }
-        setGauge(gSzamlalo, 2, 5);
-
-        // Runs of accounts with postings right after a marked account are marked too.
-        {
-            Marks marks(folder);
-            DbfTable& t = marks.table();
-            DbfField& type = t.fieldByName(QStringLiteral("TIPUS"));
-            DbfField& mark = t.fieldByName(QStringLiteral("JELOLVE"));
-            bool previousMarked = false;
-            for (t.first(); !t.eof(); t.next()) {
-                bool marked = mark.asString() == QLatin1String("1");
-                if (!marked && previousMarked && type.asString() == QLatin1String("s")) {
-                    t.edit();
-                    mark.setAsString(QStringLiteral("1"));
-                    t.post();
-                    marked = true;
-                }
-                previousMarked = marked;
-            }
-        }
-        setGauge(gSzamlalo, 3, 5);
-
-        // The new tree: the template's headings and rows, each template account row
-        // replaced by the accounts of the list that begin with its number.
-        QList<TreeRow> rows;
-        QStringList accountsPlaced;
-        for (const TreeRow& r : templateRows) {
-            if (r.level == 1 || r.level == 2) {
-                rows << r;
-                continue;
-            }
-            const QString trimmed = r.text.trimmed();
-            const QString n = trimmed.left(trimmed.indexOf(u' ') >= 0 ? trimmed.indexOf(u' ')
-                                                                      : trimmed.size());
-            if (n.isEmpty())
-                continue;
-            bool covered = false;
-            for (const QString& a : accountsPlaced)
-                if (a.startsWith(n)) {
-                    covered = true;
-                    break;
-                }
-            if (covered)
-                continue;
-            for (int j = 0; j < list.size(); ++j) {
-                const QString entry = list[j].trimmed();
-                // Classes have no menu item and are not accounts to place.
-                if (!entry.startsWith(n) || !IsAccountItem(entry))
-                    continue;
-                rows << TreeRow{3, entry, r.sheet, r.row};
-                accountsPlaced << entry;
-                disabled.insert(j);
-            }
-        }
-        const QString newTree = folder + QStringLiteral("/treeures.dbf");
-        DbfTable::deleteTable(stage.file(QStringLiteral("treeures.dbf")));
-        ControllerFiles::WriteTree(newTree, rows);
-        DbfTable::deleteTable(stage.file(QStringLiteral("treeorig.dbf")));
-        QFile::rename(newTree, folder + QStringLiteral("/treeorig.dbf"));
-        setGauge(gSzamlalo, 4, 5);
-
-        // Everything in place at once; the tree under construction is gone with it.
-        ControllerFiles::ReplaceTables(folder, ControllerFiles::Members(),
-                                       {QStringLiteral("treeures.dbf")});
+        built = ControllerBuild::NewController(
+            stage.dir->path(), LedgerCreatedText, LedgerCompanyName, LedgerTaxNumber,
+            [this](qint64 position, qint64 maximum) { setGauge(gSzamlalo, position, maximum); });
     } catch (const std::exception& e) {
         gbBeolvas->setVisible(false);
         Dialogs::error(QString::fromUtf8(e.what()), this);
         return;
     }
+    const QStringList& list = built.list;
+    const QList<MenuGroup>& groups = built.groups;
+    const QSet<int>& disabled = built.disabled;
+    const XmlInfo& info = built.header;
     AccountList = list;
     buildAccountMenu(groups, disabled, false);
     enableEditing(true, false);
@@ -1325,7 +1061,7 @@ void TfrmTreeOrig::btnSemaNyitasClick()
     try {
         BusyCursor busy;
         const QString dataFolder = dataPath("Data");
-        list = accountsOf(dataFolder);
+        list = ControllerBuild::AccountsOf(dataFolder);
         info = readXmlInfo(dataFolder + QStringLiteral("/xml_info.dbf"));
         disabled = markedPositions(dataFolder, list, false);
     } catch (const std::exception& e) {
@@ -1430,7 +1166,7 @@ void TfrmTreeOrig::btnFeldolgozasClick()
                 ControllerPosting::SumAccounts(dataFolder, [this](qint64 done, qint64 total) {
                     setGauge(gSzamlalo2, done, total + total / 10 + 1);
                 });
-            const QList<TreeRow> tree = readTreeRows(dataFolder + QStringLiteral("/treeorig.dbf"));
+            const QList<TreeRow> tree = ControllerFiles::ReadTree(dataFolder + QStringLiteral("/treeorig.dbf"));
             const QList<ControllerPosting::Cell> cells =
                 ControllerPosting::RowCells(tree, accounts, chkEzres->isChecked());
             problem = ControllerPosting::PostIntoWorkbook(workbook, cells);
@@ -1476,7 +1212,7 @@ void TfrmTreeOrig::LMDFileOpenEdit1Change()
         closeTables();
         ControllerFiles::ReplaceTables(work->path(),
                                        {QStringLiteral("fokadat.dbf"), QStringLiteral("fokadat.mdx")});
-        list = accountsOf(dataPath("Data"));
+        list = ControllerBuild::AccountsOf(dataPath("Data"));
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
         return;
@@ -1515,7 +1251,7 @@ void TfrmTreeOrig::btnFokImportClick()
             Dialogs::error(problem, this);
             return;
         }
-        list = accountsOf(folder);
+        list = ControllerBuild::AccountsOf(folder);
         disabled = markedPositions(folder, list, true);
         closeTables();
         ControllerFiles::ReplaceTables(folder,

@@ -156,11 +156,9 @@ QList<TreeRow> templateTree(const QList<TreeRow>& sheets, const QList<Account>& 
         out << r;
         if (r.level != 2)
             continue;
-        // An account's sub-accounts follow it as rows of their own. A new controller hangs
-        // them under the row through their parent anyway, but marks as assigned only the
-        // accounts the template names, and the accounts with postings that follow a marked
-        // one in number order: a sub-account left out would break that run and stand in
-        // the tree without its sum ever being posted.
+        // An account's sub-accounts follow it as rows of their own, so the template shows
+        // every chart account a row takes; a new controller hangs them under the row
+        // through their parent anyway.
         for (const Account& a : chart) {
             if (a.sheet != r.sheet || a.row != r.row)
                 continue;
@@ -170,27 +168,6 @@ QList<TreeRow> templateTree(const QList<TreeRow>& sheets, const QList<Account>& 
         }
     }
     return out;
-}
-
-void writeTree(const QString& dbfPath, const QList<TreeRow>& tree)
-{
-    DbfTable::createTable(dbfPath, TableLayouts::controllerTree());
-    DbfTable t;
-    t.setTableName(dbfPath);
-    t.open();
-    int id = 10000;
-    for (const TreeRow& r : tree) {
-        t.append();
-        t.fieldByName(QStringLiteral("ID")).setAsString(QString::number(id));
-        t.fieldByName(QStringLiteral("LEVEL")).setAsInteger(r.level);
-        t.fieldByName(QStringLiteral("TEXT")).setAsString(r.text);
-        t.fieldByName(QStringLiteral("SHEET")).setAsInteger(r.sheet);
-        t.fieldByName(QStringLiteral("ROW")).setAsInteger(r.row);
-        t.fieldByName(QStringLiteral("USER")).setAsString(QString());
-        t.post();
-        id += 10;
-    }
-    t.close();
 }
 
 void writeTables(const QString& folder, const QList<Account>& chart, const QList<TreeRow>& tree)
@@ -207,41 +184,12 @@ void writeTables(const QString& folder, const QList<Account>& chart, const QList
         t.post();
     }
     t.close();
-    writeTree(folder + QStringLiteral("/treeorig.dbf"), tree);
+    ControllerFiles::WriteTree(folder + QStringLiteral("/treeorig.dbf"), tree);
     createEmpty(folder + QStringLiteral("/treeures.dbf"), TableLayouts::controllerTree());
     createEmpty(folder + QStringLiteral("/fokadat.dbf"), TableLayouts::fokadat());
     createEmpty(folder + QStringLiteral("/fokjel.dbf"), TableLayouts::fokjel(),
                 TableLayouts::fokjelTags());
     createEmpty(folder + QStringLiteral("/xml_info.dbf"), TableLayouts::xmlInfo());
-}
-
-void packInOrder(const QString& archive, const QString& folder, const QStringList& members)
-{
-    const QFileInfo target(archive);
-    QDir().mkpath(target.absolutePath());
-    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.pack_XXXXXX"));
-    if (!work.isValid())
-        throw GenError(QStringLiteral("cannot make a work folder beside ") + archive);
-    const QString temp = work.filePath(QStringLiteral("archive.7z"));
-    for (const QString& m : members) {
-        if (!QFileInfo(folder + '/' + m).isFile())
-            throw GenError(QStringLiteral("nothing to pack as ") + m);
-        QProcess p;
-        p.setWorkingDirectory(folder);
-        p.start(SevenZip::program(),
-                {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-m0=PPMd"),
-                 QStringLiteral("-mx9"), QStringLiteral("-ms=off"),
-                 QStringLiteral("-p") + FixedArchivePassword, QStringLiteral("-y"),
-                 QStringLiteral("-bso0"), QStringLiteral("-bsp0"), QStringLiteral("--"), temp, m});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit
-            || p.exitCode() != 0)
-            throw GenError(QStringLiteral("7zz could not pack %1 into %2: %3")
-                               .arg(m, archive,
-                                    QString::fromLocal8Bit(p.readAllStandardError()) + p.errorString()));
-    }
-    QFile::remove(archive);
-    if (!QFile::rename(temp, archive))
-        throw GenError(QStringLiteral("cannot write ") + archive);
 }
 
 void build(const QString& sourceDir, const QString& dataDir)
@@ -279,7 +227,11 @@ void build(const QString& sourceDir, const QString& dataDir)
     writeTables(work.path(), chart, tree);
     QStringList members = TableLayouts::controllerFiles();
     members.insert(members.indexOf(QStringLiteral("xml_info.dbf")), QStringLiteral("treeures.dbf"));
-    packInOrder(dataDir + QStringLiteral("/Save/orig_sema.7z"), work.path(), members);
+    QDir().mkpath(dataDir + QStringLiteral("/Save"));
+    const QString problem =
+        ControllerFiles::PackFolder(dataDir + QStringLiteral("/Save/orig_sema.7z"), work.path(), members);
+    if (!problem.isEmpty())
+        throw GenError(QStringLiteral("cannot pack the controller template: ") + problem);
 }
 
 } // namespace ControllerTemplate

@@ -2,6 +2,8 @@
 // The lead-sheet controller's empty template "Save/orig_sema.7z": the chart of accounts
 // from its text source, and the tree of lead sheets read from the summary workbook of the
 // two controlled methods, with the chart's accounts hung under the rows they feed.
+#include "ledger/ControllerFiles.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,13 +22,7 @@ struct Account
 };
 
 // One row of a controller tree: level 1 a lead sheet, 2 one of its rows, 3 an account.
-struct TreeRow
-{
-    int level = 0;
-    QString text;
-    int sheet = 0;
-    int row = 0;
-};
+using TreeRow = ControllerFiles::TreeRow;
 
 // The chart source "number | name | sheet.row". GenError names the line of a malformed
 // entry, a name the table would cut, a repeated number, and an account with a row whose
@@ -47,14 +43,6 @@ QList<TreeRow> templateTree(const QList<TreeRow>& leadSheets, const QList<Accoun
 // Writes the controller's eight template tables into folder: the chart, the tree and
 // the empty ledger, marks, header and build tables.
 void writeTables(const QString& folder, const QList<Account>& chart, const QList<TreeRow>& tree);
-
-// Writes the tree as "treeorig.dbf" into folder, numbering the rows 10000, 10010 … in
-// order, USER left empty.
-void writeTree(const QString& dbfPath, const QList<TreeRow>& tree);
-
-// Packs the files of folder into a new 7-Zip archive with the fixed password, members in
-// the given order (7zz sorts the members of one run by name, so each goes in by its own).
-void packInOrder(const QString& archive, const QString& folder, const QStringList& members);
 
 // Builds dataDir/Save/orig_sema.7z from sourceDir/controller/foktorzs.txt and the
 // summary workbooks already built under dataDir/Orig/O and Orig/F, which must agree on

@@ -1,17 +1,11 @@
 #include "data/gen/DemoController.h"
-#include "data/gen/ControllerTemplate.h"
 #include "data/gen/GenError.h"
 #include "data/gen/JsonFile.h"
 
 #include "core/AppPaths.h"
-#include "core/TableLayouts.h"
-#include "ledger/LedgerImport.h"
-#include "platform/archive/ServiceArchive.h"
-#include "platform/dbf/DbfError.h"
-#include "platform/dbf/DbfField.h"
-#include "platform/dbf/DbfTable.h"
+#include "ledger/ControllerBuild.h"
+#include "ledger/ControllerLedgerReader.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +14,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <numeric>
 
 namespace DemoController {
 
@@ -88,76 +80,7 @@ QList<Entry> entries(const QJsonObject& json)
     return out;
 }
 
-// Copies one field's value, amounts exactly.
-void copyField(const DbfField& from, DbfField& to)
-{
-    if (from.isNull())
-        to.clear();
-    else if (from.type() == FieldType::Numeric && from.decimals() == 2 && to.decimals() == 2)
-        to.setAsHundredths(from.asHundredths());
-    else
-        to.setAsString(from.asString());
-}
-
-struct Mark
-{
-    QString number, tipus, jelolve;
-};
-
-QString dottedDate(const QString& isoDate)
-{
-    // "2026-01-01" -> "2026.01.01", as the header of a controller keeps the period.
-    return isoDate.mid(0, 4) + '.' + isoDate.mid(5, 2) + '.' + isoDate.mid(8, 2);
-}
-
 } // namespace
-
-QString accountNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    const int star = t.indexOf('*');
-    return (star >= 0 ? t.left(star) : t.section(' ', 0, 0)).trimmed();
-}
-
-QStringList accountList(const QStringList& ledgerEntries, const QStringList& chartEntries)
-{
-    struct Key
-    {
-        QString entry, number, name;
-        bool star = false;
-    };
-    QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QList<Key> keys;
-    QSet<QString> seen;
-    for (const QStringList* source : {&ledgerEntries, &chartEntries})
-        for (const QString& e : *source) {
-            if (seen.contains(e))
-                continue;
-            seen.insert(e);
-            Key k;
-            k.entry = e;
-            k.number = accountNumber(e);
-            k.star = e.indexOf('*') >= 0 && e.indexOf('*') == k.number.size();
-            k.name = e.mid(k.number.size() + 1);
-            keys << k;
-        }
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (const int c = QString::compare(a.number, b.number, Qt::CaseSensitive); c != 0)
-            return c < 0;
-        if (a.star != b.star)
-            return !a.star;
-        return collator.compare(a.name, b.name) < 0;
-    });
-    QStringList list;
-    for (const Key& k : keys)
-        list << k.entry;
-    // The chart's entry gives way to the entry with postings right after it.
-    for (int i = 1; i < list.size(); ++i)
-        if (list[i].contains('*') && accountNumber(list[i]) == list[i - 1].section(' ', 0, 0))
-            list.removeAt(i - 1);
-    return list;
-}
 
 void writeHandOverFile(const QString& sourceDir, const QString& xmlPath)
 {
@@ -317,12 +240,16 @@ void build(const QString& sourceDir, const QString& dataDir)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw GenError(QStringLiteral("cannot make a scratch folder"));
+    // A program folder of its own, holding the empty template as an installation does.
     const QString program = scratch.path();
     QDir().mkpath(program + QStringLiteral("/Data/XML"));
+    QDir().mkpath(program + QStringLiteral("/Data/Save"));
+    if (!QFile::copy(dataDir + QStringLiteral("/Save/orig_sema.7z"),
+                     program + QStringLiteral("/Data/Save/orig_sema.7z")))
+        throw GenError(QStringLiteral("the controller template is missing from ") + dataDir);
     const QString xml = program + QStringLiteral("/demo.xml");
     writeHandOverFile(sourceDir, xml);
 
-    // The ledger is read by the analysis import's reader, as a client's file would be.
     const QString previousProgram = AppPaths::programFolder();
     AppPaths::setProgramFolder(program);
     struct Restore
@@ -330,163 +257,27 @@ void build(const QString& sourceDir, const QString& dataDir)
         QString folder;
         ~Restore() { AppPaths::setProgramFolder(folder); }
     } restore{previousProgram};
-    LedgerImportRequest request;
+
+    // Read, built and packed as "Új vezérlő" and "Mentés" do it for a client's file.
+    ControllerReadRequest request;
     request.file = xml;
-    request.clientText = str(json, "clientText");
-    request.subjectYear = json.value(QStringLiteral("year")).toInt();
-    const LedgerImportOutput read = ImportLedgerFile(request);
-    if (read.outcome != LedgerImportOutcome::Done || read.errorRows != 0)
-        throw GenError(QStringLiteral("demo.json: the ledger was not read cleanly (%1 error rows): %2")
-                           .arg(read.errorRows)
-                           .arg(read.message));
-
-    // A new controller starts from the empty template.
-    const QString ctl = program + QStringLiteral("/controller");
-    const ArchiveResult unpacked =
-        Extract7zArchive(dataDir + QStringLiteral("/Save/orig_sema.7z"), ctl);
-    if (!unpacked.ok())
-        throw GenError(QStringLiteral("cannot unpack the controller template: ") + unpacked.text);
-    const auto table = [&](const QString& name) { return ctl + '/' + name; };
-
-    // The header.
-    DbfTable cegadatok;
-    cegadatok.setTableName(AppPaths::path(QStringLiteral("Data\\XML\\Cegadatok.dbf")));
-    cegadatok.open();
-    cegadatok.first();
-    DbfTable info;
-    info.setTableName(table(QStringLiteral("xml_info.dbf")));
-    info.open();
-    info.append();
-    info.fieldByName(QStringLiteral("IDOPONT")).setAsString(read.result.creationStamp);
-    info.fieldByName(QStringLiteral("CEGNEV")).setAsString(read.result.companyName.trimmed());
-    info.fieldByName(QStringLiteral("ADOSZAM"))
-        .setAsString(cegadatok.fieldByName(QStringLiteral("adoszam")).asString().trimmed());
-    info.fieldByName(QStringLiteral("TOL"))
-        .setAsString(dottedDate(cegadatok.fieldByName(QStringLiteral("tol")).asString()));
-    info.fieldByName(QStringLiteral("IG"))
-        .setAsString(dottedDate(cegadatok.fieldByName(QStringLiteral("ig")).asString()));
-    info.post();
-    info.close();
-    cegadatok.close();
-
-    // The ledger lines, field by field by name, with the account numbers in place of the
-    // file's account keys.
-    QStringList ledgerEntries;
-    {
-        DbfTable from;
-        from.setTableName(AppPaths::path(QStringLiteral("Data\\XML\\fokarton.dbf")));
-        from.open();
-        DbfTable to;
-        to.setTableName(table(QStringLiteral("fokadat.dbf")));
-        to.open();
-        for (from.first(); !from.eof(); from.next()) {
-            to.append();
-            for (const FieldDef& f : TableLayouts::fokadat())
-                copyField(from.fieldByName(f.name), to.fieldByName(f.name));
-            const QString debit = from.fieldByName(QStringLiteral("TSZAMLA")).asString().trimmed();
-            const QString credit = from.fieldByName(QStringLiteral("KSZAMLA")).asString().trimmed();
-            to.fieldByName(QStringLiteral("T_SZAMLA")).setAsString(debit);
-            to.fieldByName(QStringLiteral("K_SZAMLA")).setAsString(credit);
-            to.post();
-            ledgerEntries << debit + '*' + from.fieldByName(QStringLiteral("T_MEGNEV")).asString().trimmed()
-                          << credit + '*' + from.fieldByName(QStringLiteral("K_MEGNEV")).asString().trimmed();
-        }
-        to.close();
-        from.close();
+    const ControllerReadOutput read = ReadControllerLedger(request);
+    if (read.outcome != ControllerReadOutcome::Done)
+        throw GenError(QStringLiteral("demo.json: the ledger was not read: ") + read.message);
+    const ControllerFiles::Unpacked stage =
+        ControllerBuild::UnpackTemplate(QStringLiteral("cannot unpack the controller template"));
+    if (!stage.error.isEmpty())
+        throw GenError(stage.error);
+    try {
+        ControllerBuild::NewController(stage.dir->path(), read.createdText, read.companyName,
+                                       read.taxNumber.trimmed());
+    } catch (const std::exception& e) {
+        throw GenError(QStringLiteral("demo.json: the controller was not built: ") +
+                       QString::fromUtf8(e.what()));
     }
-
-    QStringList chartEntries;
-    {
-        DbfTable chart;
-        chart.setTableName(table(QStringLiteral("foktorzs.dbf")));
-        chart.setIndexName(QStringLiteral("iFOKSZAM"));
-        chart.open();
-        for (chart.first(); !chart.eof(); chart.next())
-            chartEntries << chart.fieldByName(QStringLiteral("FOKSZAM")).asString().trimmed() + ' '
-                                + chart.fieldByName(QStringLiteral("MEGNEVEZES")).asString().trimmed();
-        chart.close();
-    }
-    const QStringList list = accountList(ledgerEntries, chartEntries);
-
-    QList<ControllerTemplate::TreeRow> templateTree;
-    {
-        DbfTable t;
-        t.setTableName(table(QStringLiteral("treeorig.dbf")));
-        t.open();
-        for (t.first(); !t.eof(); t.next())
-            templateTree << ControllerTemplate::TreeRow{
-                int(t.fieldByName(QStringLiteral("LEVEL")).asInteger()),
-                t.fieldByName(QStringLiteral("TEXT")).asString(),
-                int(t.fieldByName(QStringLiteral("SHEET")).asInteger()),
-                int(t.fieldByName(QStringLiteral("ROW")).asInteger())};
-        t.close();
-    }
-
-    // One marks record per menu item: the accounts, and the classes that get a group.
-    QList<Mark> marks;
-    for (const QString& raw : list) {
-        const QString e = raw.trimmed();
-        if (e.size() > 1 && e.at(1) != ' ') {
-            Mark m{accountNumber(e), e.contains('*') ? QStringLiteral("s") : QString(), QString()};
-            for (const ControllerTemplate::TreeRow& r : templateTree)
-                if (r.text.trimmed().section(' ', 0, 0) == m.number && r.text.contains(' ')) {
-                    m.jelolve = QStringLiteral("1");
-                    break;
-                }
-            marks << m;
-        } else if (e.at(0) != '6' && e.at(0) != '7') {
-            marks << Mark{e.left(1), QString(), QString()};
-        }
-    }
-    // Accounts with postings that follow a marked account in number order belong to it.
-    QList<int> order(marks.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return marks[a].number < marks[b].number; });
-    for (int k = 1; k < order.size(); ++k) {
-        Mark& m = marks[order[k]];
-        if (m.tipus == QLatin1String("s") && marks[order[k - 1]].jelolve == QLatin1String("1"))
-            m.jelolve = QStringLiteral("1");
-    }
-    {
-        DbfTable t;
-        t.setTableName(table(QStringLiteral("fokjel.dbf")));
-        t.setIndexName(QStringLiteral("FOKSZAM"));
-        t.open();
-        for (const Mark& m : marks) {
-            t.append();
-            t.fieldByName(QStringLiteral("FOKSZAM")).setAsString(m.number);
-            t.fieldByName(QStringLiteral("TIPUS")).setAsString(m.tipus);
-            t.fieldByName(QStringLiteral("JELOLVE")).setAsString(m.jelolve);
-            t.fieldByName(QStringLiteral("OSSZEG")).setAsHundredths(0);
-            t.post();
-        }
-        t.close();
-    }
-
-    // The controller's tree: the template's sheets and rows, each template account
-    // replaced by every listed account that begins with its number.
-    QList<ControllerTemplate::TreeRow> tree;
-    for (const ControllerTemplate::TreeRow& r : templateTree) {
-        if (r.level == 1 || r.level == 2) {
-            tree << r;
-            continue;
-        }
-        const QString n = r.text.trimmed().section(' ', 0, 0);
-        const bool covered = std::any_of(tree.begin(), tree.end(), [&](const auto& done) {
-            return done.text.trimmed().startsWith(n);
-        });
-        if (covered)
-            continue;
-        for (const QString& e : list)
-            if (e.trimmed().startsWith(n))
-                tree << ControllerTemplate::TreeRow{3, e.trimmed(), r.sheet, r.row};
-    }
-    // Stored as the save command writes it: numbered, without the build table.
-    ControllerTemplate::writeTree(table(QStringLiteral("treeorig.dbf")), tree);
-    DbfTable::deleteTable(table(QStringLiteral("treeures.dbf")));
-    ControllerTemplate::packInOrder(dataDir + '/' + str(json, "file"), ctl,
-                                    TableLayouts::controllerFiles());
+    const QString problem = ControllerFiles::Pack(dataDir + u'/' + str(json, "file"));
+    if (!problem.isEmpty())
+        throw GenError(QStringLiteral("cannot pack the sample controller: ") + problem);
 }
 
 } // namespace DemoController

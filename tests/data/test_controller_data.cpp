@@ -6,6 +6,10 @@
 #include "data/gen/ControllerTemplate.h"
 #include "data/gen/GenError.h"
 
+#include "core/AppPaths.h"
+#include "ledger/ControllerFiles.h"
+#include "ledger/ControllerPosting.h"
+
 #include "platform/archive/ServiceArchive.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
@@ -290,9 +294,8 @@ TEST(ControllerData, TreeRowsPointAtTheLeadSheetRowsOfBothMethods)
     }
 
     // A new controller hangs every ledger account that begins with a listed number under
-    // that number's row, and marks as assigned the listed ones and the accounts with
-    // postings that follow them: so the listed numbers of two rows never nest, and an
-    // account's sub-accounts of the chart stand under the same row.
+    // that number's row: so the listed numbers of two rows never nest, and an account's
+    // sub-accounts of the chart stand under the same row.
     QMap<QString, std::pair<int, int>> placeOf;
     for (const auto& [place, accounts] : accountsOf)
         for (const QString& n : accounts)
@@ -349,26 +352,6 @@ OpenedSample openSample(TempDir& dir, const QString& data)
     const QString t = unpack(data + "/Save/demo.zs", dir, "demo");
     return {readTable(t + "/treeorig.dbf"), readTable(t + "/fokjel.dbf", "FOKSZAM"),
             readTable(t + "/fokadat.dbf"), readTable(t + "/xml_info.dbf")};
-}
-
-// The yearly sum of an account by the posting's rule: whole forints, debit side adds for
-// classes 1, 2, 3, 5 and 8 and subtracts for 4 and 9, the credit side the other way,
-// anything else nothing.
-qint64 signedSum(const QList<Row>& lines, const QString& account)
-{
-    qint64 sum = 0;
-    for (const Row& l : lines) {
-        const qint64 amount = qRound64(l["OSSZEG"].toDouble());
-        for (const auto& [field, debit] : {std::pair{"T_SZAMLA", true}, std::pair{"K_SZAMLA", false}}) {
-            const QString n = l[field].trimmed();
-            if (n != account)
-                continue;
-            const QChar c = n.at(0);
-            const int sign = QStringLiteral("12358").contains(c) ? 1 : QStringLiteral("49").contains(c) ? -1 : 0;
-            sum += (debit ? sign : -sign) * amount;
-        }
-    }
-    return sum;
 }
 
 } // namespace
@@ -440,30 +423,28 @@ TEST(ControllerData, SampleControllerPostsIntoADossierOfTheTotalCostMethod)
 {
     TempDir dir;
     const QString data = install(dir);
-    const OpenedSample demo = openSample(dir, data);
-    // A method "05" dossier's summary workbook, as a new dossier copies it.
+    // The fresh installation is the program folder; the sample is opened into its working
+    // tables as "Megnyitás" does it.
+    const QString previousProgram = AppPaths::programFolder();
+    AppPaths::setProgramFolder(dir.path());
+    struct Restore
+    {
+        QString folder;
+        ~Restore() { AppPaths::setProgramFolder(folder); }
+    } restore{previousProgram};
+    ASSERT_EQ(ControllerFiles::ReplaceFromArchive(data + "/Save/demo.zs", ControllerFiles::Members(),
+                                                  "demo.zs"),
+              QString());
+
+    // A method "05" dossier's summary workbook, as a new dossier copies it, posted as
+    // "Feldolgozás" posts it (no rounding to thousands).
     const QString dossier = dir.file("dossier");
     QDir().mkpath(dossier);
     ASSERT_TRUE(QFile::copy(data + "/Orig/O/osszes.vts", dossier + "/osszes.vts"));
-    Workbook book = VtsFile::read(dossier + "/osszes.vts");
-
-    QSet<QString> marked;
-    for (const Row& m : demo.marks.rows)
-        if (m["JELOLVE"] == "1")
-            marked.insert(m["FOKSZAM"]);
-    std::map<std::pair<int, int>, qint64> rowSums;
-    for (const Row& r : demo.tree.rows) {
-        const std::pair<int, int> place{r["SHEET"].toInt(), r["ROW"].toInt()};
-        if (r["LEVEL"] == "2")
-            rowSums[place] = 0;
-        else if (r["LEVEL"] == "3" && marked.contains(accountOf(r["TEXT"])))
-            rowSums[place] += signedSum(demo.lines.rows, accountOf(r["TEXT"]));
-    }
-    for (const auto& [place, sum] : rowSums)
-        ASSERT_TRUE(book.setNumber(place.first, place.second, 4, double(sum)))
-            << place.first << "." << place.second;
-    book.recalc();
-    VtsFile::write(book, dossier + "/osszes.vts");
+    const QList<ControllerPosting::Cell> cells = ControllerPosting::RowCells(
+        ControllerFiles::ReadTree(data + "/treeorig.dbf"), ControllerPosting::SumAccounts(data),
+        false);
+    ASSERT_EQ(ControllerPosting::PostIntoWorkbook(dossier + "/osszes.vts", cells), QString());
     const Workbook posted = VtsFile::read(dossier + "/osszes.vts");
 
     // Figures reckoned by hand from the sample ledger.
@@ -471,7 +452,7 @@ TEST(ControllerData, SampleControllerPostsIntoADossierOfTheTotalCostMethod)
     {
         int sheet, row;
         double value;
-    } cells[] = {
+    } expected[] = {
         {7, 6, 630000},       // cash: opening 350 000, +400 000 withdrawn, -120 000 spent
         {7, 7, 32769000},     // bank
         {7, 8, 33399000},     // the sheet's total
@@ -488,7 +469,7 @@ TEST(ControllerData, SampleControllerPostsIntoADossierOfTheTotalCostMethod)
         {16, 6, 380000},      // corporate tax
         {13, 8, 0},           // a row without accounts
     };
-    for (const auto& c : cells)
+    for (const auto& c : expected)
         EXPECT_EQ(posted.value(c.sheet, c.row, 4).number, c.value) << c.sheet << "." << c.row;
 }
 

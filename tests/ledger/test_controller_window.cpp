@@ -11,6 +11,7 @@
 #include "ledger/ControllerAccounts.h"
 #include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
+#include "ledger/ControllerPosting.h"
 #include "ledger/uTreeOrig.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/dbf/DbfField.h"
@@ -121,6 +122,17 @@ const QList<Account> kAccounts = {
 const QList<Line> kLines = {{"K1", "K3", "1000"}, {"K2", "K3", "2000"}, {"K4", "K5", "5"},
                             {"K5", "K7", "300"},  {"K6", "K7", "40"}};
 
+const QList<QPair<const char*, const char*>> kChart = {
+    {"3", "Követelések"}, {"31", "Vevők"}, {"311", "Belföldi vevők"},
+    {"3111", "Vevő belföld A"}, {"3119", "Egyéb vevők"}, {"38", "Pénzeszközök"},
+    {"381", "Pénztár"}, {"5", "Költségnemek"}, {"51", "Anyagköltség"},
+    {"6", "Költséghelyek"}, {"7", "Költségviselők"}, {"9", "Bevételek"},
+    {"91", "Belföldi árbevétel"}};
+const QList<Row> kTemplateTree = {
+    {1, "1. Mérleg", 1, 0}, {2, "Vevők", 1, 10}, {3, "311 Belföldi vevők", 1, 10},
+    {3, "3111 Vevő belföld A", 1, 10}, {2, "Pénzeszközök", 1, 20},
+    {1, "2. Eredmény", 2, 0}, {2, "Árbevétel", 2, 10}, {2, "Anyag", 2, 20}};
+
 QStringList column(const QString& table, const char* field, const QString& index = {},
                    const QString& tag = {})
 {
@@ -186,7 +198,8 @@ protected:
 
     // The empty template: a chart, a tree with two sheets and an account row under
     // "Vevők" that takes every 311 account, and one that an earlier row covers.
-    void makeTemplate()
+    void makeTemplate(const QList<QPair<const char*, const char*>>& accounts = kChart,
+                      const QList<Row>& rows = kTemplateTree)
     {
         using namespace TableLayouts;
         TempDir src;
@@ -200,22 +213,14 @@ protected:
         chart.setTableName(s + "/foktorzs.dbf");
         chart.setIndexFile(s + "/foktorzs.mdx");
         chart.open();
-        for (auto [n, m] : QList<QPair<const char*, const char*>>{
-                 {"3", "Követelések"}, {"31", "Vevők"}, {"311", "Belföldi vevők"},
-                 {"3111", "Vevő belföld A"}, {"3119", "Egyéb vevők"}, {"38", "Pénzeszközök"},
-                 {"381", "Pénztár"}, {"5", "Költségnemek"}, {"51", "Anyagköltség"},
-                 {"6", "Költséghelyek"}, {"7", "Költségviselők"}, {"9", "Bevételek"},
-                 {"91", "Belföldi árbevétel"}}) {
+        for (auto [n, m] : accounts) {
             chart.append();
             chart.fieldByName("FOKSZAM").setAsString(n);
             chart.fieldByName("MEGNEVEZES").setAsString(QString::fromUtf8(m));
             chart.post();
         }
         chart.close();
-        ControllerFiles::WriteTree(s + "/treeorig.dbf",
-                  {{1, "1. Mérleg", 1, 0}, {2, "Vevők", 1, 10}, {3, "311 Belföldi vevők", 1, 10},
-                   {3, "3111 Vevő belföld A", 1, 10}, {2, "Pénzeszközök", 1, 20},
-                   {1, "2. Eredmény", 2, 0}, {2, "Árbevétel", 2, 10}, {2, "Anyag", 2, 20}});
+        ControllerFiles::WriteTree(s + "/treeorig.dbf", rows);
         QDir().mkpath(program.file("Data\\Save"));
         const QString archive = program.file("Data\\Save\\orig_sema.7z");
         QFile::remove(archive);
@@ -231,10 +236,10 @@ protected:
     }
 
     // Builds a new controller from the standard file, answering Yes.
-    void buildNew()
+    void buildNew(const QByteArray& file = handOver(kAccounts, kLines))
     {
         window->PrepareEmpty();
-        dialogs.answerText(ledgerFile());
+        dialogs.answerText(ledgerFile(file));
         dialogs.answerButton(QMessageBox::Yes);
         window->btnUjSemaClick();
         ASSERT_EQ(dialogs.pending(), 0);
@@ -333,10 +338,9 @@ TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesR
                            "51 Anyagköltség", "511*Anyag &amp; eszköz", "6 Költséghelyek",
                            "611*Üzemi költséghely", "7 Költségviselők", "9 Bevételek",
                            "91 Belföldi árbevétel", "911*Belföldi árbevétel"}));
-    // Marked: what the template places (311, 3111) and the run of accounts with postings
-    // right after a marked one (3112); 3119 is placed but has no postings.
+    // Marked: exactly what hangs in the tree, with postings or without (3119).
     EXPECT_EQ(marks(data), (QStringList{"0001:s:", "3::", "31::", "311::1", "3111:s:1",
-                                        "3112:s:1", "3119::", "38::", "381::", "3811:s:",
+                                        "3112:s:1", "3119::1", "38::", "381::", "3811:s:",
                                         "5::", "51::", "511:s:", "611:s:", "9::", "91::",
                                         "911:s:"}));
     EXPECT_EQ(disabledItems(), (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A",
@@ -365,6 +369,59 @@ TEST_F(ControllerWindow, ANewControllerHangsTheLedgersAccountsUnderTheTemplatesR
     for (QAction* a : window->pmFokonyv->actions()[2]->menu()->actions())
         five << a->text();
     EXPECT_EQ(five, (QStringList{"51 Anyagköltség", "511*Anyag &amp; eszköz", "611*Üzemi költséghely"}));
+}
+
+// A template row of a short number takes accounts that the template does not name and
+// that no run of accounts with postings reaches (the chart's 461 without postings stands
+// between 46 and 466): each of them is assigned, offered no more, and posted; an account
+// with postings right after them that hangs nowhere stays free.
+TEST_F(ControllerWindow, EveryAccountHungUnderARowIsAssignedAndPosted)
+{
+    makeTemplate({{"4", "Kötelezettségek"}, {"46", "Költségvetési kapcsolatok"},
+                  {"461", "Társasági adó"}, {"9", "Bevételek"}, {"91", "Belföldi árbevétel"}},
+                 {{1, "1. Mérleg", 1, 0}, {2, "Adók", 1, 10}, {3, "46 Költségvetési kapcsolatok", 1, 10},
+                  {1, "2. Eredmény", 2, 0}, {2, "Árbevétel", 2, 10}, {3, "91 Belföldi árbevétel", 2, 10}});
+    buildNew(handOver({{"K1", "466", "Előzetes ÁFA"}, {"K2", "467", "Fizetendő ÁFA"},
+                       {"K3", "4691", "Helyi adó"}, {"K4", "911", "Árbevétel"},
+                       {"K5", "471", "Bérek"}},
+                      {{"K1", "K4", "100"}, {"K4", "K2", "300"}, {"K4", "K3", "50"},
+                       {"K5", "K4", "7"}}));
+    EXPECT_EQ(tree(), (QStringList{"1:1. Mérleg", "2:Adók", "3:46 Költségvetési kapcsolatok",
+                                   "3:461 Társasági adó", "3:466*Előzetes ÁFA",
+                                   "3:467*Fizetendő ÁFA", "3:4691*Helyi adó", "1:2. Eredmény",
+                                   "2:Árbevétel", "3:91 Belföldi árbevétel", "3:911*Árbevétel"}));
+    EXPECT_EQ(marks(data), (QStringList{"4::", "46::1", "461::1", "466:s:1", "467:s:1",
+                                        "4691:s:1", "471:s:", "9::", "91::1", "911:s:1"}));
+    const QStringList disabled = disabledItems();
+
+    // The posting counts every account under the row: classes 4 and 9 add the credit side.
+    const auto posted = [&] {
+        const QList<ControllerPosting::Cell> cells = ControllerPosting::RowCells(
+            ControllerFiles::ReadTree(data + "/treeorig.dbf"), ControllerPosting::SumAccounts(data),
+            false);
+        QMap<QPair<int, int>, qint64> last;
+        for (const ControllerPosting::Cell& c : cells)
+            last[{c.sheet, c.row}] = c.value;
+        return last;
+    };
+    const QMap<QPair<int, int>, qint64> expected = {{{1, 10}, -100 + 300 + 50},
+                                                    {{2, 10}, 100 - 300 - 50 + 7}};
+    EXPECT_EQ(posted(), expected);
+
+    // Saved and opened again: the same accounts stay taken, the same sums are posted.
+    const QString zs = CurrentDossierFolder + "/negyvenhat.zs";
+    dialogs.answerText(zs);
+    window->btnSemaMentesClick();
+    ASSERT_EQ(dialogs.last().text, "A főlap vezérlő mentése sikeresen befejezödött...");
+    window->PrepareEmpty();
+    dialogs.answerText(zs);
+    window->btnSemaNyitasClick();
+    ASSERT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
+    EXPECT_EQ(disabledItems(), disabled);
+    EXPECT_EQ(disabled, (QStringList{"46 Költségvetési kapcsolatok", "461 Társasági adó",
+                                     "466*Előzetes ÁFA", "467*Fizetendő ÁFA", "4691*Helyi adó",
+                                     "91 Belföldi árbevétel", "911*Árbevétel"}));
+    EXPECT_EQ(posted(), expected);
 }
 
 TEST_F(ControllerWindow, ANoOrARefusedFileKeepsTheControllerAsItWas)
@@ -549,8 +606,9 @@ TEST_F(ControllerWindow, ASavedControllerOpensWithTheSameTreeAndExactlyTheMarked
     window->btnSemaNyitasClick();
     EXPECT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
     EXPECT_EQ(tree(), shown);
-    EXPECT_EQ(disabledItems(),
-              (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A", "511*Anyag &amp; eszköz"}));
+    // 3119 still hangs under its row: it is not offered again.
+    EXPECT_EQ(disabledItems(), (QStringList{"311 Belföldi vevők", "3111*Vevő belföld A",
+                                            "3119 Egyéb vevők", "511*Anyag &amp; eszköz"}));
     EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
     EXPECT_TRUE(window->btnSemaMentes->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | Minta Kft. (2027-01-15T10:00:00)");
