@@ -59,7 +59,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     lbKivFokonyviszamok = new QListWidget(page);
     lbKivFokonyviszamok->setObjectName(QStringLiteral("lbKivFokonyviszamok"));
     lbKivFokonyviszamok->setSelectionMode(QAbstractItemView::MultiSelection);
-    lbKivFokonyviszamok->setMinimumWidth(430);
+    lbKivFokonyviszamok->setMinimumWidth(380);
     grid->addWidget(lbKivFokonyviszamok, 1, 0);
     SpeedButton1 = flatButton(QStringLiteral("SpeedButton1"), QStringLiteral("✔ mind"),
                               QStringLiteral("Az összes főkönyvi osztály kijelölése..."));
@@ -69,7 +69,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     grid->addWidget(new QLabel(QStringLiteral("Időszak"), page), 0, 1);
     lbKivIdoszakok = new QListWidget(page);
     lbKivIdoszakok->setObjectName(QStringLiteral("lbKivIdoszakok"));
-    lbKivIdoszakok->setMinimumWidth(260);
+    lbKivIdoszakok->setMinimumWidth(220);
     grid->addWidget(lbKivIdoszakok, 1, 1);
     SpeedButton2 = flatButton(QStringLiteral("SpeedButton2"), QStringLiteral("✔ teljes év"),
                               QStringLiteral("A teljes év kiválasztása (nyitó időszak nélkül)..."));
@@ -98,7 +98,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     right->addWidget(new QLabel(QStringLiteral("Fejléc"), page));
     eFejlec = new QLineEdit(page);
     eFejlec->setObjectName(QStringLiteral("eFejlec"));
-    eFejlec->setMinimumWidth(330);
+    eFejlec->setMinimumWidth(300);
     right->addWidget(eFejlec);
     btnKivValogatas = new QPushButton(QStringLiteral("Válogatás"), page);
     btnKivValogatas->setObjectName(QStringLiteral("btnKivValogatas"));
