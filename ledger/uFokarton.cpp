@@ -43,6 +43,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
@@ -91,6 +92,10 @@ QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
     if (auto* view = qobject_cast<QListView*>(c->view()))
         view->setUniformItemSizes(true);
     c->setMaxVisibleItems(20);
+    // The drop-down's own menu-like drawing takes the part after a tab ("11000. \tÁrbevétel")
+    // for a shortcut and cuts it off at the right edge; the plain item drawing shows the
+    // entry as the closed box does.
+    c->setItemDelegate(new QStyledItemDelegate(c));
     c->setModel(new QStringListModel(c));
     return c;
 }
