@@ -59,7 +59,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     lbKivFokonyviszamok = new QListWidget(page);
     lbKivFokonyviszamok->setObjectName(QStringLiteral("lbKivFokonyviszamok"));
     lbKivFokonyviszamok->setSelectionMode(QAbstractItemView::MultiSelection);
-    lbKivFokonyviszamok->setMinimumWidth(380);
+    lbKivFokonyviszamok->setMinimumWidth(430);
     grid->addWidget(lbKivFokonyviszamok, 1, 0);
     SpeedButton1 = flatButton(QStringLiteral("SpeedButton1"), QStringLiteral("✔ mind"),
                               QStringLiteral("Az összes főkönyvi osztály kijelölése..."));
@@ -69,7 +69,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     grid->addWidget(new QLabel(QStringLiteral("Időszak"), page), 0, 1);
     lbKivIdoszakok = new QListWidget(page);
     lbKivIdoszakok->setObjectName(QStringLiteral("lbKivIdoszakok"));
-    lbKivIdoszakok->setMinimumWidth(220);
+    lbKivIdoszakok->setMinimumWidth(200);
     grid->addWidget(lbKivIdoszakok, 1, 1);
     SpeedButton2 = flatButton(QStringLiteral("SpeedButton2"), QStringLiteral("✔ teljes év"),
                               QStringLiteral("A teljes év kiválasztása (nyitó időszak nélkül)..."));
