@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "chamber_report/uXMLStat.h"
+#include "continuity/DataRestore.h"
 #include "continuity/Unit1.h"
 #include "continuity/uArchive.h"
 #include "continuity/uArchive2.h"
@@ -158,6 +159,10 @@ void RebuildMasterIndexes()
 bool Run()
 {
     QApplication::setApplicationName(QStringLiteral("Kestro 26"));
+    // What a killed restore, import or backup left is put right before any table opens.
+    const QStringList settled = SettleDataFolders();
+    if (!settled.isEmpty())
+        Dialogs::information(settled.join(QStringLiteral("\r\n\r\n")));
     CreateWindowObjects();
     InstallHintHidePause();
     Formats::installProgramFormats();

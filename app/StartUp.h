@@ -18,7 +18,8 @@ void InstallHintHidePause();
 // each is open exclusively. Throws DbfError (the engine's message) when a rebuild fails.
 void RebuildMasterIndexes();
 
-// The whole start-up after the single-instance test: title, windows, formats, indexes.
+// The whole start-up after the single-instance test: title, what a kill left put right
+// (told through Dialogs when there was anything), windows, formats, indexes.
 // Returns false (after showing the engine's message) when an index rebuild failed.
 bool Run();
 

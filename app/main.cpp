@@ -1,6 +1,7 @@
 #include "KestroApplication.h"
 #include "StartUp.h"
 
+#include "platform/shell/AccentRoom.h"
 #include "platform/shell/SingleInstance.h"
 #include "workspace/uMain.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     // Message boxes and standard dialogs answer in Hungarian; without the file they keep
     // Qt's English buttons and the program starts all the same.
     InstallQtHungarian();
+    AccentRoom::install(app);
     SingleInstance instance(QStringLiteral("Kestro 26"));
     // Another copy runs: it comes to the front and this one ends without touching anything.
     if (instance.activateRunningCopy())

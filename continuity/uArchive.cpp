@@ -8,10 +8,12 @@
 #include "core/SharedRoutines.h"
 #include "core/TableLayouts.h"
 #include "core/uDM.h"
+#include "ledger/LedgerImport.h"
 #include "ledger/uFokarton.h"
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/SevenZip.h"
+#include "platform/archive/SevenZipErrors.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/ftp/ServiceFtp.h"
 #include "platform/shell/Dialogs.h"
@@ -49,24 +51,15 @@ namespace {
 const QString kWrongFolder = QStringLiteral("A megadott elérési út helytelen...");
 const QString kNoArchive = QStringLiteral("A megadott archivumnév nem található...");
 const QString kBackupDone = QStringLiteral("Az adatok archiválása, sikeresen befejezödött...");
-const QString kBackupFailed = QStringLiteral(
-    "Az adatok archiválása nem sikerült !!!\r\n\r\nLehetséges, hogy nincs elég hely az "
-    "archiválásra kiválasztott helyen...");
-const QString kRestoreDone = QStringLiteral(
-    "Az adatok archiválásból történő, visszaállítása sikeresen befejezödött...");
-const QString kRestoreFailed = QStringLiteral(
-    "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\nElképzelhető, "
-    "hogy nincs elég hely az archivum visszatöltéséhez...");
-const QString kNotABackup = QStringLiteral(
-    "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
-    "work.dbf, a save.dbf vagy a ceg.dbf), ezért az adatok nem állíthatók vissza belőle...");
+const QString kBackupFailedHead = QStringLiteral("Az adatok archiválása nem sikerült !!!\r\n\r\n");
+const QString kBackupFailed = kBackupFailedHead + QStringLiteral(
+    "Lehetséges, hogy nincs elég hely az archiválásra kiválasztott helyen...");
 const QString kUploadDone =
     QStringLiteral("Az archivum feltöltése, a felhőbe sikeresen befejezödött...");
 const QString kUploadFailed =
     QStringLiteral("Az archivum feltöltése, a felhőbe sajnos nem sikerült...");
 const QString kCloudFolder = QStringLiteral("web-server/Kestro/2026/Cloud");
 const QString kArchiveFilter = QStringLiteral("Kestro archivumok (*.7z)");
-const QString kSettingsFile = QStringLiteral("kestro26.ini");
 
 const char* const kInfoLines[] = {
     "Minden dosszié, minden adatát menti, az Ön által választott – lehetőleg külső – eszközre, "
@@ -92,33 +85,10 @@ QString dataFolder()
     return withoutTrailingSeparator(AppPaths::path(QStringLiteral("Data")));
 }
 
-QString savedDataFolder()
-{
-    return withoutTrailingSeparator(AppPaths::path(QStringLiteral("Data_S")));
-}
-
 bool isInside(const QString& path, const QString& folder)
 {
     const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(f);
-}
-
-// A backup of a data folder carries the settings record, the dossier register and the
-// firm record at its root; transfer archives and update packages do not.
-bool isDataFolderBackup(const std::vector<ArchiveMember>& members)
-{
-    const QStringList needed = {QStringLiteral("work.dbf"), QStringLiteral("save.dbf"),
-                                QStringLiteral("ceg.dbf")};
-    int found = 0;
-    for (const QString& name : needed) {
-        for (const ArchiveMember& m : members) {
-            if (!m.isFolder && m.path.compare(name, Qt::CaseInsensitive) == 0) {
-                ++found;
-                break;
-            }
-        }
-    }
-    return found == needed.size();
 }
 
 // "progress.dbf" as the backup needs it: the wide folder field and one record. An older
@@ -200,20 +170,6 @@ void writeBackupRecords(const QDateTime& when, const QString& folder)
     progress->fieldByName(QStringLiteral("ARCH_UT")).setAsString(folder.trimmed());
     progress->post();
     progress->close();
-}
-
-// The restored data folder keeps this installation's settings (role, server account,
-// login password): the running installation's file replaces the restored one, and a
-// restored file is removed when this installation had none.
-bool keepInstallationSettings(const QString& previous, const QString& restored)
-{
-    const QString own = AppPaths::resolveCase(previous + QLatin1Char('/') + kSettingsFile);
-    const QString incoming = AppPaths::resolveCase(restored + QLatin1Char('/') + kSettingsFile);
-    if (QFileInfo::exists(incoming) && !QFile::remove(incoming))
-        return false;
-    if (!QFileInfo::exists(own))
-        return true;
-    return QFile::copy(own, restored + QLatin1Char('/') + QFileInfo(own).fileName());
 }
 
 QLabel* makeHeader(const QString& text, const char* name, QWidget* parent)
@@ -583,7 +539,8 @@ void TfrmArchive::backup()
     }
     setRunning(true);
     bool done = false;
-    QString detail;
+    QString reason;  // the component's sentence when it is not the full disk
+    QString detail;  // the archiver's own words, behind the box's details
     try {
         if (dm)
             dm->CloseAll();
@@ -605,6 +562,8 @@ void TfrmArchive::backup()
         // A backup kept inside the data folder must not carry its own earlier copy.
         if (isInside(archive, m_root))
             zip.ExcludeFiles = {archive};
+        // an import running in another program holds its staging folder here
+        zip.ExcludeFiles << m_root + QLatin1Char('/') + LedgerImport::stagingFolder();
         zip.add();
         QApplication::processEvents();
 
@@ -614,17 +573,22 @@ void TfrmArchive::backup()
             writeBackupRecords(when, folder);
             LastBackupStamp = Formats::RecordStamp(when);
             done = true;
+        } else if (zip.errCode() != SevenZipError::DiskFull) {
+            reason = zip.errText();
         }
+        detail = zip.errDetail();
     } catch (const std::exception& e) {
-        detail = QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what());
+        reason = QString::fromUtf8(e.what());
     }
     if (dm)
         dm->CloseAll();
     setRunning(false);
     if (done)
         Dialogs::information(kBackupDone, this);
+    else if (reason.isEmpty())
+        Dialogs::errorWithDetails(kBackupFailed, detail, this);
     else
-        Dialogs::error(kBackupFailed + detail, this);
+        Dialogs::errorWithDetails(kBackupFailedHead + reason, detail, this);
     resetBar();
 }
 
@@ -636,66 +600,30 @@ void TfrmArchive::restore()
         return;
     }
     setRunning(true);
-    const QString outcome = restoreFrom(archive);
+    const DataRestoreOutcome outcome = restoreFrom(archive);
     setRunning(false);
-    if (outcome == kRestoreDone)
-        Dialogs::information(outcome, this);
+    if (outcome.done)
+        Dialogs::information(outcome.message, this);
     else
-        Dialogs::error(outcome, this);
+        Dialogs::errorWithDetails(outcome.message, outcome.details, this);
     resetBar();
 }
 
-QString TfrmArchive::restoreFrom(const QString& archive)
+DataRestoreOutcome TfrmArchive::restoreFrom(const QString& archive)
 {
     try {
         SevenZip zip(this);
         connectComponent(zip);
         zip.SZFileName = archive;
         zip.Password = FixedArchivePassword;
-
-        // Only a backup of a data folder may replace the data folder: looked at before
-        // any table is closed or folder renamed.
-        std::vector<ArchiveMember> members;
-        if (!zip.listMembers(members))
-            return kRestoreFailed;
-        if (!isDataFolderBackup(members))
-            return kNotABackup;
-
-        if (dm)
-            dm->CloseAll();
-        const QString data = dataFolder();
-        const QString saved = savedDataFolder();
-        // A "Data_S" left by an interrupted restore may be the only good copy: it is put
-        // aside, never deleted.
-        if (QFileInfo::exists(saved)) {
-            const QString aside = QFileInfo(saved).absolutePath() + QStringLiteral("/Data_S_") +
-                                  Formats::FileStamp(Formats::now());
-            if (!QDir().rename(saved, aside))
-                return kRestoreFailed;
-        }
-        const QString savedName = QFileInfo(data).absolutePath() + QStringLiteral("/Data_S");
-        if (!QDir().rename(data, savedName))
-            return kRestoreFailed;
-
-        zip.ExtrBaseDir = data;
-        zip.ExtractOptions = SevenZip::ExtractOverwrite;
-        bool ok = false;
-        try {
-            ok = zip.extract() && zip.errCode() == 0 && keepInstallationSettings(savedName, data);
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        if (ok) {
-            DeleteFolderTree(savedName);
-            return kRestoreDone;
-        }
-        DeleteFolderTree(data);
-        if (!QDir().rename(savedName, data))
-            return kRestoreFailed + QStringLiteral("\r\n\r\n") +
-                   QStringLiteral("Az előző adatok itt maradtak: ") + QDir::toNativeSeparators(savedName);
-        return kRestoreFailed;
+        return RestoreDataFolder(zip, [] {
+            if (dm)
+                dm->CloseAll();
+        });
     } catch (const std::exception& e) {
-        return kRestoreFailed + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what());
+        return {false, QStringLiteral("Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n")
+                           + QString::fromUtf8(e.what()),
+                {}};
     }
 }
 

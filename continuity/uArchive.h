@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "continuity/DataRestore.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -104,7 +106,7 @@ private:
     void connectComponent(SevenZip& zip);
     void backup();
     void restore();
-    QString restoreFrom(const QString& archive);   // the message that tells the outcome
+    DataRestoreOutcome restoreFrom(const QString& archive);
     void upload();
     void setBar(qint64 position);
     void resetBar();

@@ -484,6 +484,10 @@ bool TfrmNyito::takeOver(const OpeningCandidate& c)
         btnKilepesClick();
         return true;
     }
+    // The pane may hold the summary or an audit programme with an edit not yet written;
+    // written later, it would replace what the opening makes of them.
+    if (frmMain && !frmMain->ReleasePaneDocument())
+        return false;
     const QString closingFolder = QFileInfo(c.workbook).absolutePath() + QLatin1Char('/');
     const QString summary = QDir(CurrentDossierFolder).filePath(QStringLiteral("osszes.vts"));
     const QStringList pair = OpeningMethodCodes;

@@ -159,6 +159,18 @@ QString DocumentsFolderFor(const QString& clientId, const QString& clientName,
                           QStringLiteral(" - (") + from + '-' + to + ')');
 }
 
+QString ChooserStartFolder(const QString& documentsFolder)
+{
+    QString folder = QDir::cleanPath(QFileInfo(documentsFolder).absoluteFilePath());
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return QDir::rootPath();
+        folder = parent;
+    }
+    return folder;
+}
+
 QString ClientName(const QString& clientId)
 {
     DbfTable t;

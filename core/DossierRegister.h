@@ -57,6 +57,9 @@ QString SafeFolderName(const QString& name);
 // one found at every later opening.
 QString DocumentsFolderFor(const QString& clientId, const QString& clientName,
                            const QString& from, const QString& to);
+// Where a file or folder chooser for a dossier starts: its documents folder, or, when the
+// user did not have it made, the nearest folder above it that exists.
+QString ChooserStartFolder(const QString& documentsFolder);
 // The client's full name from the clients table (the table is opened and closed).
 QString ClientName(const QString& clientId);
 

@@ -11,6 +11,7 @@
 #include "workspace/uMain.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -21,7 +22,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmNew* frmNew = nullptr;
 
@@ -35,6 +39,38 @@ QStringList Months()
 {
     return PeriodMonths.isEmpty() ? BuildPeriodMonths() : PeriodMonths;
 }
+
+// The lists show the names alone: the blanks and the code after them are for the program,
+// and drawn they made the list as wide as the screen with the codes out of line.
+class NameOnlyDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        const QString text = value.toString();
+        const int tilde = text.indexOf(QLatin1Char('~'));
+        return (tilde < 0 ? text : text.left(tilde)).trimmed();
+    }
+};
+
+// The popup is sized by the entries' full texts, blanks included: it is made as wide as
+// the names shown, and no narrower than the box.
+class NameListCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (!popup || popup == window())
+            return;
+        const int frame = popup->width() - view()->viewport()->width();
+        const int width = std::max(this->width(), view()->sizeHintForColumn(0) + frame);
+        popup->setGeometry(mapToGlobal(QPoint(0, 0)).x(), popup->y(), width, popup->height());
+    }
+};
 
 QDate MonthDay(const QString& month, const QString& day)
 {
@@ -58,10 +94,11 @@ TfrmNew::TfrmNew(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    cbUgyfel = new QComboBox(this);
+    cbUgyfel = new NameListCombo(this);
     cbUgyfel->setObjectName(QStringLiteral("cbUgyfel"));
     cbUgyfel->setMinimumWidth(420);
     cbUgyfel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbUgyfel->setItemDelegate(new NameOnlyDelegate(cbUgyfel));
     form->addRow(QStringLiteral("Ügyfél:"), cbUgyfel);
 
     auto* period = new QHBoxLayout;
@@ -84,9 +121,10 @@ TfrmNew::TfrmNew(QWidget* parent) : QDialog(parent)
     dtpAktualisDatum->setCalendarPopup(true);
     form->addRow(QStringLiteral("Az aktuális dátum:"), dtpAktualisDatum);
 
-    cbModszer = new QComboBox(this);
+    cbModszer = new NameListCombo(this);
     cbModszer->setObjectName(QStringLiteral("cbModszer"));
     cbModszer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbModszer->setItemDelegate(new NameOnlyDelegate(cbModszer));
     form->addRow(QStringLiteral("Módszer:"), cbModszer);
     layout->addLayout(form);
 
@@ -144,6 +182,9 @@ void TfrmNew::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         FormShow();
         FormActivate();
+        // Filled, the lists and the information lines may need more than the size the
+        // window had; a window manager that does not enforce the minimum would cut them.
+        resize(size().expandedTo(minimumSizeHint()));
     }
 }
 
@@ -337,12 +378,17 @@ void TfrmNew::btnRendbenClick()
     OpenedClientText = clientEntry.left(100).trimmed();
     OpenedMethodCode = methodCode;
 
+    // Named as every later opening finds it, whatever the length of the client's code.
+    const QString documentsFolder = OpenedDocumentsFolder();
     if (chkMappa->isChecked()) {
-        // Named as every later opening finds it, whatever the length of the client's code.
-        CurrentDocumentsFolder = OpenedDocumentsFolder();
+        CurrentDocumentsFolder = documentsFolder;
         if (!QFileInfo(CurrentDocumentsFolder).isDir())
             QDir().mkpath(CurrentDocumentsFolder);
     }
+    // The attachment chooser belongs to the new dossier even when its folder was not made:
+    // the folder of the dossier open before is no place to look for this client's files.
+    if (frmMain)
+        frmMain->dlgCsatolasok = ChooserStartFolder(documentsFolder);
 
     WriteSettingsKey(clientId, from, to, balanceText, methodCode);
 
@@ -423,7 +469,8 @@ void TfrmNew::btnMegsemClick()
 void TfrmNew::chkInfoBandClick()
 {
     pgCreateInfo->setVisible(chkInfoBand->isChecked());
-    resize(width(), chkInfoBand->isChecked() ? 395 : 225);
+    resize(std::max(width(), minimumSizeHint().width()),
+           std::max(chkInfoBand->isChecked() ? 395 : 225, minimumSizeHint().height()));
 }
 
 void TfrmNew::FormKeyDown(QKeyEvent* event)

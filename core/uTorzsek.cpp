@@ -361,24 +361,28 @@ void TfrmTorzsek::buildFirmPage(QWidget* page)
     wg->addWidget(edit(web, "eEMail", "EMAIL"), 0, 3);
     v->addWidget(web);
 
-    auto* foot = new QHBoxLayout;
-    DBNavigator2 = new DbNavigator(page);
-    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
-    DBNavigator2->setHints(kNavigatorHints);
-    DBNavigator2->setVisibleButtons(kFirmNavigatorSet);
-    foot->addWidget(DBNavigator2);
-    foot->addStretch(1);
-    v->addLayout(foot);
     v->addStretch(1);
 
+    // The navigator shares the row of the check box, and the groups keep their rows close:
+    // the page fits a 768 pixel high screen with its info band.
     auto* checkRow = new QHBoxLayout;
     chkInfoBand_K = new QCheckBox(QStringLiteral("A fontos tudnivalók megjelenítése"), page);
     chkInfoBand_K->setObjectName(QStringLiteral("chkInfoBand_K"));
     chkInfoBand_K->setChecked(true);
     checkRow->addWidget(chkInfoBand_K);
     checkRow->addStretch(1);
+    DBNavigator2 = new DbNavigator(page);
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2->setHints(kNavigatorHints);
+    DBNavigator2->setVisibleButtons(kFirmNavigatorSet);
+    checkRow->addWidget(DBNavigator2);
     checkRow->addSpacing(150);
     v->addLayout(checkRow);
+    v->setSpacing(4);
+    for (QGridLayout* grid : {ag, cg, og, wg}) {
+        grid->setVerticalSpacing(3);
+        grid->setContentsMargins(8, 4, 8, 4);
+    }
     v->addWidget(infoBand(
         pgInfoPage_K, "pgInfoPage_K",
         QStringLiteral(

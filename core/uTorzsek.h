@@ -25,8 +25,8 @@ public:
     // main machine only): the clients page in front, the window run modally.
     static int ShowMasterData();
 
-    static constexpr int kHeightWithInfo = 748;
-    static constexpr int kHeightWithoutInfo = 625;
+    static constexpr int kHeightWithInfo = 710;
+    static constexpr int kHeightWithoutInfo = 587;
 
     QTabWidget* PageControl1 = nullptr;
     // Page "Ügyfelek".

@@ -11,6 +11,7 @@
 #include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/FieldCodec.h"
+#include "platform/files/FileSet.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -29,17 +30,17 @@
 
 namespace {
 
-std::function<bool(const QString&, const QString&)>& renameSeam()
+std::function<bool(int)>& swapStepSeam()
 {
-    static std::function<bool(const QString&, const QString&)> seam;
+    static std::function<bool(int)> seam;
     return seam;
 }
 
-bool renameFile(const QString& from, const QString& to)
+// The test seam at a step of the swap: false fails that step as a failed rename would.
+void swapStep(int step)
 {
-    if (renameSeam())
-        return renameSeam()(from, to);
-    return QFile::rename(from, to);
+    if (swapStepSeam() && !swapStepSeam()(step))
+        throw FileSetError(QStringLiteral("A fájlcsere %1. lépése nem sikerült.").arg(step));
 }
 
 // A file of the new set could not be written or put in place.
@@ -57,21 +58,6 @@ private:
     QString m_reason;
 };
 
-// The swap failed and some of the previous files could not be put back either: they
-// were kept in a folder of their own, which the message names.
-class SwapUndoError : public StoreError
-{
-public:
-    SwapUndoError(const QString& reason, const QString& keptIn)
-        : StoreError(reason)
-        , m_keptIn(keptIn)
-    {
-    }
-    QString keptIn() const { return m_keptIn; }
-
-private:
-    QString m_keptIn;
-};
 
 // The tables of the file itself and the joined items come first in the catalogue; the
 // controller's reading makes and replaces only these.
@@ -231,6 +217,7 @@ private:
     const LedgerImportRequest& m_req;
     LedgerImportOutput& m_out;
     Progress m_progress;
+    std::unique_ptr<FileSet> m_set; // "ledger", in Data: held for the whole import
     QString m_staging;
     QString m_clientCode;
     std::map<QString, LedgerTableWriter> m_writers;
@@ -747,21 +734,16 @@ void Import::swap()
             if (DbfTable* c = LedgerTables::component(*m_req.store, t); c && c->active())
                 c->close();
     }
-    struct Move
-    {
-        QString from, to, backup;
-        bool moved = false, hadOld = false;
-    };
-    std::vector<Move> moves;
+    // The new files take the places of the old ones as one set: after a kill the next
+    // import or start-up finds the set wholly old or wholly new.
     auto add = [&](const QString& relative) {
         const QString from = staged(relative);
         if (!QFileInfo::exists(from))
             return;
-        Move m;
-        m.from = from;
-        m.to = AppPaths::path(relative);
-        m.backup = m_staging + QStringLiteral("/elozo/") + QString::number(moves.size());
-        moves.push_back(m);
+        const QString to = AppPaths::path(relative);
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()))
+            throw StoreError(QFileInfo(to).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
+        m_set->replace(from, to);
     };
     for (const LedgerTables::Table& t : replaced) {
         add(t.path);
@@ -771,44 +753,17 @@ void Import::swap()
     }
     if (!m_req.tablesOnly)
         add(LedgerImport::exportFile(m_clientCode));
-
-    if (!QDir().mkpath(m_staging + QStringLiteral("/elozo")))
-        throw StoreError(m_staging + QStringLiteral(": a mappa nem hozható létre"));
-    // Puts every previous file back. When one cannot be put back, the staging folder
-    // (which holds it) is moved out of the way of the next import's clean-up, so the
-    // only copy of the previous data is never deleted.
-    auto undo = [&](const QString& reason) {
-        bool whole = true;
-        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-            if (it->moved && !renameFile(it->to, it->from))
-                whole = false;
-            if (it->hadOld && !renameFile(it->backup, it->to))
-                whole = false;
-        }
-        if (whole)
-            throw StoreError(reason);
-        const QString kept = m_staging + QStringLiteral("_megorzott_") + Formats::FileStamp(Formats::now());
-        if (QDir().rename(m_staging, kept)) {
-            m_staging.clear();
-            throw SwapUndoError(reason, kept + QStringLiteral("/elozo"));
-        }
-        const QString here = m_staging + QStringLiteral("/elozo");
-        m_staging.clear();
-        throw SwapUndoError(reason, here);
-    };
-    for (Move& m : moves) {
-        const QString folder = QFileInfo(m.to).absolutePath();
-        if (!QDir().mkpath(folder))
-            undo(folder + QStringLiteral(": a mappa nem hozható létre"));
-        if (QFileInfo::exists(m.to)) {
-            if (!renameFile(m.to, m.backup))
-                undo(m.to + QStringLiteral(": a fájl nem cserélhető"));
-            m.hadOld = true;
-        }
-        if (!renameFile(m.from, m.to))
-            undo(m.to + QStringLiteral(": a fájl nem cserélhető"));
-        m.moved = true;
+    if (swapStepSeam())
+        FileSet::setStepHookForTests(&swapStep);
+    try {
+        m_set->commit();
+    } catch (...) {
+        if (swapStepSeam())
+            FileSet::setStepHookForTests(nullptr);
+        throw;
     }
+    if (swapStepSeam())
+        FileSet::setStepHookForTests(nullptr);
 }
 
 void Import::discard()
@@ -828,7 +783,11 @@ void Import::run()
     if (!QFileInfo(file).isFile())
         throw LedgerFileError(file, QStringLiteral("A fájl nem létezik."));
 
-    // A staging folder left by an import that was killed is never read.
+    // One import at a time: the set's lock comes before the staging folder is touched,
+    // and taking it settles what a killed import left (its journal names files that may
+    // wait in the staging folder), so the stale staging folder is never read nor needed.
+    m_set = std::make_unique<FileSet>(AppPaths::path(QStringLiteral("Data")), QStringLiteral("ledger"));
+    m_set->lock();
     m_staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
     QDir(m_staging).removeRecursively();
 
@@ -974,9 +933,9 @@ QString stagingFolder()
     return QStringLiteral("XML_betoltes.tmp");
 }
 
-void setRenameForTests(std::function<bool(const QString&, const QString&)> rename)
+void setSwapStepForTests(std::function<bool(int step)> step)
 {
-    renameSeam() = std::move(rename);
+    swapStepSeam() = std::move(step);
 }
 
 } // namespace LedgerImport
@@ -991,13 +950,14 @@ LedgerImportOutput ImportLedgerFile(const LedgerImportRequest& request)
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;
         out.message = e.message();
-    } catch (const SwapUndoError& e) {
+    } catch (const FileSetError& e) {
+        // another import holds the set, or the swap failed (the set is back as it was, or
+        // the next start puts it back: the message says which)
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;
-        out.message = QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + e.reason()
-                      + QStringLiteral("\r\n\r\nA korábbi adatok egy része nem került vissza a helyére; "
-                                       "megőrizve itt: ")
-                      + QDir::toNativeSeparators(e.keptIn());
+        out.message = e.message().contains(QStringLiteral("következő indításakor"))
+            ? QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + e.message()
+            : storeFailure(e.message());
     } catch (const StoreError& e) {
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;

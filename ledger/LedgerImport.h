@@ -127,12 +127,13 @@ QString exportFile(const QString& clientCode);
 QString clientCode(const QString& clientText);
 // The nine account classes of the trial balance.
 QStringList accountClasses();
-// The staging folder's name under Data\ (deleted at the start of every import).
+// The staging folder's name under Data\ (deleted at the start of every import, once a
+// killed import's journal is settled).
 QString stagingFolder();
 
-// Test seam: the rename used by the swap; returns false to fail. Empty restores the
-// file system's own.
-void setRenameForTests(std::function<bool(const QString& from, const QString& to)> rename);
+// Test seam: called at each step of the swap (the journal written, each rename, the
+// completion); false fails that step as a failed rename would. Empty: no seam.
+void setSwapStepForTests(std::function<bool(int step)> step);
 } // namespace LedgerImport
 
 LedgerImportOutput ImportLedgerFile(const LedgerImportRequest& request);

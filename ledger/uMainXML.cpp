@@ -154,7 +154,8 @@ void TfrmMainXML::CreateEmptyTables(Tdm* store)
         ~Cleanup() { QDir(folder).removeRecursively(); }
     } cleanup{staging};
 
-    FileSet set(AppPaths::path(LedgerTables::xmlFolder()), QStringLiteral("ledger"));
+    // The same set and lock as the ledger import's, so the two never replace these tables at once.
+    FileSet set(AppPaths::path(QStringLiteral("Data")), QStringLiteral("ledger"));
     set.lock();
     const QList<LedgerTables::Table> tables = LedgerTables::catalogue().mid(0, kReadingTables);
     for (LedgerTables::Table t : tables) {

@@ -43,7 +43,7 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPreview"));
     setWindowTitle(QStringLiteral("Nyomtatási kép - "));
-    resize(863, 768);
+    resize(863, 700);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 

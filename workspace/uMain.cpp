@@ -149,8 +149,13 @@ void TfrmMain::buildTree()
     treeFont.setBold(true);
     vstTree->setFont(treeFont);
     v->addWidget(vstTree, 1);
+    // Folded, the caption with its restore button keeps to the top of the strip.
+    v->addStretch(0);
     connect(vstTree, &QTreeWidget::currentItemChanged, this, &TfrmMain::onCurrentItemChanged);
-    connect(vstTree, &QTreeWidget::itemClicked, this, [this] { vstTreeClick(); });
+    connect(vstTree, &QTreeWidget::itemClicked, this, [this] {
+        vstTreeClick();
+        focusShownPaper();
+    });
     connect(vstTree, &QTreeWidget::itemChanged, this, &TfrmMain::onItemChanged);
     connect(vstTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         showNodeLook(item);
@@ -246,6 +251,7 @@ void TfrmMain::buildPanes()
     panels->setStretchFactor(0, 0);
     panels->setStretchFactor(1, 1);
     panels->setSizes({300, 700});
+    connect(panels, &QSplitter::splitterMoved, this, [this] { rememberTreeSplit(); });
 }
 
 void TfrmMain::buildToolbars()

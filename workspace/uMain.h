@@ -346,11 +346,25 @@ public:
     void vstTreeChange();
     void vstTreeExpanded() {}
     void pnlTreeButtonClick();
+    // The split of tree and work area: taken only while both have room, given back when
+    // the tree unfolds or the work area reappears with no width of its own.
+    void rememberTreeSplit();
+    void restoreTreeSplit(int total);
+    void keepWorkAreaInView(bool wasHidden);
+    int splitWidth() const;
+    static constexpr int kMinimumWorkWidth = 120;
+    // A click that shows a paper sends the keys to it, not to the tree's check boxes.
+    void focusShownPaper();
     // Refreshes caption, icon and check box of a node from its record.
     void RefreshNode(QTreeWidgetItem* item);
 
     // ---- opening a working paper (uMainDocuments.cpp)
     void vstTreeClick();
+    // For a window about to rewrite the dossier's files: a pending edit of the pane's
+    // document is written now, and the pane lets its document go, so that nothing of it
+    // is written over the new files later and the next click loads them afresh. False
+    // when the edit could not be written (the user has been told; the pane keeps it).
+    bool ReleasePaneDocument();
     void pnlWordChange();
     void pnlExcelEndRecalc();
     void pnlWordViewClicked(int fieldType, const QString& contents);
@@ -613,7 +627,7 @@ private:
                       bool paneDocument, bool edited);
     // Writes the pane's document under its own node when it was edited after its node
     // had lost the focus (keyboard moves), before anything else takes the pane.
-    void flushPendingPane();
+    bool flushPendingPane();
 
     int m_treeUpdating = 0;
     bool m_rebuildingTree = false;

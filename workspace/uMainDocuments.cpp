@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
@@ -386,6 +387,18 @@ void TfrmMain::openClientEvaluation(const DossierTreeNode& node)
     }
 }
 
+void TfrmMain::focusShownPaper()
+{
+    const DossierTreeNode* rec = NodeRecord(FocusedNode());
+    if (!rec || pnlWork->isHidden() || rec->ID != LoadedNodeId)
+        return;
+    const QString type = rec->TYPE.trimmed();
+    if ((type == QLatin1String("1") || type == QLatin1String("8")) && !pnlWord->isHidden())
+        pnlWord->setFocus();
+    else if (isWorkbookKind(type) && !pnlExcel->isHidden())
+        pnlExcel->setFocus();
+}
+
 void TfrmMain::vstTreeClick()
 {
     QTreeWidgetItem* item = FocusedNode();
@@ -393,6 +406,9 @@ void TfrmMain::vstTreeClick()
     if (!rec)
         return;
     const DossierTreeNode node = *rec;   // the record may go with a tree rebuilt meanwhile
+    // Whichever way the click ends, a work area it shows gets its share of the width.
+    const bool workHidden = pnlWork->isHidden();
+    const auto inView = qScopeGuard([this, workHidden] { keepWorkAreaInView(workHidden); });
     try {
         const int idNumber = node.ID.trimmed().toInt();
         const bool hiddenWork = idNumber >= 12000 && idNumber <= 12100;

@@ -271,10 +271,10 @@ bool TfrmMain::saveWorkbook(const DossierTreeNode& node, const QString& folder, 
     return saved;
 }
 
-void TfrmMain::flushPendingPane()
+bool TfrmMain::flushPendingPane()
 {
     if (!m_pane.writable || !m_pane.unsaved || LoadedNodeId != m_pane.node.ID)
-        return;
+        return true;
     m_pane.unsaved = false;
     const DossierTreeNode node = m_pane.node;
     const QString folder = m_pane.folder;
@@ -286,14 +286,36 @@ void TfrmMain::flushPendingPane()
         pnlExcel->EndCellEditing();
         saved = saveWorkbook(node, folder, true);
     } else {
-        return;
+        return true;
     }
     if (!saved)
-        return;
+        return false;
     // The node may belong to a tree that was rebuilt or replaced meanwhile: its row is
     // found by ID, its record only while the tree still shows that dossier.
     QTreeWidgetItem* item = folder == CurrentDossierFolder ? FindNode(node.ID) : nullptr;
     stampTreeRow(item, node.ID, folder, true, true);
+    return true;
+}
+
+bool TfrmMain::ReleasePaneDocument()
+{
+    // A cell still being typed in is part of the edit.
+    try {
+        if (m_pane.writable && isWorkbook(m_pane.node.TYPE.trimmed()))
+            pnlExcel->EndCellEditing();
+        if (!flushPendingPane())
+            return false;
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()), this);
+        return false;
+    }
+    forgetPaneDocument();
+    LoadedNodeId.clear();
+    LoadedNodeType = QStringLiteral("0");
+    m_loadedFolder.clear();
+    TextModified = false;
+    SheetModified = false;
+    return true;
 }
 
 void TfrmMain::stampTreeRow(QTreeWidgetItem* item, const QString& id, const QString& folder,

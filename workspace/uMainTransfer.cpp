@@ -287,7 +287,9 @@ void TfrmMain::btnExportClick()
     // 8.
     QString targetFolder;
     if (!toServer) {
-        targetFolder = Dialogs::folder(QStringLiteral("Hova készüljön az exportálás ?"), QString(), this);
+        const QString start = DossierRegister::ChooserStartFolder(DossierRegister::DocumentsFolderFor(
+            key.id, DossierRegister::ClientName(key.id), key.from, key.to));
+        targetFolder = Dialogs::folder(QStringLiteral("Hova készüljön az exportálás ?"), start, this);
         if (targetFolder.isEmpty())
             return;
     } else {

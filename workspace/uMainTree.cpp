@@ -8,6 +8,7 @@
 #include "platform/dbf/DbfField.h"
 #include "platform/shell/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -442,10 +443,13 @@ void TfrmMain::vstTreeChange()
 
 void TfrmMain::pnlTreeButtonClick()
 {
-    const QList<int> sizes = panels->sizes();
-    if (sizes.size() < 2)
+    if (panels->count() < 2)
         return;
-    const int total = sizes[0] + sizes[1];
+    const int total = splitWidth();
+    // Only a real split is worth coming back to: beside a chapter the work area is hidden
+    // and the tree has the whole width, which would leave no room for the next paper.
+    if (!m_treeFolded)
+        rememberTreeSplit();
     m_treeFolded = !m_treeFolded;
     // Folded, the tree pane keeps only its restore button, as a strip at the edge.
     for (QWidget* w : {static_cast<QWidget*>(m_treeCaption), static_cast<QWidget*>(tbTreeControls),
@@ -456,13 +460,63 @@ void TfrmMain::pnlTreeButtonClick()
     // The splitter keeps a pane at its minimum: let the pane's minimum follow at once.
     pnlTree->layout()->activate();
     if (m_treeFolded) {
-        m_treeSplitPos = sizes[0];
         const int strip = m_treeFoldButton->sizeHint().width();
+        // Beside a chapter the work area is hidden: the strip stays a strip at the edge
+        // instead of a bare button in the middle of the window.
+        pnlTree->setMaximumWidth(strip);
         panels->setSizes({strip, std::max(0, total - strip)});
     } else {
-        const int pos = m_treeSplitPos > 0 ? m_treeSplitPos : 300;
-        panels->setSizes({pos, std::max(0, total - pos)});
+        pnlTree->setMaximumWidth(QWIDGETSIZE_MAX);
+        // The splitter takes the pane's new maximum before it is given its width.
+        QCoreApplication::sendPostedEvents(panels, QEvent::LayoutRequest);
+        restoreTreeSplit(total);
     }
+}
+
+int TfrmMain::splitWidth() const
+{
+    // With the work area hidden the sizes cover the tree alone.
+    if (panels->isVisible())
+        return panels->width() - panels->handleWidth();
+    const QList<int> sizes = panels->sizes();
+    return sizes.size() < 2 ? 0 : sizes[0] + sizes[1];
+}
+
+void TfrmMain::rememberTreeSplit()
+{
+    if (m_treeFolded || pnlWork->isHidden())
+        return;
+    const QList<int> sizes = panels->sizes();
+    if (sizes.size() >= 2 && sizes[0] > 0 && sizes[1] > 0)
+        m_treeSplitPos = sizes[0];
+}
+
+void TfrmMain::restoreTreeSplit(int total)
+{
+    if (total <= 0) {
+        panels->setSizes({300, 700});
+        return;
+    }
+    int pos = m_treeSplitPos;
+    // A remembered width that would squeeze the work area away (a window made smaller
+    // since) gives way to the usual share.
+    if (pos <= 0 || pos > total - kMinimumWorkWidth)
+        pos = std::min(300, total / 3);
+    panels->setSizes({pos, total - pos});
+}
+
+void TfrmMain::keepWorkAreaInView(bool wasHidden)
+{
+    if (m_treeFolded || pnlWork->isHidden())
+        return;
+    const QList<int> sizes = panels->sizes();
+    if (sizes.size() < 2)
+        return;
+    // While the work area was hidden the tree had the whole width, and what the splitter
+    // would hand back to the work area now is no split the user made.
+    if (!wasHidden && sizes[1] > 0)
+        return;
+    restoreTreeSplit(splitWidth());
 }
 
 // ---------------------------------------------------------------- loaders

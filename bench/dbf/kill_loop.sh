@@ -1,15 +1,26 @@
 #!/bin/sh
-# Kills a table rewrite (pack, empty, add field) at random moments and checks
-# after each kill that the table and its memo file still belong together.
+# Kills table writes at random moments and checks the table after each kill.
+#   pack: a table rewrite (pack, empty, add field); the table and its memo
+#         file must still belong together.
+#   edit: posts that rewrite rows crossing a 4 KiB page; no row may be left
+#         half old, half new.
 #
-#   bench/dbf/kill_loop.sh <build folder> [rounds]    (default 200 rounds)
+#   bench/dbf/kill_loop.sh <build folder> [rounds] [pack|edit]   (default 200 rounds, pack)
 set -u
 build=${1:?build folder}
 rounds=${2:-200}
-helper="$build/bench/dbf/dbf_pack_loop"
+mode=${3:-pack}
+case "$mode" in
+    pack) helper="$build/bench/dbf/dbf_pack_loop"; what="left a broken table" ;;
+    edit) helper="$build/bench/dbf/dbf_edit_loop"; what="left a torn row" ;;
+    *) echo "unknown mode $mode (pack or edit)"; exit 2 ;;
+esac
 [ -x "$helper" ] || { echo "missing $helper (build with -DKESTRO_BUILD_BENCH=ON)"; exit 2; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+if [ "$mode" = edit ]; then
+    "$helper" prepare "$dir" || exit 2
+fi
 bad=0
 i=0
 while [ "$i" -lt "$rounds" ]; do
@@ -25,5 +36,5 @@ while [ "$i" -lt "$rounds" ]; do
     fi
     i=$((i + 1))
 done
-echo "$rounds kills, $bad left a broken table"
+echo "$rounds kills, $bad $what"
 [ "$bad" -eq 0 ]

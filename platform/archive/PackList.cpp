@@ -1,5 +1,7 @@
 #include "platform/archive/PackList.h"
 
+#include "platform/files/FileSet.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -13,6 +15,14 @@ QString normalise(QString path)
     return QDir::cleanPath(path);
 }
 
+// Our own work: the component's hidden work folders, the journals and locks of file
+// sets, the rollback files of table rows. They belong to the moment, never to an archive.
+bool isOwnWork(const QString& name)
+{
+    return name.startsWith(QLatin1String(".kestro7z-")) || FileSet::isOwnFile(name)
+        || (name.endsWith(QLatin1String(".undo")) && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive));
+}
+
 bool hasWildcard(const QString& name)
 {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
@@ -24,11 +34,22 @@ public:
     Collector(const QString& root, bool bareNames, const QSet<QString>& excluded)
         : m_root(root), m_bare(bareNames), m_excluded(excluded) {}
 
-    void addFile(const QFileInfo& info, PackList& list)
+    // under: the folder whose contents are being walked (empty for a file named on its own)
+    void addFile(const QFileInfo& info, PackList& list, const QString& under = QString())
     {
         const QString source = info.absoluteFilePath();
-        if (m_seen.contains(source) || m_excluded.contains(source))
+        if (m_seen.contains(source) || m_excluded.contains(source) || isOwnWork(info.fileName()))
             return;
+        if (!under.isEmpty()) {
+            // a file inside an excluded folder, or inside a work folder of ours, stays out
+            QString parent = info.absolutePath();
+            const QString top = QFileInfo(under).absoluteFilePath();
+            while (parent.size() > top.size()) {
+                if (m_excluded.contains(parent) || isOwnWork(QFileInfo(parent).fileName()))
+                    return;
+                parent = QFileInfo(parent).absolutePath();
+            }
+        }
         QString stored;
         if (m_bare || m_root.isEmpty()) {
             stored = info.fileName();
@@ -60,7 +81,7 @@ public:
             found << files.next();
         found.sort();
         for (const QString& f : found)
-            addFile(QFileInfo(f), list);
+            addFile(QFileInfo(f), list, folder);
 
         if (!recurse || m_bare)
             return;
@@ -75,7 +96,7 @@ public:
         }
         empty.sort();
         for (const QString& d : empty)
-            addFile(QFileInfo(d), list);
+            addFile(QFileInfo(d), list, folder);
     }
 
 private:

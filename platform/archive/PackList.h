@@ -23,7 +23,8 @@ struct PackList
 // entries: full file paths, folders, or a folder followed by a mask ("*.*" means every
 // file, as on Windows). recurse takes masks into sub-folders; bareNames stores file
 // names without folders. Backslashes are accepted as separators, because the callers
-// build some of these paths the Windows way ("<folder>\*.*"). Files named in exclude
-// (absolute paths) are left out wherever they lie.
+// build some of these paths the Windows way ("<folder>\*.*"). Files and folders named in
+// exclude (absolute paths) are left out wherever they lie; so is our own work (hidden work
+// folders of the archive component, journals and locks of file sets, row rollback files).
 PackList collectPackList(const QStringList& entries, const QString& root, bool recurse,
                          bool bareNames, const QStringList& exclude = {});

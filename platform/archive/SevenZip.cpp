@@ -9,11 +9,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -47,6 +49,16 @@ QString workFolderTemplate(const QString& folder)
     return QDir(folder).filePath(QStringLiteral(".kestro7z-XXXXXX"));
 }
 
+// A work folder is locked by its run ("<folder>.lock" beside it) for as long as the run
+// lives, so that a clean-up tells a killed run's folder from a live one.
+std::unique_ptr<QLockFile> lockWorkFolder(const QString& work)
+{
+    auto lock = std::make_unique<QLockFile>(work + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    lock->tryLock(0);
+    return lock;
+}
+
 }  // namespace
 
 struct SevenZip::RunResult
@@ -59,6 +71,35 @@ struct SevenZip::RunResult
 
 SevenZip::SevenZip(QObject* parent) : QObject(parent) {}
 
+void SevenZip::removeLeftWorkFolders(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".kestro7z-*")},
+                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name.endsWith(QLatin1String(".lock")))
+            continue;
+        const QString work = dir.filePath(name);
+        QLockFile lock(work + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // only a run that is gone leaves a stale lock
+        if (!lock.tryLock(0))
+            continue; // a live run's
+        if (QFileInfo(work).isDir() && !QFileInfo(work).isSymLink())
+            QDir(work).removeRecursively();
+        else
+            QFile::remove(work);
+    }
+    // locks whose folder is gone
+    for (const QString& name : dir.entryList({QStringLiteral(".kestro7z-*.lock")}, QDir::Files | QDir::Hidden)) {
+        if (QFileInfo::exists(dir.filePath(name.chopped(5))))
+            continue;
+        QLockFile lock(dir.filePath(name));
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock(); // removes the file
+    }
+}
+
 QString SevenZip::program()
 {
     return programPath();
@@ -69,10 +110,11 @@ void SevenZip::setProgram(const QString& path)
     programPath() = path;
 }
 
-bool SevenZip::fail(int code, const QString& detail)
+bool SevenZip::fail(int code, const QString& detail, const QString& raw)
 {
     m_errCode = code;
     m_errText = SevenZipError::text(code, SZFileName, detail);
+    m_errDetail = raw.isEmpty() ? detail : raw;
     emit OnMessage(m_errCode, m_errText);
     return false;
 }
@@ -81,6 +123,7 @@ void SevenZip::succeed()
 {
     m_errCode = SevenZipError::Success;
     m_errText.clear();
+    m_errDetail.clear();
 }
 
 SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& workDir,
@@ -160,9 +203,11 @@ bool SevenZip::add()
     if (!QDir().mkpath(target.absolutePath()))
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(target.absolutePath()));
+    removeLeftWorkFolders(target.absolutePath());
     QTemporaryDir work(workFolderTemplate(target.absolutePath()));
     if (!work.isValid())
         return fail(SevenZipError::General, work.errorString());
+    const auto workLock = lockWorkFolder(work.path());
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
     const bool relative = !bare && !AddRootDir.isEmpty();
@@ -231,7 +276,7 @@ bool SevenZip::add()
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
     if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
         const int code = SevenZipError::classify(r.output, 0);
-        return fail(code, r.output.trimmed());
+        return fail(code, {}, r.output.trimmed());
     }
     if (numbered) {
         QStringList rn{QStringLiteral("rn")};
@@ -266,7 +311,7 @@ bool SevenZip::readListing(std::vector<ArchiveMember>& members)
     if (!listing.started)
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
     if (listing.exitCode != 0)
-        return fail(SevenZipError::classify(listing.output, 0), listing.output.trimmed());
+        return fail(SevenZipError::classify(listing.output, 0), {}, listing.output.trimmed());
     members = parseArchiveListing(listing.output);
     return true;
 }
@@ -310,9 +355,11 @@ bool SevenZip::extract()
     if (!QDir().mkpath(targetDir))
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(targetDir));
+    removeLeftWorkFolders(targetDir);
     QTemporaryDir staging(workFolderTemplate(targetDir));
     if (!staging.isValid())
         return fail(SevenZipError::General, staging.errorString());
+    const auto stagingLock = lockWorkFolder(staging.path());
 
     emit OnPreProgress(total);
     const RunResult r = run({QStringLiteral("x"), password, QStringLiteral("-o") + staging.path(),
@@ -323,7 +370,7 @@ bool SevenZip::extract()
     if (!r.started)
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
     if (r.exitCode != 0)
-        return fail(SevenZipError::classify(r.output, encrypted), r.output.trimmed());
+        return fail(SevenZipError::classify(r.output, encrypted), {}, r.output.trimmed());
 
     // Everything came out: move it into place. Folders first so files find their parent.
     const bool overwrite = ExtractOptions.testFlag(ExtractOverwrite);

@@ -66,7 +66,15 @@ public:
 
     // 0 after success; otherwise one of the codes of SevenZipError.
     int errCode() const { return m_errCode; }
+    // A Hungarian sentence for the failure; 7zz's own output stays out of it.
     QString errText() const { return m_errText; }
+    // What 7zz printed (or the system's words) for the failure: a message box's details.
+    QString errDetail() const { return m_errDetail; }
+
+    // Removes the hidden work folders (".kestro7z-*") that a killed run left in folder;
+    // those of runs still alive stay. add() and extract() do it for their own folder;
+    // start-up does it for the data folder.
+    static void removeLeftWorkFolders(const QString& folder);
 
     // The 7zz program that does the work ("7zz" from PATH unless set).
     static QString program();
@@ -86,11 +94,12 @@ private:
     RunResult run(const QStringList& arguments, const QString& workDir, qint64 total,
                   const QByteArray& input = {});
     bool readListing(std::vector<ArchiveMember>& members);
-    bool fail(int code, const QString& detail = {});
+    bool fail(int code, const QString& detail = {}, const QString& raw = {});
     void succeed();
 
     int m_errCode = 0;
     QString m_errText;
+    QString m_errDetail;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SevenZip::AddOptionSet)

@@ -160,6 +160,8 @@ void DbfFile::openFile(const QString& path, bool exclusive, bool writable)
     }
     if (!QFileInfo(path).isFile())
         throw DbfError(QStringLiteral("A tábla nem található"), path);
+    // a row that a killed writer left half written gets its old image back first
+    RowUndo::replayLeftOver(path);
     openDescriptor(writable);
     load();
 }
@@ -204,6 +206,7 @@ void DbfFile::load()
     if (::fstat(m_fd, &st) != 0)
         throw DbfError(QStringLiteral("A tábla nem olvasható: %1").arg(sysError(errno)), m_path);
     const qint64 size = st.st_size;
+    m_inode = st.st_ino;
     char fixed[32];
     if (size < 32 || ::pread(m_fd, fixed, 32, 0) != 32)
         throw DbfError(QStringLiteral("A fájl nem dBase tábla (a fejléce túl rövid)"), m_path);
@@ -370,7 +373,8 @@ void DbfFile::write(int recno, QByteArray record, const QHash<int, QString>& mem
         std::memcpy(m_pending.data() + qsizetype(recno - m_onDisk) * m_recordLength, record.constData(),
                     m_recordLength);
     } else {
-        writeAt(m_headerLength + qint64(recno) * m_recordLength, record.constData(), m_recordLength);
+        m_undo.rewrite(m_path, m_fd, m_inode, m_headerLength + qint64(recno) * m_recordLength, record.constData(),
+                       m_recordLength);
         cacheStore(recno, record.constData(), 0, m_recordLength);
     }
     if (m_countStale && !m_batch)
@@ -808,6 +812,9 @@ void DbfFile::replaceBy(const std::function<void()>& writeNewPair)
     if (!m_exclusive && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
         throw DbfError(lockedMessage(), m_path);
     try {
+        // nobody else holds the table now: a row a killed writer left half written is put right before it is copied
+        RowUndo::replayLeftOver(m_path);
+        dropCache();
         writeNewPair();
     } catch (...) {
         if (!m_exclusive)

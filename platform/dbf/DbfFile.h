@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/dbf/DbtFile.h"
 #include "platform/dbf/RecordStore.h"
+#include "platform/dbf/RowUndo.h"
 
 #include <QDate>
 #include <functional>
@@ -142,4 +143,6 @@ private:
     int m_chunks = 0; // the header count disagrees with the file length
     char* m_head = nullptr;   // the file's first page, mapped shared (posts write the count there)
     bool m_headTried = false;
+    ino_t m_inode = 0;  // of the file m_fd has open (a rollback record names it)
+    RowUndo m_undo;     // rewrites of rows already in the file
 };

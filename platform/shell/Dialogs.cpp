@@ -35,6 +35,15 @@ public:
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
 
+    void messageWithDetails(QWidget* parent, const QString& title, const QString& text, Icon icon,
+                            const QString& details) override
+    {
+        QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok, parent);
+        if (!details.isEmpty())
+            box.setDetailedText(details);
+        box.exec();
+    }
+
     void notice(QWidget* parent, const QString& title, const QString& text,
                 int seconds) override
     {
@@ -107,6 +116,11 @@ void warning(const QString& text, QWidget* parent)
 {
     message(QStringLiteral("Figyelem"), text, Icon::Warning, QMessageBox::Ok,
             QMessageBox::NoButton, parent);
+}
+
+void errorWithDetails(const QString& text, const QString& details, QWidget* parent)
+{
+    handler().messageWithDetails(parent, QStringLiteral("Hiba"), text, Icon::Error, details);
 }
 
 void information(const QString& text, QWidget* parent)

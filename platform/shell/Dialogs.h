@@ -22,6 +22,7 @@ struct Shown
     QString text;   // message text, input label, file dialog filter, or window objectName
     Icon icon = Icon::None;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+    QString details; // the box's details (a tool's own output), behind its button
 };
 
 class Handler
@@ -32,6 +33,14 @@ public:
                                                 const QString& text, Icon icon,
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) = 0;
+    // An OK box whose details (a tool's own output) sit behind its details button, out
+    // of the text the user reads first. A handler without it shows the text alone.
+    virtual void messageWithDetails(QWidget* parent, const QString& title, const QString& text, Icon icon,
+                                    const QString& details)
+    {
+        (void)details;
+        message(parent, title, text, icon, QMessageBox::Ok, QMessageBox::NoButton);
+    }
     // A notice that closes by itself after some seconds.
     virtual void notice(QWidget* parent, const QString& title, const QString& text,
                         int seconds) = 0;
@@ -67,6 +76,8 @@ void warning(const QString& text, QWidget* parent = nullptr);
 void information(const QString& text, QWidget* parent = nullptr);
 // "Hiba", error icon.
 void error(const QString& text, QWidget* parent = nullptr);
+// "Hiba", error icon, with details behind the box's details button (none when empty).
+void errorWithDetails(const QString& text, const QString& details, QWidget* parent = nullptr);
 // "Figyelem", warning icon, Yes/No with No as the default; true for Yes.
 bool confirm(const QString& text, QWidget* parent = nullptr);
 // "Figyelem", Yes/No/Cancel with No as default.

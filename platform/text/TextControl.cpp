@@ -345,7 +345,14 @@ void TextControl::InsertText(const QString& text)
         QTextCursor c = m_editor->textCursor();
         const QStringList families = c.charFormat().fontFamilies().toStringList();
         const bool symbol = !families.isEmpty() && TextSymbolFont::isSymbolFont(families.first());
-        c.insertText(symbol ? TextSymbolFont::toUnicode(text) : text);
+        if (symbol) {
+            const QString signs = TextSymbolFont::toUnicode(text);
+            QTextCharFormat f = c.charFormat();
+            f.setFontFamilies(QStringList{TextSymbolFont::familyDrawing(signs)});
+            c.insertText(signs, f);
+        } else {
+            c.insertText(text);
+        }
         m_editor->setTextCursor(c);
     });
 }

@@ -86,7 +86,8 @@ public:
     // character (a field stays a field) and the caret goes after it.
     void setSelText(const QString& text);
     // Inserts at the caret in the format for the next insertion; counts as the user's edit.
-    // In the Symbol font the codes become that font's signs (214, the tick, is "√").
+    // In the Symbol font the codes become that font's signs (214, the tick, is "√"),
+    // written in a font that draws them.
     void InsertText(const QString& text);
 
     // Character format: on the selection while FormatSelection is true (on the next

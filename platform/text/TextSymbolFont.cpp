@@ -1,5 +1,9 @@
 #include "platform/text/TextSymbolFont.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QRawFont>
+
 namespace TextSymbolFont {
 namespace {
 
@@ -34,6 +38,31 @@ constexpr char16_t High[95] = {
 };
 
 } // namespace
+
+static bool drawsAll(const QString& family, const QString& text)
+{
+    const QRawFont raw = QRawFont::fromFont(QFont(family));
+    if (!raw.isValid())
+        return false;
+    for (const QChar ch : text)
+        if (!ch.isSpace() && !raw.supportsCharacter(ch))
+            return false;
+    return true;
+}
+
+QString familyDrawing(const QString& text)
+{
+    for (const char* family : {"Arial", "Times New Roman", "DejaVu Sans"}) {
+        const QString name = QString::fromLatin1(family);
+        if (drawsAll(name, text))
+            return name;
+    }
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : families)
+        if (!isSymbolFont(family) && drawsAll(family, text))
+            return family;
+    return QStringLiteral("Arial");
+}
 
 bool isSymbolFont(const QString& family)
 {

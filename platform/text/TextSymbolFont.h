@@ -10,5 +10,10 @@ namespace TextSymbolFont {
 bool isSymbolFont(const QString& family);
 // Each character of the font's code range (32..254) becomes its sign; others stay.
 QString toUnicode(const QString& text);
+// A font family that draws every character of the text. The name "Symbol" leads here to a
+// font of that encoding, which draws none of the signs: the signs need a font that has
+// them, or they show as blanks on screen and are missing from a PDF. Common families come
+// first, so a document read on another machine finds one of the same name.
+QString familyDrawing(const QString& text);
 
 } // namespace TextSymbolFont

@@ -84,31 +84,35 @@ void ScriptedDialogs::notice(QWidget*, const QString& title, const QString& text
     m_shown.append({"notice", title, text, Dialogs::Icon::Information, QMessageBox::Ok});
 }
 
-QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QString&,
+QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
+    m_startFolders << dir;
     const Answer a = take({"open", caption, filter, Dialogs::Icon::None, {}});
     return a.kind == Answer::Text ? a.text : QString();
 }
 
-QStringList ScriptedDialogs::openFiles(QWidget*, const QString& caption, const QString&,
+QStringList ScriptedDialogs::openFiles(QWidget*, const QString& caption, const QString& dir,
                                        const QString& filter)
 {
+    m_startFolders << dir;
     const Answer a = take({"open", caption, filter, Dialogs::Icon::None, {}});
     if (a.kind == Answer::Files)
         return a.files;
     return a.kind == Answer::Text && !a.text.isEmpty() ? QStringList{a.text} : QStringList{};
 }
 
-QString ScriptedDialogs::saveFile(QWidget*, const QString& caption, const QString&,
+QString ScriptedDialogs::saveFile(QWidget*, const QString& caption, const QString& dir,
                                   const QString& filter)
 {
+    m_startFolders << dir;
     const Answer a = take({"save", caption, filter, Dialogs::Icon::None, {}});
     return a.kind == Answer::Text ? a.text : QString();
 }
 
-QString ScriptedDialogs::folder(QWidget*, const QString& caption, const QString&)
+QString ScriptedDialogs::folder(QWidget*, const QString& caption, const QString& dir)
 {
+    m_startFolders << dir;
     const Answer a = take({"folder", caption, {}, Dialogs::Icon::None, {}});
     return a.kind == Answer::Text ? a.text : QString();
 }

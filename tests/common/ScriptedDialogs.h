@@ -29,18 +29,25 @@ public:
     QStringList messages() const;
     int pending() const { return int(m_answers.size()); }
     void clear() { m_shown.clear(); }
+    // The folder each file or folder chooser was told to start in, in order.
+    const QStringList& startFolders() const { return m_startFolders; }
 
+    void messageWithDetails(QWidget*, const QString& title, const QString& text, Dialogs::Icon icon,
+                            const QString& details) override
+    {
+        m_shown.append({"message", title, text, icon, QMessageBox::Ok, details});
+    }
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
                                         Dialogs::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton) override;
     void notice(QWidget*, const QString& title, const QString& text, int) override;
-    QString openFile(QWidget*, const QString& caption, const QString&,
+    QString openFile(QWidget*, const QString& caption, const QString& dir,
                      const QString& filter) override;
-    QStringList openFiles(QWidget*, const QString& caption, const QString&,
+    QStringList openFiles(QWidget*, const QString& caption, const QString& dir,
                           const QString& filter) override;
-    QString saveFile(QWidget*, const QString& caption, const QString&,
+    QString saveFile(QWidget*, const QString& caption, const QString& dir,
                      const QString& filter) override;
-    QString folder(QWidget*, const QString& caption, const QString&) override;
+    QString folder(QWidget*, const QString& caption, const QString& dir) override;
     bool input(QWidget*, const QString& title, const QString& label, QString& value,
                bool) override;
     int modal(QDialog* dialog) override;
@@ -58,4 +65,5 @@ private:
 
     std::deque<Answer> m_answers;
     QList<Dialogs::Shown> m_shown;
+    QStringList m_startFolders;
 };

@@ -4,6 +4,7 @@
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
+#include "continuity/DataRestore.h"
 #include "continuity/uArchive.h"
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -14,6 +15,7 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
 #include "platform/ftp/FtpSettings.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -32,7 +35,11 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -310,10 +317,19 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
     }
     const QString notAnArchive = outside.write("nem_archivum.7z", "plain text, not 7z");
     const QString failing = failingProgram(outside);
+    const QString full = outside.write("bin/7zz-tele", "#!/bin/sh\necho 'ERROR: errno=28 : No space left on device' >&2\nexit 2\n");
+    QFile::setPermissions(full, QFile::permissions(full) | QFileDevice::ExeOwner);
 
     const QString notABackup =
         "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
         "work.dbf, a save.dbf vagy a ceg.dbf), ezért az adatok nem állíthatók vissza belőle...";
+    const QString restoreHead = "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n";
+    const QString untouched = "A jelenlegi adatok érintetlenek maradtak...";
+    const QString wrongPassword = restoreHead + "Az archivum jelszava nem egyezik: nem ennek a programnak a "
+                                  "biztonsági mentése, vagy más jelszóval készült. " + untouched;
+    const QString damagedText = restoreHead + "Az archivum sérült, vagy nem biztonsági mentés. " + untouched;
+    const QString backupHead = "Az adatok archiválása nem sikerült !!!\r\n\r\n";
+    // each failure its own sentence; what the archiver printed only behind the details
     struct Case
     {
         const char* name;
@@ -321,24 +337,29 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
         QString archive;
         QString program;   // empty: the real 7zz
         QString lastMessage;
+        const char* details; // a piece of the archiver's output the details hold ("" none)
         bool staleSaved;   // a "Data_S" of an interrupted restore lies beside
     };
     const Case cases[] = {
-        {"backup with a failing 7zz", false, {}, failing, kFailed, false},
-        {"restore of a transfer archive", true, transfer, {}, notABackup, false},
-        {"restore of an update package", true, update, {}, notABackup, true},
-        {"restore with a wrong password", true, otherPassword, {}, kRestoreFailed, true},
-        {"restore of a damaged archive", true, damaged, {}, kRestoreFailed, true},
-        {"restore of a file that is no archive", true, notAnArchive, {}, kRestoreFailed, false},
-        {"restore with a failing 7zz", true, damaged, failing, kRestoreFailed, false},
+        {"backup with a failing 7zz", false, {}, failing,
+         backupHead + "Az archívum kezelése nem sikerült: " + QDir::toNativeSeparators(target + '/' + kArchiveName),
+         "ERROR: no space", false},
+        {"backup onto a full disk", false, {}, full, kFailed, "No space left on device", false},
+        {"restore of a transfer archive", true, transfer, {}, notABackup, "", false},
+        {"restore of an update package", true, update, {}, notABackup, "", true},
+        {"restore with a wrong password", true, otherPassword, {}, wrongPassword, "Wrong password", true},
+        {"restore of a damaged archive", true, damaged, {}, damagedText, "ERROR", true},
+        {"restore of a file that is no archive", true, notAnArchive, {}, damagedText, "Cannot open", false},
+        {"restore with a failing 7zz", true, damaged, failing,
+         restoreHead + "Az archívum kezelése nem sikerült: " + QDir::toNativeSeparators(damaged) + "\r\n\r\n" + untouched,
+         "ERROR: no space", false},
+        {"restore onto a full disk", true, damaged, full, kRestoreFailed, "No space left on device", false},
     };
     setFirstValue(work(), "UT_ARCH", "2026.03.01 18:00:00");
     const QString savedFolder = program.file("Data_S");
-    const QString aside = program.file("Data_S_2026_03_15_-_14_05_30");
     const QString savedProgram = SevenZip::program();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(aside).removeRecursively();
         QDir(savedFolder).removeRecursively();
         if (c.staleSaved)
             writeFile(savedFolder + "/egyetlen jó példány.dbf", "the only good copy");
@@ -356,18 +377,21 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
         ASSERT_FALSE(dialogs.messages().isEmpty());
         EXPECT_EQ(dialogs.messages().last(), c.lastMessage);
         EXPECT_EQ(dialogs.last().title, "Hiba");
+        if (*c.details)
+            EXPECT_TRUE(dialogs.last().details.contains(QString::fromUtf8(c.details))) << dialogs.last().details.toStdString();
+        else
+            EXPECT_EQ(dialogs.last().details, QString());
+        for (const char* raw : {"7-Zip", "ERROR", "Wrong password", "Enter password", "Break signaled"})
+            EXPECT_FALSE(dialogs.last().text.contains(QString::fromUtf8(raw))) << raw;
         EXPECT_EQ(treeHashes(data), before);
         EXPECT_EQ(firstValue(work(), "UT_ARCH"), "2026.03.01 18:00:00");
         EXPECT_FALSE(QFileInfo::exists(target + '/' + kArchiveName));
-        if (c.staleSaved && c.lastMessage == notABackup) {
-            // Refused before anything was touched.
+        // refused before anything was touched: a stale "Data_S" stays where it was
+        if (c.staleSaved)
             EXPECT_EQ(readAll(savedFolder + "/egyetlen jó példány.dbf"), "the only good copy");
-        } else if (c.staleSaved) {
-            EXPECT_EQ(readAll(aside + "/egyetlen jó példány.dbf"), "the only good copy");
+        else
             EXPECT_FALSE(QFileInfo::exists(savedFolder));
-        } else {
-            EXPECT_FALSE(QFileInfo::exists(savedFolder));
-        }
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
         expectControlsBack();
     }
 }
@@ -489,4 +513,233 @@ TEST_F(Backup, WindowModesAndWayOut)
     EXPECT_TRUE(window->isVisible());
     window->btnKilepesClick();
     EXPECT_FALSE(window->isVisible());
+}
+
+namespace {
+
+int run7zz(const QStringList& args, const QString& workDir)
+{
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.start(SevenZip::program(), args);
+    p.waitForFinished(60000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Copies a folder tree (replacing what the target held).
+void copyFolderTree(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + '/' + QDir(from).relativeFilePath(path);
+        if (QFileInfo(path).isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+int g_restoreKillAt = -1;
+void killAtRestoreStage(int stage)
+{
+    if (stage == g_restoreKillAt)
+        ::kill(::getpid(), SIGKILL);
+}
+int g_setKillAt = -1;
+void killAtSetStep(int step)
+{
+    if (step == g_setKillAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+} // namespace
+
+// Backups that would reach outside the data folder are refused from their member list:
+// "Data" is never renamed, nothing is unpacked anywhere.
+TEST_F(Backup, HostileBackupsAreRefusedBeforeAnythingMoves)
+{
+    const QString src = outside.file("forras");
+    for (const char* table : {"work.dbf", "save.dbf", "ceg.dbf"})
+        writeFile(src + "/" + table, "table");
+    writeFile(outside.file("escape.txt"), "escape");
+    writeFile(src + "/..\\kiszokik.txt", "backslash");
+    ASSERT_TRUE(QFile::link("/etc/hostname", src + "/hivatkozas"));
+    ASSERT_TRUE(QFile::link("/tmp", src + "/mappa_hivatkozas"));
+
+    struct Case
+    {
+        const char* name;
+        QStringList members; // what 7zz is asked to pack, from inside the source folder
+        QStringList switches;
+        const char* member;  // the member the message names
+    };
+    const Case cases[] = {
+        {"a member climbing with ../", {"work.dbf", "save.dbf", "ceg.dbf", "../escape.txt"}, {"-spf"}, "../escape.txt"},
+        {"an absolute member", {"work.dbf", "save.dbf", "ceg.dbf", outside.file("escape.txt")}, {"-spf"}, "escape.txt"},
+        {"a member climbing with ..\\", {"work.dbf", "save.dbf", "ceg.dbf", "..\\kiszokik.txt"}, {}, "kiszokik.txt"},
+        {"a link to a file", {"work.dbf", "save.dbf", "ceg.dbf", "hivatkozas"}, {"-snl"}, "hivatkozas"},
+        {"a link to a folder", {"work.dbf", "save.dbf", "ceg.dbf", "mappa_hivatkozas"}, {"-snl"}, "mappa_hivatkozas"},
+    };
+    const ino_t dataInode = inodeOf(data);
+    const QMap<QString, QByteArray> before = treeHashes(data);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = outside.file(QStringLiteral("ellenseges_%1.7z").arg(++n));
+        ASSERT_EQ(run7zz(QStringList{"a", "-t7z"} + c.switches + QStringList{archive} + c.members, src), 0);
+        dialogs.clear();
+        restoreFrom(archive);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.last().text.startsWith(
+            "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n"
+            "Az archivum nem biztonságos elemet tartalmaz ("))
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf8(c.member))) << dialogs.last().text.toStdString();
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(inodeOf(data), dataInode); // never renamed
+        EXPECT_EQ(treeHashes(data), before);
+        EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+        EXPECT_EQ(readAll(outside.file("escape.txt")), "escape");
+        EXPECT_FALSE(QFileInfo::exists(outside.file("kiszokik.txt")));
+    }
+}
+
+// A restore killed before, during or after the unpacking, or at any step of the swap:
+// the next start finds "Data" wholly old or wholly the backup, nothing lost, and the
+// next restore works.
+TEST_F(Backup, ARestoreKilledAtAnyStepLeavesTheWholeOldOrTheWholeRestoredData)
+{
+    backupInto(target);
+    const QString archive = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(archive).isFile());
+    dm->CloseAll();
+    // what is there at the kill: later work the backup does not have
+    writeFile(data + "/partner.dbf", "later work");
+    writeFile(data + "/Save/új dosszié/tree.dbf", "later");
+    const QString oldCopy = outside.file("regi_data");
+    copyFolderTree(data, oldCopy);
+    const QMap<QString, QByteArray> oldTree = treeHashes(data);
+    dialogs.clear();
+    restoreFrom(archive);
+    ASSERT_EQ(dialogs.messages(), QStringList{kRestored});
+    const QMap<QString, QByteArray> newTree = treeHashes(data);
+    ASSERT_NE(oldTree, newTree);
+
+    struct Kill
+    {
+        std::string name;
+        int stage;   // restore stage (1 unpacking begun, 2 unpacked and checked), or 0
+        int setStep; // step of the swap, or -1
+    };
+    std::vector<Kill> kills = {{"unpacking begun", 1, -1}, {"unpacked and checked", 2, -1}};
+    // the journal written (0), "Data" moved aside (1), the new one in (2), marked complete (3)
+    for (int step = 0; step <= 3; ++step)
+        kills.push_back({"swap step " + std::to_string(step), 0, step});
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        copyFolderTree(oldCopy, data);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_restoreKillAt = k.stage;
+            g_setKillAt = k.setStep;
+            SetRestoreStageHookForTests(&killAtRestoreStage);
+            FileSet::setStepHookForTests(&killAtSetStep);
+            SevenZip zip;
+            zip.SZFileName = archive;
+            zip.Password = FixedArchivePassword;
+            const DataRestoreOutcome out = RestoreDataFolder(zip, {});
+            ::_exit(out.done ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed: " << WEXITSTATUS(status);
+
+        // the next start
+        const QStringList said = SettleDataFolders();
+        const QMap<QString, QByteArray> now = treeHashes(data);
+        EXPECT_TRUE(now == oldTree || now == newTree) << "a mixed data folder";
+        if (k.setStep >= 0) {
+            EXPECT_EQ(now, newTree);
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said.first().contains("befejeződött")) << said.first().toStdString();
+        } else {
+            EXPECT_EQ(now, oldTree);
+            EXPECT_EQ(said, QStringList()); // nothing to tell: the staging folder is simply gone
+        }
+        EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+        EXPECT_EQ(QDir(program.path()).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(data).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_EQ(SettleDataFolders(), QStringList()); // settled once, nothing the second time
+    }
+    // and the next restore works
+    copyFolderTree(oldCopy, data);
+    dialogs.clear();
+    restoreFrom(archive);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    EXPECT_EQ(treeHashes(data), newTree);
+}
+
+// A "Data" that lost its tables beside a "Data_S" that has them (a restore of the
+// earlier kind killed while it unpacked) is put right at start, and the user is told.
+TEST_F(Backup, StartPutsBackAWholeDataSBesideADataWithoutItsTables)
+{
+    dm->CloseAll();
+    const QMap<QString, QByteArray> whole = treeHashes(data);
+    ASSERT_TRUE(QDir().rename(data, program.file("Data_S")));
+    writeFile(data + "/.kestro7z-AbC123/work.dbf", "half");
+    const QStringList said = SettleDataFolders();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().contains("Data_S")) << said.first().toStdString();
+    EXPECT_EQ(treeHashes(data), whole);
+    EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+    // the incomplete folder is kept aside, never deleted
+    const QStringList aside = QDir(program.path()).entryList({"Data_hianyos_*"}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(program.file(aside.first()) + "/.kestro7z-AbC123/work.dbf"));
+}
+
+// Our own work never goes into a backup, and what a killed run left is removed at the
+// next start unless a live run holds it.
+TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
+{
+    writeFile(data + "/.kestro7z-Xy12ab/archive.7z", "a killed transfer import's work");
+    writeFile(data + "/XML_betoltes.tmp/Data/XML/fokarton.dbf", "a killed import's staging");
+    QLockFile setLock(data + "/.kestro-set-controller.lock"); // another set being replaced now
+    ASSERT_TRUE(setLock.tryLock(0));
+    writeFile(data + "/Save/tree.dbf.k3x9.undo", "row rollback");
+    writeFile(target + "/.kestro7z-Qw34cd/archive.7z", "a killed backup's work");
+    // a run still alive: its work folder is locked
+    writeFile(data + "/.kestro7z-Live99/part", "live");
+    QLockFile live(data + "/.kestro7z-Live99.lock");
+    ASSERT_TRUE(live.tryLock(0));
+
+    backupInto(target);
+    ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+    for (const QString& m : archiveMembers(target + '/' + kArchiveName))
+        EXPECT_FALSE(m.contains(".kestro") || m.contains("XML_betoltes.tmp") || m.endsWith(".undo"))
+            << m.toStdString();
+    // the backup into that folder took the killed backup's work folder away
+    EXPECT_FALSE(QFileInfo::exists(target + "/.kestro7z-Qw34cd"));
+
+    dm->CloseAll();
+    EXPECT_EQ(SettleDataFolders(), QStringList()); // nothing the user must hear of
+    EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Xy12ab"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/XML_betoltes.tmp"));
+    EXPECT_TRUE(QFileInfo::exists(data + "/.kestro7z-Live99/part"));
+    live.unlock();
+    SettleDataFolders();
+    EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Live99"));
 }

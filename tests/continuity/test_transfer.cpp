@@ -425,6 +425,10 @@ TEST_F(Transfer, MainMachineToWorkstationAndBack)
     const QString archive = exportToFolder(media.path(), true);
     ASSERT_FALSE(archive.isEmpty()) << dialogs.messages().join("\n").toStdString();
     EXPECT_EQ(QFileInfo(archive).fileName(), "AB_2026.01_2026.12_02_E_009999_0_2026.03.14_09.30.7z");
+    // The folder chooser started in the dossier's own documents folder.
+    ASSERT_FALSE(dialogs.startFolders().isEmpty());
+    EXPECT_EQ(dialogs.startFolders().last(), CurrentDocumentsFolder);
+    EXPECT_TRUE(CurrentDocumentsFolder.endsWith(" - (2026.01-2026.12)"));
     EXPECT_EQ(dialogs.last().text,
               "A dosszié, kiválasztott dokumentumainak exportálása, sikeresen befejezödött...");
     EXPECT_FALSE(frmMain->DossierOpen());

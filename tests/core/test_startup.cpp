@@ -3,10 +3,12 @@
 #include "common/ScriptedDialogs.h"
 #include "core/Formats.h"
 #include "core/uDM.h"
+#include "platform/shell/AccentRoom.h"
 #include "platform/shell/SingleInstance.h"
 #include "workspace/uMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -130,4 +132,37 @@ TEST(SingleInstance, ASecondCopyFindsTheFirstAndAsksItToComeForward)
     // Another title (another program) is not taken for a running copy.
     SingleInstance other(title + " más");
     EXPECT_FALSE(other.activateRunningCopy(200));
+}
+
+// Every window the program creates, shown as it is first shown, fits a 1024×768 screen with
+// a title bar above it and has the room its controls need. The ledger window is left out.
+TEST_F(StartUpTest, EveryWindowFitsTheSmallestScreen)
+{
+    ScriptedDialogs dialogs;
+    QObject* accents = AccentRoom::install(*qApp);
+    StartUp::CreateWindowObjects();
+    ASSERT_NE(frmMain, nullptr);
+    const int titleBar = 30;
+    QStringList checked;
+    for (QWidget* w : frmMain->findChildren<QWidget*>()) {
+        if (!w->isWindow() || w->objectName() == QLatin1String("frmXML") ||
+            !qobject_cast<QDialog*>(w))
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QSize min = w->minimumSizeHint().expandedTo(w->minimumSize());
+        EXPECT_LE(w->width(), 1024);
+        EXPECT_LE(w->height() + titleBar, 768);
+        EXPECT_GE(w->width(), min.width()) << "squeezed";
+        EXPECT_GE(w->height(), min.height()) << "squeezed";
+        // A window placed by hand keeps its controls in one content widget.
+        if (QWidget* content = w->findChild<QWidget*>("content", Qt::FindDirectChildrenOnly))
+            EXPECT_GE(content->height(), content->minimumSizeHint().height()) << "squeezed";
+        w->hide();
+        checked << w->objectName();
+    }
+    EXPECT_TRUE(checked.contains("frmNew") && checked.contains("frmTorzsek")) << checked.join(' ').toStdString();
+    delete accents;
 }

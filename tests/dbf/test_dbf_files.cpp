@@ -6,11 +6,13 @@
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/RowUndo.h"
 #include "platform/dbf/TableImage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -342,4 +344,194 @@ TEST(DbfFiles, OtherWritersFieldsAndEmptyDatesSurvivePackEmptyAndAddField)
     t.emptyTable();
     t.close();
     EXPECT_EQ(DbfTest::readAll(path).mid(32, 4 * 32), descriptors);
+}
+
+namespace {
+
+// Wide rows (3001 bytes): most of them cross a 4 KiB page of the file.
+constexpr int kWideFields = 12;
+constexpr int kWideWidth = 250;
+constexpr int kWideRows = 8;
+
+void fillWideTable(const QString& path)
+{
+    QList<FieldDef> fields;
+    for (int i = 0; i < kWideFields; ++i)
+        fields << field(qPrintable(QStringLiteral("F%1").arg(i)), FieldType::Character, kWideWidth);
+    DbfTable::createTable(path, fields);
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    for (int r = 0; r < kWideRows; ++r) {
+        t.append();
+        for (int i = 0; i < kWideFields; ++i)
+            t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, QLatin1Char('a' + r)));
+        t.post();
+    }
+}
+
+void setWideRow(DbfTable& t, int recNo, QChar letter)
+{
+    t.setRecNo(recNo);
+    t.edit();
+    for (int i = 0; i < kWideFields; ++i)
+        t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, letter));
+    t.post();
+}
+
+// Every field of every row, one string per row.
+QStringList wideRows(const QString& path, bool readOnly)
+{
+    DbfTable t;
+    t.setTableName(path);
+    t.setReadOnly(readOnly);
+    t.open();
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) {
+        QString row;
+        for (int i = 0; i < kWideFields; ++i)
+            row += t.fieldByName(QStringLiteral("F%1").arg(i)).asString();
+        rows << row;
+    }
+    return rows;
+}
+
+// The first row (1-based) whose bytes cross a page boundary, and its offset.
+int crossingRow(const QString& path, qint64* offset)
+{
+    const QByteArray b = DbfTest::readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
+    for (int r = 0; r < kWideRows; ++r) {
+        const qint64 at = hl + qint64(r) * rl;
+        if (at / 4096 != (at + rl - 1) / 4096) {
+            *offset = at;
+            return r + 1;
+        }
+    }
+    return 0;
+}
+
+QStringList undoFiles(const TempDir& dir)
+{
+    return QDir(dir.path()).entryList({QStringLiteral("*.undo")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+TEST(DbfFiles, ARowRewriteKilledHalfwayIsPutBackWholeByTheNextReaderOrWriter)
+{
+    // how far the child got when it was killed
+    struct Case
+    {
+        const char* name;
+        int step;         // the rewrite's step the kill follows
+        bool tornBytes;   // the first page of the new row reached the file (the kernel stopped between pages)
+    };
+    const Case cases[] = {
+        {"after the rollback record, before the row", 1, false},
+        {"after the rollback record, the row half written", 1, true},
+        {"after the row, before the record was voided", 2, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool reader : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (reader ? ", opened by a reader" : ", opened by a writer"));
+            TempDir dir;
+            const QString path = dir.file("szeles.dbf");
+            fillWideTable(path);
+            qint64 offset = 0;
+            const int row = crossingRow(path, &offset);
+            ASSERT_GT(row, 0);
+            const QStringList before = wideRows(path, true);
+
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                RowUndo::setStepHook([&](int step) {
+                    if (step != c.step)
+                        return;
+                    if (c.tornBytes) {
+                        const QByteArray page = " " + QByteArray(4096, 'Z');
+                        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                        const qint64 upTo = (offset / 4096 + 1) * 4096;
+                        (void)!::pwrite(fd, page.constData(), size_t(upTo - offset), offset);
+                        ::close(fd);
+                    }
+                    ::kill(::getpid(), SIGKILL);
+                });
+                try {
+                    DbfTable t;
+                    t.setTableName(path);
+                    t.open();
+                    setWideRow(t, row, QLatin1Char('Z'));
+                } catch (...) {
+                    ::_exit(3);
+                }
+                ::_exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(undoFiles(dir).size(), 1);
+
+            // the row is wholly old again, for whoever opens the table next
+            EXPECT_EQ(wideRows(path, reader), before);
+            EXPECT_EQ(undoFiles(dir), QStringList());
+            {
+                DbfTable t;
+                t.setTableName(path);
+                t.open();
+                setWideRow(t, row, QLatin1Char('Y'));
+            }
+            QStringList after = before;
+            after[row - 1] = QString(kWideWidth * kWideFields, QLatin1Char('Y'));
+            EXPECT_EQ(wideRows(path, true), after);
+            EXPECT_EQ(undoFiles(dir), QStringList()); // a writer that closed leaves no file behind
+        }
+    }
+    RowUndo::setStepHook(nullptr);
+}
+
+TEST(DbfFiles, AnOpenerLeavesALiveWritersRollbackRecordAlone)
+{
+    TempDir dir;
+    const QString path = dir.file("szeles.dbf");
+    fillWideTable(path);
+    qint64 offset = 0;
+    const int row = crossingRow(path, &offset);
+    const QStringList before = wideRows(path, true);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // stops inside the rewrite, the record written and the row half new
+        RowUndo::setStepHook([&](int step) {
+            if (step != 1)
+                return;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            const QByteArray page(4096, 'Z');
+            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
+            ::close(fd);
+            (void)!::write(ready[1], "x", 1);
+            ::pause();
+        });
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        setWideRow(t, row, QLatin1Char('Z'));
+        ::_exit(0);
+    }
+    char x = 0;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    // the writer is alive: its record stays (putting it back would race the writer)
+    wideRows(path, true);
+    EXPECT_EQ(undoFiles(dir).size(), 1);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // killed: the next opener puts the row back
+    EXPECT_EQ(wideRows(path, true), before);
+    EXPECT_EQ(undoFiles(dir), QStringList());
 }

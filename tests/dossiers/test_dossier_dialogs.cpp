@@ -18,6 +18,7 @@
 #include "workspace/uMain.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1047,4 +1049,70 @@ TEST_F(DossierDialogs, OpenDialogListShowsSeveralRowsBesideTheInformationPage)
         EXPECT_GE(frmOpen->height(), info ? 587 : 383);
     }
     frmOpen->hide();
+}
+
+// The attachment chooser starts in the folder of the dossier just made, whether or not its
+// folder was made with it; never in the folder of the dossier open before.
+TEST_F(DossierDialogs, TheAttachmentChooserStartsInTheNewDossiersFolder)
+{
+    addClient("AB", "Alfa Kft.");
+    addClient("CD", "Céda Bt.");
+    const QString root = program.documents() + "/Kestro26 dokumentumok";
+    const struct
+    {
+        const char* client;
+        const char* from;
+        bool folderMade;
+        QString expected;
+    } cases[] = {
+        {"AB", "2026.01", true, root + "/AB. Alfa Kft. - (2026.01-2026.12)"},
+        {"CD", "2026.01", true, root + "/CD. Céda Bt. - (2026.01-2026.12)"},
+        // No folder of its own: the chooser starts where the dossiers' folders are.
+        {"AB", "2027.01", false, root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.client) + " " + c.from);
+        createDossier(c.client, c.from, "02", c.folderMade);
+        EXPECT_EQ(QFileInfo(c.expected).isDir(), true);
+        EXPECT_EQ(frmMain->dlgCsatolasok, c.expected);
+        // The chooser of the "attach" command is the one that starts there.
+        QTreeWidgetItem* text = nullptr;
+        for (QTreeWidgetItemIterator it(frmMain->vstTree); *it && !text; ++it)
+            if (NodeRecord(*it)->TYPE == "1")
+                text = *it;
+        ASSERT_NE(text, nullptr);
+        frmMain->FocusNode(text);
+        dialogs.clear();
+        dialogs.answerText("");
+        frmMain->Klsdokumentumcsatolsalinkeskapcsolattal1Click(nullptr);
+        ASSERT_FALSE(dialogs.startFolders().isEmpty());
+        EXPECT_EQ(dialogs.startFolders().last(), c.expected);
+    }
+}
+
+// The method list shows each method's name alone, as narrow as the names: the code that
+// follows the blanks in an entry stays the program's.
+TEST_F(DossierDialogs, TheMethodListShowsTheNamesAlignedAndNoWiderThanThem)
+{
+    addClient("AB", "Alfa Kft.");
+    frmNew->show();
+    QApplication::processEvents();
+    QComboBox* methods = frmNew->cbModszer;
+    ASSERT_EQ(methods->count(), 6);
+    QAbstractItemView* list = methods->view();
+    int widest = 0;
+    for (int i = 0; i < methods->count(); ++i) {
+        const QModelIndex index = methods->model()->index(i, 0);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(methods->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        const QString shown = delegate->displayText(index.data(), QLocale());
+        EXPECT_FALSE(shown.contains('~')) << shown.toStdString();
+        EXPECT_EQ(shown, shown.trimmed());
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(EntryCode(methods->itemText(i)), QString("0%1").arg(i + 1));
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(shown));
+    }
+    EXPECT_LE(list->sizeHintForColumn(0), widest + 40);
+    EXPECT_LE(list->sizeHintForColumn(0), methods->width());
+    frmNew->hide();
 }

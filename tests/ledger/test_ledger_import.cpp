@@ -10,6 +10,7 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +20,10 @@
 #include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -469,14 +473,11 @@ TEST_F(LedgerImportTest, PreviousSetStaysWhenAnImportDoesNotFinish)
          LedgerImportOutcome::Failed, "A főkönyvi adatok tárolása nem sikerült: "},
         {"a rename of the swap fails",
          [&] {
-             int renames = 0;
-             LedgerImport::setRenameForTests([&](const QString& from, const QString& to) {
-                 if (++renames == 9)
-                     return false;
-                 return QFile::rename(from, to);
-             });
+             // the journal written (0), then the old and new file of each entry: step 9 is
+             // inside the fifth entry, after earlier ones already moved
+             LedgerImport::setSwapStepForTests([](int step) { return step != 9; });
              auto out = import(write(other));
-             LedgerImport::setRenameForTests({});
+             LedgerImport::setSwapStepForTests({});
              return out;
          },
          LedgerImportOutcome::Failed, "A főkönyvi adatok tárolása nem sikerült: "},
@@ -511,44 +512,144 @@ TEST_F(LedgerImportTest, PreviousSetStaysWhenAnImportDoesNotFinish)
     EXPECT_FALSE(stagingLeft());
 }
 
-TEST_F(LedgerImportTest, PreviousFilesThatCannotBePutBackAreKeptOutOfTheNextCleanUp)
+namespace {
+int g_killAtStep = -1;
+void killAtStep(int step)
+{
+    if (step == g_killAtStep)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// Puts the program folder back to exactly the files of a snapshot.
+void restoreSnapshot(const EmptyProgramFolder& pf, const Snapshot& files)
+{
+    QDir(pf.dir.file(QStringLiteral("Data"))).removeRecursively();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = QDir(pf.path()).filePath(it.key());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+}
+} // namespace
+
+// Killed at every step of the swap, an import leaves a set that the next import (even
+// one that ends with a refusal) or the next start finds wholly old or wholly new; the
+// previous files are never deleted with the staging folder.
+TEST_F(LedgerImportTest, AnImportKilledAtAnyStepOfTheSwapLeavesTheWholeOldOrTheWholeNewSet)
 {
     ASSERT_EQ(int(import(write(fixedPart() + listsWith(standardItems()))).outcome),
               int(LedgerImportOutcome::Done));
-    const Snapshot before = snapshot(program);
+    const Snapshot oldSet = snapshot(program);
+    const QString next = write(fixedPart() + listsWith(itemLines({"B1", "9", "Más", "K2", "K1", "77"})), "masik.xml");
+    ASSERT_EQ(int(import(next).outcome), int(LedgerImportOutcome::Done));
+    const Snapshot newSet = snapshot(program);
+    ASSERT_NE(oldSet, newSet);
+    Lines wrongYear = fixedPart() + listsWith(standardItems());
+    wrongYear[13] = "<KezdoDatum>2025-01-01</KezdoDatum>";
+    const QString refused = write(wrongYear, "rossz_ev.xml");
 
-    // The ninth rename of the swap fails, and so does putting back the first previous
-    // file: that file exists nowhere but in the staging folder.
-    int renames = 0;
-    QString stuck; // where the first previous file waits
-    LedgerImport::setRenameForTests([&](const QString& from, const QString& to) {
-        ++renames;
-        if (renames == 1)
-            stuck = to;
-        if (renames == 9 || (!stuck.isEmpty() && from == stuck))
-            return false;
-        return QFile::rename(from, to);
-    });
-    const LedgerImportOutput out = import(write(fixedPart() + listsWith(itemLines({"B1", "9", "Más", "K2", "K1", "77"}))));
-    LedgerImport::setRenameForTests({});
-    ASSERT_EQ(int(out.outcome), int(LedgerImportOutcome::Failed));
-    EXPECT_TRUE(out.message.startsWith("A főkönyvi adatok tárolása nem sikerült: ")) << out.message.toStdString();
-    EXPECT_FALSE(out.message.contains("változatlanok maradtak"));
-    ASSERT_TRUE(out.message.contains("megőrizve itt: ")) << out.message.toStdString();
-    const QString keptIn = out.message.section(QStringLiteral("megőrizve itt: "), 1);
-    ASSERT_TRUE(QFileInfo(keptIn).isDir()) << keptIn.toStdString();
-    EXPECT_FALSE(stagingLeft());
+    int kills = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        restoreSnapshot(program, oldSet);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_killAtStep = step;
+            FileSet::setStepHookForTests(&killAtStep);
+            import(next);
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) {
+            // the import ran to its end: every step has had its kill
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(snapshot(program), newSet);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // half the kills are settled by the next start, half by the next import (refused)
+        if (step % 2 == 0) {
+            FileSet::settle(program.dir.file(QStringLiteral("Data")));
+        } else {
+            const LedgerImportOutput out = import(refused);
+            EXPECT_EQ(int(out.outcome), int(LedgerImportOutcome::RefusedYear)) << out.message.toStdString();
+        }
+        QDir(AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder())).removeRecursively();
+        const Snapshot now = snapshot(program);
+        // once the journal is written every new file waits beside its place: forward
+        EXPECT_EQ(now, newSet) << "a mixed or old set";
+        ++kills;
+        // and the next import works (a few times: each costs a whole import)
+        if (step % 8 == 3) {
+            ASSERT_EQ(int(import(next).outcome), int(LedgerImportOutcome::Done));
+            EXPECT_EQ(snapshot(program), newSet);
+        }
+        ASSERT_LT(step, 200);
+    }
+    EXPECT_GT(kills, 20);
+}
 
-    // The kept copy holds the previous file whole, and the next import leaves it alone.
-    const QString keptFile = QDir(keptIn).filePath(QFileInfo(stuck).fileName());
-    QFile kept(keptFile);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << keptFile.toStdString();
-    const QByteArray keptBytes = kept.readAll();
-    kept.close();
-    EXPECT_TRUE(before.values().contains(keptBytes));
+// Two imports into the same program folder at once: the second is refused with a
+// Hungarian message while the first holds the set, and the first ends whole.
+TEST_F(LedgerImportTest, TwoImportsAtOnceOneIsRefusedTheOtherIsWhole)
+{
     ASSERT_EQ(int(import(write(fixedPart() + listsWith(standardItems()))).outcome),
               int(LedgerImportOutcome::Done));
-    EXPECT_TRUE(QFileInfo(keptFile).isFile());
+    const QString next = write(fixedPart() + listsWith(itemLines({"B1", "9", "Más", "K2", "K1", "77"})), "masik.xml");
+    ASSERT_EQ(int(import(next).outcome), int(LedgerImportOutcome::Done));
+    const Snapshot newSet = snapshot(program);
+    const QString first = write(fixedPart() + listsWith(standardItems()), "elso.xml");
+    ASSERT_EQ(int(import(first).outcome), int(LedgerImportOutcome::Done));
+    const Snapshot firstSet = snapshot(program);
+
+    // the other import (another process) waits at its question while this one runs
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        LedgerImportRequest req;
+        req.file = next;
+        req.clientText = QStringLiteral("07. Minta Kft. ~07");
+        req.confirm = [&](const QString&) {
+            char c = 'q';
+            (void)!::write(fromChild[1], &c, 1);
+            (void)!::read(toChild[0], &c, 1);
+            return true;
+        };
+        const LedgerImportOutput out = ImportLedgerFile(req);
+        ::_exit(out.outcome == LedgerImportOutcome::Done ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    const QString staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
+    const Snapshot stagingBefore = [&] {
+        Snapshot s;
+        QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            s.insert(path, QByteArray::number(QFileInfo(path).size()));
+        }
+        return s;
+    }();
+    const LedgerImportOutput refused = import(first);
+    EXPECT_EQ(int(refused.outcome), int(LedgerImportOutcome::Failed));
+    EXPECT_TRUE(refused.message.contains("egy másik folyamat éppen most cseréli")) << refused.message.toStdString();
+    EXPECT_TRUE(QFileInfo(staging).isDir()) << "the running import's staging folder was touched";
+    EXPECT_FALSE(stagingBefore.isEmpty());
+    EXPECT_EQ(snapshot(program).value("Data/XML/fokarton.dbf"), firstSet.value("Data/XML/fokarton.dbf"));
+    ::write(toChild[1], "g", 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(snapshot(program), newSet);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        ::close(fd);
 }
 
 TEST_F(LedgerImportTest, StaleStagingFolderIsDeletedAndOpenComponentsClosed)

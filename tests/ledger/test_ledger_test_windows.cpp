@@ -123,7 +123,7 @@ TEST_F(TestWindows, MainXmlEmptyTablesAllAtOnce)
     // while the set is being replaced elsewhere nothing changes and the user is told
     TfrmMainXML w;
     {
-        FileSet busy(AppPaths::path(LedgerTables::xmlFolder()), QStringLiteral("ledger"));
+        FileSet busy(AppPaths::path(QStringLiteral("Data")), QStringLiteral("ledger"));
         busy.lock();
         w.Button1Click();
         ASSERT_EQ(dialogs.shown().size(), 1);

@@ -571,7 +571,7 @@ protected:
     {
         delete frmXMLAdatok;
         frmXMLAdatok = nullptr;
-        LedgerImport::setRenameForTests(nullptr);
+        LedgerImport::setSwapStepForTests(nullptr);
     }
     // Chooses the file; Yes or No at the question; the summary closed with "Tovább".
     void choose(const QString& file, QMessageBox::StandardButton answer)
@@ -709,7 +709,7 @@ TEST_F(LedgerWindowImport, AFailureAfterYesIsToldAndLeavesTheWindowCleared)
     window->FormShow();
     choose(fileA, QMessageBox::Yes);
     dialogs.clear();
-    LedgerImport::setRenameForTests([](const QString&, const QString&) { return false; });
+    LedgerImport::setSwapStepForTests([](int) { return false; });
     dialogs.answerButton(QMessageBox::Yes);
     window->xmlFileOpen->setText(fileB);
     ASSERT_EQ(dialogs.shown().size(), 2);
@@ -731,7 +731,7 @@ TEST_F(LedgerWindowImport, EveryCommandIsDisabledWhileTheImportRuns)
     // The swap of the tables comes while the import runs: look at the window then.
     QStringList enabledDuringImport;
     bool looked = false;
-    LedgerImport::setRenameForTests([&](const QString& from, const QString& to) {
+    LedgerImport::setSwapStepForTests([&](int) {
         if (!looked) {
             looked = true;
             for (QWidget* w : window->findChildren<QWidget*>())
@@ -741,7 +741,7 @@ TEST_F(LedgerWindowImport, EveryCommandIsDisabledWhileTheImportRuns)
                     enabledDuringImport << w->metaObject()->className() + QStringLiteral(" ") +
                                                w->objectName();
         }
-        return QFile::rename(from, to);
+        return true;
     });
     dialogs.answerButton(QMessageBox::Yes);
     dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QRawFont>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -207,9 +208,15 @@ TEST(TextEditing, FontNameAppliesToTheNextInsertionThenGoesBack)
         return c.charFormat().fontFamilies().toStringList().value(0);
     };
     EXPECT_EQ(familyAt(3), QString());   // the old text untouched
-    for (int pos : {4, 5, 6})
-        EXPECT_EQ(familyAt(pos), QStringLiteral("Symbol")) << pos;
-    EXPECT_NE(familyAt(7), QStringLiteral("Symbol"));
+    // The Symbol font of this system draws none of its signs: the three characters take
+    // a font that draws the tick, or it would show as a blank.
+    for (int pos : {4, 5, 6}) {
+        EXPECT_NE(familyAt(pos), QStringLiteral("Symbol")) << pos;
+        EXPECT_FALSE(familyAt(pos).isEmpty()) << pos;
+    }
+    EXPECT_TRUE(QRawFont::fromFont(QFont(familyAt(5))).supportsCharacter(QChar(0x221A)))
+        << familyAt(5).toStdString();
+    EXPECT_EQ(familyAt(7), before);
     // Code 214 of the Symbol font is its radical sign, the tick; no "Ö" may show.
     EXPECT_EQ(t.document()->toPlainText(), QStringLiteral("Kész √ x"));
     // Only the Symbol font has signs of its own.

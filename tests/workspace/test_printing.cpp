@@ -30,6 +30,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -389,6 +391,26 @@ TEST_F(Printing, ATextPdfHoldsEveryPageAndTheDossierStaysUntouched)
         EXPECT_EQ(snapshot(folder).join('\n'), before);
     }
     EXPECT_FALSE(QFileInfo::exists(folder + "/PMT_utmutato.doc"));
+}
+
+// The tick stamp reaches the PDF as the radical sign, in a font that draws it: a font
+// without the sign leaves a blank on the page and nothing in the PDF's text.
+TEST_F(Printing, TheTickStampIsPrintedAsTheRadicalSign)
+{
+    openTree();
+    click(kTextA1);
+    QTextCursor c = frmMain->pnlWord->editor()->textCursor();
+    c.movePosition(QTextCursor::End);
+    frmMain->pnlWord->editor()->setTextCursor(c);
+    frmMain->pnlWord->InsertText(QStringLiteral("Egyeztetve"));
+    frmMain->InsertTickMark();
+    frmMain->pnlWord->InsertText(QStringLiteral("rendben"));
+    const QString paneText = frmMain->pnlWord->document()->toPlainText();
+    ASSERT_TRUE(paneText.endsWith(QStringLiteral("Egyeztetve √ rendben"))) << qPrintable(paneText.right(60));
+    frmMain->btnPDFLetrehozasClick();
+    ASSERT_EQ(errors(), "");
+    const QString text = pdfText(frmMain->LastPdfFile);
+    EXPECT_TRUE(text.contains(QStringLiteral("Egyeztetve √ rendben"))) << qPrintable(text.right(300));
 }
 
 TEST_F(Printing, AWorkbookPdfHoldsEveryRowInTheNodesOrientation)

@@ -23,10 +23,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSplitter>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -900,5 +902,84 @@ TEST_F(WorkingPapers, SheetRulesOfTheMaterialityAndExpenseSheets)
         s->SetActiveCell(row, 2);
         s->GetCellProtection(locked, hidden);
         EXPECT_FALSE(locked) << row;
+    }
+}
+
+// The tree pane folded and unfolded in any order between real clicks: the next paper
+// clicked shows beside the tree at the width the split had, and the keys typed then go
+// to the paper, never to the tree's check boxes.
+TEST_F(WorkingPapers, FoldingTheTreeAlwaysGivesTheSplitViewBackWithThePaper)
+{
+    openTree();
+    frmMain->resize(1000, 700);
+    frmMain->show();
+    frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    frmMain->vstTree->expandAll();
+    auto* treeButton = frmMain->findChild<QToolButton*>("pnlTreeButton");
+    auto* workButton = frmMain->findChild<QToolButton*>("pnlWorkButton");
+    ASSERT_NE(treeButton, nullptr);
+    ASSERT_NE(workButton, nullptr);
+    auto clickNode = [&](const QString& id) {
+        QTreeWidgetItem* item = node(id);
+        frmMain->vstTree->scrollToItem(item);
+        QTest::mouseClick(frmMain->vstTree->viewport(), Qt::LeftButton, {},
+                          frmMain->vstTree->visualItemRect(item).center());
+        QCoreApplication::processEvents();
+    };
+    // C: a chapter, T: a text, B: a workbook, F: the tree's button, W: the work area's.
+    auto run = [&](const QString& steps) {
+        for (const QChar step : steps) {
+            if (step == 'C')
+                clickNode("10100");
+            else if (step == 'T')
+                clickNode(kTextA1);
+            else if (step == 'B')
+                clickNode(kWorkbook);
+            else if (step == 'F')
+                QTest::mouseClick(treeButton, Qt::LeftButton);
+            else if (step == 'W')
+                QTest::mouseClick(workButton, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+    };
+    run("T");
+    // The user drags the splitter's handle 20 pixels to the right.
+    QSplitterHandle* handle = frmMain->panels->handle(1);
+    const QPoint grip = handle->rect().center();
+    const int start = frmMain->panels->sizes()[0];
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(20, 0)),
+                     QPointF(handle->mapToGlobal(grip + QPoint(20, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(20, 0));
+    QCoreApplication::processEvents();
+    const int split = frmMain->panels->sizes()[0];
+    ASSERT_EQ(split, start + 20);
+
+    const QString sequences[] = {"CFFT", "CFFB", "TFFT", "TWFT", "BWWT", "CFFCFFT",
+                                 "TCFFCT", "CFFFFB", "BCFFTFWB"};
+    for (const QString& steps : sequences) {
+        SCOPED_TRACE(steps.toStdString());
+        run(steps);
+        const QString paper = steps.endsWith('T') ? kTextA1 : kWorkbook;
+        EXPECT_EQ(LoadedNodeId, paper);
+        EXPECT_FALSE(frmMain->vstTree->isHidden());
+        EXPECT_TRUE(frmMain->pnlWork->isVisible());
+        const QList<int> sizes = frmMain->panels->sizes();
+        EXPECT_EQ(sizes[0], split) << sizes[0] << " " << sizes[1];
+        EXPECT_GT(sizes[1], 500);
+        QWidget* pane = paper == kTextA1 ? static_cast<QWidget*>(frmMain->pnlWord)
+                                       : static_cast<QWidget*>(frmMain->pnlExcel);
+        EXPECT_TRUE(pane->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == pane || pane->isAncestorOf(focus)))
+            << (focus ? focus->objectName().toStdString() : "no focus");
+        // A blank typed now lands in the paper and ticks nothing in the tree.
+        const int before = TfrmMain::NodeCheck(node(paper));
+        if (focus)
+            QTest::keyClick(focus, Qt::Key_Space);
+        EXPECT_EQ(TfrmMain::NodeCheck(node(paper)), before);
     }
 }

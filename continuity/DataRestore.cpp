@@ -1,0 +1,236 @@
+#include "continuity/DataRestore.h"
+
+#include "core/AppPaths.h"
+#include "core/Formats.h"
+#include "ledger/LedgerImport.h"
+#include "platform/archive/ArchiveListing.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/archive/SevenZipErrors.h"
+#include "platform/files/FileSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void (*g_stageHook)(int) = nullptr;
+
+void stage(int n)
+{
+    if (g_stageHook)
+        g_stageHook(n);
+}
+
+const QString kHead = QStringLiteral("Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n");
+const QString kNoSpace = kHead + QStringLiteral("Elképzelhető, hogy nincs elég hely az archivum visszatöltéséhez...");
+const QString kWrongPassword =
+    kHead + QStringLiteral("Az archivum jelszava nem egyezik: nem ennek a programnak a biztonsági mentése, "
+                           "vagy más jelszóval készült. A jelenlegi adatok érintetlenek maradtak...");
+const QString kDamaged = kHead + QStringLiteral("Az archivum sérült, vagy nem biztonsági mentés. "
+                                                "A jelenlegi adatok érintetlenek maradtak...");
+const QString kUnsafe = kHead + QStringLiteral("Az archivum nem biztonságos elemet tartalmaz (%1): az adatkönyvtáron "
+                                               "kívülre mutató nevet vagy hivatkozást. A jelenlegi adatok "
+                                               "érintetlenek maradtak...");
+const QString kOther = kHead + QStringLiteral("%1\r\n\r\nA jelenlegi adatok érintetlenek maradtak...");
+const QString kNotABackup = QStringLiteral(
+    "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
+    "work.dbf, a save.dbf vagy a ceg.dbf), ezért az adatok nem állíthatók vissza belőle...");
+const QString kDone = QStringLiteral("Az adatok archiválásból történő, visszaállítása sikeresen befejezödött...");
+const QString kSettingsFile = QStringLiteral("kestro26.ini");
+const QStringList kTables = {QStringLiteral("work.dbf"), QStringLiteral("save.dbf"), QStringLiteral("ceg.dbf")};
+
+QString dataFolder()
+{
+    return QDir::cleanPath(AppPaths::path(QStringLiteral("Data")));
+}
+
+QString programFolder()
+{
+    return QFileInfo(dataFolder()).absolutePath();
+}
+
+// The three tables of a data folder lie at its root (any spelling of their names).
+bool hasItsTables(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString& table : kTables) {
+        bool found = false;
+        for (const QString& n : names)
+            found = found || n.compare(table, Qt::CaseInsensitive) == 0;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool listsItsTables(const std::vector<ArchiveMember>& members)
+{
+    for (const QString& table : kTables) {
+        bool found = false;
+        for (const ArchiveMember& m : members)
+            found = found || (!m.isFolder && m.path.compare(table, Qt::CaseInsensitive) == 0);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+DataRestoreOutcome failedBy(const SevenZip& zip)
+{
+    switch (zip.errCode()) {
+    case SevenZipError::DiskFull: return {false, kNoSpace, zip.errDetail()};
+    case SevenZipError::InvalidPassword: return {false, kWrongPassword, zip.errDetail()};
+    case SevenZipError::DamagedArchive: return {false, kDamaged, zip.errDetail()};
+    case SevenZipError::UnsafeMember: return {false, kUnsafe.arg(zip.errDetail()), {}};
+    default: return {false, kOther.arg(zip.errText()), zip.errDetail()};
+    }
+}
+
+// The restored data folder keeps this installation's settings (role, server account,
+// login password): the running installation's file replaces the restored one, and a
+// restored file is removed when this installation had none.
+bool keepInstallationSettings(const QString& previous, const QString& restored)
+{
+    const QString own = AppPaths::resolveCase(previous + QLatin1Char('/') + kSettingsFile);
+    const QString incoming = AppPaths::resolveCase(restored + QLatin1Char('/') + kSettingsFile);
+    if (QFileInfo::exists(incoming) && !QFile::remove(incoming))
+        return false;
+    if (!QFileInfo::exists(own))
+        return true;
+    return QFile::copy(own, restored + QLatin1Char('/') + QFileInfo(own).fileName());
+}
+
+QString nativeName(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+QString RestoreStagingFolder()
+{
+    return programFolder() + QStringLiteral("/.kestro-restore-Data");
+}
+
+void SetRestoreStageHookForTests(void (*hook)(int))
+{
+    g_stageHook = hook;
+}
+
+DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>& closeTables)
+{
+    // What the archive holds is judged before anything moves.
+    std::vector<ArchiveMember> members;
+    if (!zip.listMembers(members))
+        return failedBy(zip);
+    for (const ArchiveMember& m : members)
+        if (m.isLink || !isSafeMemberPath(m.path))
+            return {false, kUnsafe.arg(m.path), {}};
+    if (!listsItsTables(members))
+        return {false, kNotABackup, {}};
+
+    const QString data = dataFolder();
+    const QString staging = RestoreStagingFolder();
+    FileSet set(programFolder(), QStringLiteral("data"));
+    try {
+        if (closeTables)
+            closeTables();
+        set.lock(); // settles what a killed restore left, so its staging folder is ours now
+        if (QFileInfo::exists(staging) && !QDir(staging).removeRecursively())
+            return {false, kOther.arg(QStringLiteral("A(z) %1 mappa nem törölhető.").arg(nativeName(staging))), {}};
+
+        // the work folder of the unpacking exists in the staging folder from here on
+        QObject::connect(&zip, &SevenZip::OnPreProgress, &zip, [] { stage(1); }, Qt::SingleShotConnection);
+        zip.ExtrBaseDir = staging;
+        zip.ExtractOptions = SevenZip::ExtractOverwrite;
+        if (!zip.extract() || zip.errCode() != 0) {
+            const DataRestoreOutcome out = failedBy(zip);
+            QDir(staging).removeRecursively();
+            return out;
+        }
+        if (!hasItsTables(staging)) {
+            QDir(staging).removeRecursively();
+            return {false, kNotABackup, {}};
+        }
+        if (!keepInstallationSettings(data, staging)) {
+            QDir(staging).removeRecursively();
+            return {false, kOther.arg(QStringLiteral("A telepítés beállításai (%1) nem vihetők át.").arg(kSettingsFile)),
+                    {}};
+        }
+        stage(2);
+
+        // A "Data_S" left by an interrupted restore of the earlier kind may be the only
+        // good copy: it is put aside, never deleted.
+        const QString saved = programFolder() + QStringLiteral("/Data_S");
+        if (QFileInfo::exists(saved)) {
+            const QString aside = programFolder() + QStringLiteral("/Data_S_") + Formats::FileStamp(Formats::now());
+            if (!QDir().rename(saved, aside)) {
+                QDir(staging).removeRecursively();
+                return {false, kOther.arg(QStringLiteral("A(z) %1 mappa nem nevezhető át.").arg(nativeName(saved))), {}};
+            }
+        }
+        set.replace(staging, data, saved);
+        set.commit();
+    } catch (const FileSetError& e) {
+        // before the journal was complete the old "Data" is back in its place
+        if (QFileInfo::exists(staging) && QFileInfo::exists(data))
+            QDir(staging).removeRecursively();
+        return {false, kOther.arg(e.message()), {}};
+    }
+    return {true, kDone, {}};
+}
+
+QStringList SettleDataFolders()
+{
+    QStringList said;
+    const QString program = programFolder();
+    const QString data = dataFolder();
+    said += FileSet::settle(program);
+
+    // "Data" without its tables beside a "Data_S" that has them: a restore of the
+    // earlier kind was killed while it unpacked. The incomplete folder is kept aside.
+    const QString saved = program + QStringLiteral("/Data_S");
+    if (!hasItsTables(data) && hasItsTables(saved)) {
+        bool ok = true;
+        QString kept;
+        if (QFileInfo::exists(data)) {
+            kept = program + QStringLiteral("/Data_hianyos_") + Formats::FileStamp(Formats::now());
+            ok = QDir().rename(data, kept);
+        }
+        ok = ok && QDir().rename(saved, data);
+        if (ok)
+            said << QStringLiteral("Az adatkönyvtár (%1) egy félbeszakadt visszatöltés miatt hiányos volt: "
+                                   "a korábbi adatok (%2) kerültek vissza a helyére.%3")
+                        .arg(nativeName(data), nativeName(saved),
+                             kept.isEmpty() ? QString()
+                                            : QStringLiteral(" A hiányos mappa itt maradt: %1.").arg(nativeName(kept)));
+        else
+            said << QStringLiteral("Az adatkönyvtár (%1) hiányos, és a korábbi adatok (%2) nem tehetők vissza a helyére.")
+                        .arg(nativeName(data), nativeName(saved));
+    }
+    said += FileSet::settle(data);
+
+    // Work folders no journal needs any more: a restore's staging folder, the import's
+    // staging folder, the archive component's hidden folders. A run still alive holds
+    // its set's lock (or its folder's) and keeps them.
+    try {
+        FileSet restoreSet(program, QStringLiteral("data"));
+        restoreSet.lock();
+        QDir(RestoreStagingFolder()).removeRecursively();
+    } catch (const FileSetError&) {
+    }
+    if (QFileInfo(data).isDir()) {
+        try {
+            FileSet ledgerSet(data, QStringLiteral("ledger"));
+            ledgerSet.lock();
+            QDir(data + QLatin1Char('/') + LedgerImport::stagingFolder()).removeRecursively();
+        } catch (const FileSetError&) {
+        }
+        SevenZip::removeLeftWorkFolders(data);
+    }
+    SevenZip::removeLeftWorkFolders(program);
+    return said;
+}

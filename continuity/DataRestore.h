@@ -1,0 +1,37 @@
+#pragma once
+// Putting a backup in the place of the data folder, all or nothing, and putting right
+// at start-up what a killed restore or import left behind.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class SevenZip;
+
+struct DataRestoreOutcome
+{
+    bool done = false;
+    QString message; // Hungarian, for the box
+    QString details; // the archiver's own words, for the box's details (may be empty)
+};
+
+// Restores the data folder from the archive `zip` names (its password set): the member
+// list is checked first (unsafe paths and links refused, a backup of a data folder
+// required) before anything moves; the archive is unpacked into a staging folder
+// beside "Data", checked for the three tables, given this installation's settings and
+// only then swapped in through the "data" file set (journal in the program folder;
+// "Data" waits as "Data_S" until the swap is complete). `closeTables` runs just
+// before the first thing on disk changes.
+DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>& closeTables);
+
+// Start-up, before any table opens: settles the journals of the program folder and of
+// "Data", puts back a "Data_S" (that has its tables) when "Data" lost them, and removes
+// the work folders of killed runs that no journal needs. One Hungarian line for each
+// thing put right; empty when nothing needed it.
+QStringList SettleDataFolders();
+
+// The staging folder of a restore, beside "Data" (hidden).
+QString RestoreStagingFolder();
+
+// Test seam: called at the restore's stages (1: the unpacking has started, 2: the
+// backup is unpacked and checked, the swap comes next). A test's child kills itself there.
+void SetRestoreStageHookForTests(void (*hook)(int stage));
