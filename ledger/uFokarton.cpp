@@ -43,6 +43,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
@@ -84,11 +85,17 @@ QComboBox* pickList(const QString& name, const QString& hint, QWidget* parent)
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setToolTip(hint);
-    c->setMinimumWidth(330);
+    // Narrow enough that the criteria and the data group share a 1024-pixel screen; the
+    // list drops down as wide as its entries.
+    c->setMinimumWidth(250);
     // A large ledger's voucher numbers are tens of thousands of entries.
     if (auto* view = qobject_cast<QListView*>(c->view()))
         view->setUniformItemSizes(true);
     c->setMaxVisibleItems(20);
+    // The drop-down's own menu-like drawing takes the part after a tab ("11000. \tÁrbevétel")
+    // for a shortcut and cuts it off at the right edge; the plain item drawing shows the
+    // entry as the closed box does.
+    c->setItemDelegate(new QStyledItemDelegate(c));
     c->setModel(new QStringListModel(c));
     return c;
 }
@@ -117,7 +124,10 @@ TfrmXML::TfrmXML(QWidget* parent) : QDialog(parent)
 
     auto* client = new QWidget;
     client->setObjectName(QStringLiteral("clientArea"));
-    client->setMinimumSize(DesignWidth, DesignHeight);
+    // The designed height is kept; the width is what the pages need, so on a 1024-pixel
+    // screen the client list and the file field with its buttons are seen without a
+    // sideways scroll. A narrower screen still scrolls.
+    client->setMinimumHeight(DesignHeight);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(4);
@@ -469,19 +479,24 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
     pgcAdatok->addTab(dbgrid4, QStringLiteral("FŐKarton"));
     v->addWidget(pgcAdatok, 1);
 
-    auto* totals = new QGridLayout;
+    // The count of items has a line of its own above the sums: side by side they made the
+    // group too wide for a 1024-pixel screen.
+    auto* count = new QHBoxLayout;
     img1 = loupeLabel(QStringLiteral("img1"), gbAdatok);
-    totals->addWidget(img1, 0, 0);
-    totals->addWidget(new QLabel(QStringLiteral("a lekérdezett tételek száma:"), gbAdatok), 0, 1);
+    count->addWidget(img1);
+    count->addWidget(new QLabel(QStringLiteral("a lekérdezett tételek száma:"), gbAdatok));
     lblTotalSQL = new QLabel(QStringLiteral("0"), gbAdatok);
     lblTotalSQL->setObjectName(QStringLiteral("lblTotalSQL"));
-    totals->addWidget(lblTotalSQL, 0, 2);
-    totals->setColumnStretch(3, 1);
-    lblSumT2 = totalRow(totals, 0, 4, QStringLiteral("tartozik összesen:"),
+    count->addWidget(lblTotalSQL);
+    count->addStretch(1);
+    v->addLayout(count);
+    auto* totals = new QGridLayout;
+    totals->setColumnStretch(0, 1);
+    lblSumT2 = totalRow(totals, 0, 1, QStringLiteral("tartozik összesen:"),
                         QStringLiteral("lblSumT2"), gbAdatok);
-    lblSumK2 = totalRow(totals, 1, 4, QStringLiteral("követel összesen:"),
+    lblSumK2 = totalRow(totals, 1, 1, QStringLiteral("követel összesen:"),
                         QStringLiteral("lblSumK2"), gbAdatok);
-    lblSumE = totalRow(totals, 2, 4, QStringLiteral("egyenleg összesen:"),
+    lblSumE = totalRow(totals, 2, 1, QStringLiteral("egyenleg összesen:"),
                         QStringLiteral("lblSumE"), gbAdatok);
     v->addLayout(totals);
     return gbAdatok;

@@ -69,7 +69,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     grid->addWidget(new QLabel(QStringLiteral("Időszak"), page), 0, 1);
     lbKivIdoszakok = new QListWidget(page);
     lbKivIdoszakok->setObjectName(QStringLiteral("lbKivIdoszakok"));
-    lbKivIdoszakok->setMinimumWidth(260);
+    lbKivIdoszakok->setMinimumWidth(200);
     grid->addWidget(lbKivIdoszakok, 1, 1);
     SpeedButton2 = flatButton(QStringLiteral("SpeedButton2"), QStringLiteral("✔ teljes év"),
                               QStringLiteral("A teljes év kiválasztása (nyitó időszak nélkül)..."));
@@ -98,7 +98,7 @@ QWidget* TfrmXML::buildTrialBalancePage()
     right->addWidget(new QLabel(QStringLiteral("Fejléc"), page));
     eFejlec = new QLineEdit(page);
     eFejlec->setObjectName(QStringLiteral("eFejlec"));
-    eFejlec->setMinimumWidth(330);
+    eFejlec->setMinimumWidth(300);
     right->addWidget(eFejlec);
     btnKivValogatas = new QPushButton(QStringLiteral("Válogatás"), page);
     btnKivValogatas->setObjectName(QStringLiteral("btnKivValogatas"));

@@ -426,7 +426,7 @@ TEST_F(LedgerWindow, OnAScreenSmallerThanTheWindowEveryControlCanBeScrolledTo)
     EXPECT_LE(window->height(), TfrmXML::DesignHeight);
     // Every control of the first page lies inside the scrolled area.
     QWidget* area = window->scroller->widget();
-    ASSERT_GE(area->width(), TfrmXML::DesignWidth);
+    ASSERT_GE(area->width(), area->minimumSizeHint().width());
     ASSERT_GE(area->height(), TfrmXML::DesignHeight);
     const QList<QWidget*> controls = window->pgc1->widget(0)->findChildren<QWidget*>();
     for (QWidget* w : controls) {
@@ -440,6 +440,43 @@ TEST_F(LedgerWindow, OnAScreenSmallerThanTheWindowEveryControlCanBeScrolledTo)
     const int hidden = window->scroller->horizontalScrollBar()->maximum() +
                        window->scroller->viewport()->width();
     EXPECT_GE(hidden, area->width());
+}
+
+// A 1024×768 screen leaves the window 1016 pixels of width beside a frame: the file field
+// with its "…" and "x" and every control of each page shown there fit without a sideways
+// scroll, after an import as before it.
+TEST_F(LedgerWindow, OnA1024By768ScreenEveryPageFitsWithoutScrollingSideways)
+{
+    window->show();
+    QApplication::processEvents();
+    window->setFixedSize(QSize(1024 - 8, 768 - 32).boundedTo(
+        QSize(TfrmXML::DesignWidth, TfrmXML::DesignHeight)));
+    for (bool afterImport : {false, true}) {
+        if (afterImport)
+            imported();
+        for (int page = 0; page < window->pgc1->count(); ++page) {
+            if (!window->pgc1->isTabVisible(page))
+                continue;
+            window->pgc1->setCurrentIndex(page);
+            QApplication::processEvents();
+            const std::string where = window->pgc1->tabText(page).toStdString() +
+                                      (afterImport ? " after an import" : "");
+            EXPECT_EQ(window->scroller->horizontalScrollBar()->maximum(), 0) << where;
+            QWidget* viewport = window->scroller->viewport();
+            QList<QWidget*> controls = window->pgc1->currentWidget()->findChildren<QWidget*>();
+            controls << window->cbUgyfel << window->xmlFileOpen << window->xmlFileOpenButton
+                     << window->btnXMLFileClear;
+            for (QWidget* w : controls) {
+                if (!w->isVisibleTo(window) || w->size().isEmpty())
+                    continue;
+                const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+                EXPECT_GE(r.left(), 0) << where << " " << w->objectName().toStdString();
+                EXPECT_LE(r.right(), viewport->width() - 1)
+                    << where << " " << w->metaObject()->className() << " "
+                    << w->objectName().toStdString() << " " << r.x() << "+" << r.width();
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- an import through the window
