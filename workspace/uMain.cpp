@@ -305,6 +305,8 @@ void TfrmMain::buildToolbars()
     trkZoom->setRange(10, 400);
     trkZoom->setValue(100);
     trkZoom->setMaximumWidth(160);
+    // A full toolbar at 1024 pixels would squeeze the slider too short to aim at a zoom.
+    trkZoom->setFixedWidth(90);
     tbCommon->addWidget(trkZoom);
     btnZoomPlus10 = AddToolButton(tbCommon, "btnZoomPlus10",
                                   QStringLiteral("A dokumentum nagyítása 10 %-al"),
@@ -331,6 +333,11 @@ void TfrmMain::buildToolbars()
     connect(dtpAktualisDatum, &QDateTimeEdit::dateTimeChanged, this,
             &TfrmMain::dtpAktualisDatumChange);
     connect(pnlWord, &TextControl::Zoomed, this, &TfrmMain::pnlWordZoomed);
+    // The slider's room comes from the text buttons' side padding, which the style makes
+    // wide enough to push the date picker off the toolbar at 1024 pixels.
+    for (QToolButton* b : tbCommon->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (!b->text().isEmpty())
+            b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 6);
 }
 
 bool TfrmMain::DossierOpen() const

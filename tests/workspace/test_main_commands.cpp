@@ -3,6 +3,10 @@
 // and leaving the program without losing the open document. On a dossier made from the
 // installed templates of method "02" in a temporary program folder.
 #include "MainWindowFixture.h"
+#include "workspace/ToolButtons.h"
+
+#include <QSlider>
+#include <QDateTimeEdit>
 
 namespace {
 } // namespace
@@ -509,6 +513,35 @@ TEST_F(MainCommands, TheMainToolbarFitsTheWindow)
         EXPECT_EQ(visible, 16);
         for (QToolButton* ext : frmMain->ToolBar1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
             EXPECT_FALSE(ext->isVisible());
+    }
+    frmMain->hide();
+}
+
+// With a text document's buttons shown on a 1024×768 screen, the document toolbar keeps
+// the zoom slider wide enough to aim with and the date picker in sight, nothing in the
+// toolbar's overflow.
+TEST_F(MainCommands, TheDocumentToolbarKeepsTheZoomSliderAndTheDate)
+{
+    FirstActivationPending = false;   // no login here
+    frmMain->show();
+    frmMain->resize(1024, 768);
+    for (QToolButton* b : {frmMain->btnElozoEvbol, frmMain->btnWordRefresh, frmMain->btnTableToXLS,
+                           frmMain->btnExcel, frmMain->ToolButton53, frmMain->btnAttachment,
+                           frmMain->btnPDFLetrehozas, frmMain->btnUndo})
+        SetToolButtonVisible(b, true);
+    frmMain->tbCommon->show();
+    QApplication::processEvents();
+    EXPECT_GE(frmMain->trkZoom->width(), 90);
+    for (QWidget* w : {static_cast<QWidget*>(frmMain->trkZoom), static_cast<QWidget*>(frmMain->dtpAktualisDatum)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(frmMain->rect().contains(QRect(w->mapTo(frmMain, QPoint(0, 0)), w->size())));
+    }
+    for (QToolButton* b : frmMain->tbCommon->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            EXPECT_FALSE(b->isVisible());
+        else if (b->isVisible() && !b->text().isEmpty())
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << qPrintable(b->text());
     }
     frmMain->hide();
 }
