@@ -1,4 +1,5 @@
 #include "platform/dbf/TableImage.h"
+#include "platform/files/FlushedFile.h"
 
 #include "platform/dbf/Cp1250.h"
 #include "platform/dbf/DbfError.h"
@@ -37,39 +38,13 @@ QString sysError()
 // Writes a file and flushes it to the disk before it is renamed anywhere.
 void writeFlushed(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(sysError()), path);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString err = sysError();
-            ::close(fd);
-            ::unlink(native.constData());
-            throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(err), path);
-        }
-        done += n;
-    }
-    if (::fsync(fd) != 0) {
-        const QString err = sysError();
-        ::close(fd);
-        ::unlink(native.constData());
-        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(err), path);
-    }
-    ::close(fd);
+    if (const int err = WriteFlushedFile(path, bytes))
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(dbfSystemError(err)), path);
 }
 
 void flushFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushFolder(folder);
 }
 
 QString newNameFor(const QString& path)

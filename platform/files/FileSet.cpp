@@ -1,4 +1,5 @@
 #include "platform/files/FileSet.h"
+#include "platform/files/FlushedFile.h"
 #include "platform/files/SystemError.h"
 
 #include <QDir>
@@ -54,11 +55,7 @@ bool exists(const QString& path)
 
 void flushFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushFolder(folder);
 }
 
 void step(int n)
@@ -91,31 +88,8 @@ void removeEntry(const QString& path)
 
 void writeFlushed(const QString& path, const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int err = errno;
+    if (const int err = WriteFlushedFile(path, bytes))
         throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
-    }
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(QFile::encodeName(path).constData());
-            throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
-        }
-        done += n;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!synced) {
-        ::unlink(QFile::encodeName(path).constData());
-        throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
-    }
 }
 
 class Journal
