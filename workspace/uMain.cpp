@@ -304,7 +304,6 @@ void TfrmMain::buildToolbars()
     trkZoom->setObjectName(QStringLiteral("trkZoom"));
     trkZoom->setRange(10, 400);
     trkZoom->setValue(100);
-    trkZoom->setMaximumWidth(160);
     // A full toolbar at 1024 pixels would squeeze the slider too short to aim at a zoom.
     trkZoom->setFixedWidth(90);
     tbCommon->addWidget(trkZoom);
