@@ -1,11 +1,11 @@
 #include "platform/files/FileSet.h"
 #include "platform/files/FlushedFile.h"
+#include "platform/files/HolderLock.h"
 #include "platform/files/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QSet>
 
@@ -287,11 +287,60 @@ QString settleHeld(const Journal& journal)
 
 } // namespace
 
+namespace {
+QString busyMessage(const QString& folder)
+{
+    return QStringLiteral(
+               "A(z) %1 mappában egy másik folyamat éppen most cseréli ugyanezeket a fájlokat.\r\n"
+               "Várja meg, amíg befejeződik, majd próbálja újra.")
+        .arg(native(folder));
+}
+
+QString lockFailedMessage(const QString& lockPath, int err)
+{
+    return QStringLiteral("A(z) %1 zárolófájl nem hozható létre (%2).").arg(native(lockPath), SystemErrorText(err));
+}
+
+// The set's lock, or null when a live holder (this process or another) has it; `err`
+// is set when the lock file itself cannot be made. A lock file nobody holds (a killed
+// holder's, even one killed before it wrote a word into it) is taken over.
+std::unique_ptr<HolderLock> takeLock(const Journal& journal, int* err = nullptr)
+{
+    const QString path = journal.lockPath();
+    {
+        QMutexLocker guard(&g_heldMutex);
+        if (g_held.contains(path))
+            return nullptr;
+    }
+    auto lock = std::make_unique<HolderLock>(path);
+    if (!lock->tryLock()) {
+        if (err)
+            *err = lock->error();
+        return nullptr;
+    }
+    QMutexLocker guard(&g_heldMutex);
+    g_held.insert(path);
+    return lock;
+}
+
+void releaseLock(std::unique_ptr<HolderLock>& lock)
+{
+    if (!lock)
+        return;
+    {
+        QMutexLocker guard(&g_heldMutex);
+        g_held.remove(lock->path());
+    }
+    lock->unlock();
+    lock.reset();
+}
+} // namespace
+
 struct FileSet::Impl
 {
     Journal journal;
     QString name;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<HolderLock> lock;
     QList<Entry> entries;
 
     Impl(const QString& folder, const QString& setName) : journal(folder, setName), name(setName) {}
@@ -303,39 +352,8 @@ FileSet::FileSet(const QString& journalFolder, const QString& name) : d(std::mak
 
 FileSet::~FileSet()
 {
-    if (d->lock) {
-        QMutexLocker guard(&g_heldMutex);
-        g_held.remove(d->journal.lockPath());
-        d->lock->unlock();
-    }
+    releaseLock(d->lock);
 }
-
-namespace {
-QString busyMessage(const QString& folder)
-{
-    return QStringLiteral(
-               "A(z) %1 mappában egy másik folyamat éppen most cseréli ugyanezeket a fájlokat.\r\n"
-               "Várja meg, amíg befejeződik, majd próbálja újra.")
-        .arg(native(folder));
-}
-
-std::unique_ptr<QLockFile> takeLock(const Journal& journal)
-{
-    const QString path = journal.lockPath();
-    {
-        QMutexLocker guard(&g_heldMutex);
-        if (g_held.contains(path))
-            return nullptr;
-    }
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0); // only a holder that is gone makes the lock stale
-    if (!lock->tryLock(0))
-        return nullptr;
-    QMutexLocker guard(&g_heldMutex);
-    g_held.insert(path);
-    return lock;
-}
-} // namespace
 
 QString FileSet::lock()
 {
@@ -343,9 +361,10 @@ QString FileSet::lock()
         return {};
     if (!QDir().mkpath(d->journal.folder()))
         throw FileSetError(QStringLiteral("A(z) %1 mappa nem hozható létre.").arg(native(d->journal.folder())));
-    d->lock = takeLock(d->journal);
+    int err = 0;
+    d->lock = takeLock(d->journal, &err);
     if (!d->lock)
-        throw FileSetError(busyMessage(d->journal.folder()));
+        throw FileSetError(err ? lockFailedMessage(d->journal.lockPath(), err) : busyMessage(d->journal.folder()));
     return settleHeld(d->journal);
 }
 
@@ -426,7 +445,8 @@ QStringList FileSet::settle(const QString& journalFolder)
     QSet<QString> names;
     const QStringList files = dir.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& f : files) {
-        for (const QString& suffix : {kJournalSuffix, kDoneSuffix, kJournalSuffix + QStringLiteral(".tmp")}) {
+        // a lone lock file too: a holder killed outside its swap leaves nothing else
+        for (const QString& suffix : {kJournalSuffix, kDoneSuffix, kJournalSuffix + QStringLiteral(".tmp"), kLockSuffix}) {
             if (f.endsWith(suffix)) {
                 names.insert(f.mid(kPrefix.size(), f.size() - kPrefix.size() - suffix.size()));
                 break;
@@ -435,9 +455,14 @@ QStringList FileSet::settle(const QString& journalFolder)
     }
     for (const QString& name : names) {
         const Journal journal(journalFolder, name);
-        auto held = takeLock(journal);
-        if (!held)
-            continue; // being replaced right now by its owner
+        int err = 0;
+        auto held = takeLock(journal, &err);
+        if (!held) {
+            // a live holder is replacing it right now; a journal nobody can lock is told
+            if (err && (exists(journal.path()) || exists(journal.donePath())))
+                said << lockFailedMessage(journal.lockPath(), err);
+            continue;
+        }
         try {
             const QString line = settleHeld(journal);
             if (!line.isEmpty())
@@ -445,9 +470,7 @@ QStringList FileSet::settle(const QString& journalFolder)
         } catch (const FileSetError& e) {
             said << e.message();
         }
-        QMutexLocker guard(&g_heldMutex);
-        g_held.remove(journal.lockPath());
-        held->unlock();
+        releaseLock(held); // and its lock file goes with it
     }
     return said;
 }

@@ -40,6 +40,8 @@ public:
     // the Hungarian line saying what that settled, empty when nothing needed it. While
     // another process (or another FileSet in this one) holds the lock, throws
     // FileSetError with a Hungarian message saying that the set is being replaced now.
+    // The lock lasts as long as its holder lives: the lock file of a holder that is
+    // gone (empty, half written or naming another process) is simply taken over.
     QString lock();
 
     // `newPath` (a complete file or folder) takes the place of `target`, which need not
@@ -58,8 +60,8 @@ public:
     static bool isOwnFile(const QString& fileName);
 
     // Settles every unfinished journal in `journalFolder` whose set nobody is replacing
-    // now. Returns one Hungarian line per set that needed settling, naming what was
-    // kept; empty when nothing did.
+    // now, and removes the lock files of holders that are gone. Returns one Hungarian
+    // line per set that needed settling, naming what was kept; empty when nothing did.
     static QStringList settle(const QString& journalFolder);
 
     // Test seam: called after each step of commit() and of settling with its number

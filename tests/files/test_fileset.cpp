@@ -1,4 +1,5 @@
 #include "platform/files/FileSet.h"
+#include "platform/files/HolderLock.h"
 
 #include "common/TempDir.h"
 
@@ -9,6 +10,11 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -236,4 +242,125 @@ TEST(FileSet, OwnFilesAreKnown)
     EXPECT_TRUE(FileSet::isOwnFile(QStringLiteral(".kestro-set-data.lock")));
     EXPECT_TRUE(FileSet::isOwnFile(QStringLiteral("fokarton.dbf.kestro-old-ledger")));
     EXPECT_FALSE(FileSet::isOwnFile(QStringLiteral("fokarton.dbf")));
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path); // in place: a live holder keeps its lock on the same file
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
+// What a lock file may hold once its holder is gone: nothing (killed between making it
+// and writing into it, or a power cut), garbage, or the number of a process that is
+// gone, of someone else's live process (numbers come round again after a restart), or
+// of this very process.
+struct LeftLock
+{
+    const char* name;
+    QByteArray bytes;
+};
+
+std::vector<LeftLock> leftLocks()
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    return {
+        {"empty", {}},
+        {"garbage", QByteArray("\x00\xff\n\nzz", 6)},
+        {"a process that is gone", QByteArray::number(gone) + "\nkestro26\n" + host + "\n"},
+        {"someone else's live process", "1\ninit\n" + host + "\n"},
+        {"this very process", QByteArray::number(::getpid()) + "\ntest_files\n" + host + "\n"},
+    };
+}
+
+} // namespace
+
+// A lock file nobody holds never blocks its set: start-up removes it without a word, the
+// set's next user takes it over, and a journal beside it is settled as usual.
+TEST(FileSet, ALockFileWhoseHolderIsGoneNeverBlocksTheSet)
+{
+    for (const LeftLock& c : leftLocks()) {
+        SCOPED_TRACE(c.name);
+        TableSet s;
+        const QString lockFile = s.data + QStringLiteral("/.kestro-set-ledger.lock");
+        writeFile(lockFile, c.bytes);
+        EXPECT_EQ(FileSet::settle(s.data), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+
+        // the next replacement, in this process and in another one
+        writeFile(lockFile, c.bytes);
+        {
+            FileSet here(s.data, QStringLiteral("ledger"));
+            EXPECT_EQ(here.lock(), QString());
+        }
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+        writeFile(lockFile, c.bytes);
+        EXPECT_FALSE(runChild(s.childArgs(-1)));
+        EXPECT_EQ(s.now(), s.newSet) << qPrintable(show(s.now()));
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+
+        // a replacement killed halfway, its lock file overwritten since (a power cut)
+        TableSet k;
+        ASSERT_TRUE(runChild(k.childArgs(2)));
+        writeFile(k.data + QStringLiteral("/.kestro-set-ledger.lock"), c.bytes);
+        const QStringList said = FileSet::settle(k.data);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said.first().contains(QStringLiteral("befejeződött"))) << qPrintable(said.first());
+        EXPECT_EQ(k.now(), k.newSet) << qPrintable(show(k.now()));
+        EXPECT_EQ(QDir(k.data).entryList({QStringLiteral(".kestro*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+}
+
+// Whatever its lock file says, a holder that lives keeps the set.
+TEST(FileSet, ALiveHolderKeepsTheSetWhateverItsLockFileHolds)
+{
+    TableSet s;
+    const QString lockFile = s.data + QStringLiteral("/.kestro-set-ledger.lock");
+    QProcess holder;
+    holder.start(QStringLiteral(FILESET_CHILD), {s.data, QStringLiteral("ledger"), QStringLiteral("-1")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    for (const LeftLock& c : leftLocks()) {
+        SCOPED_TRACE(c.name);
+        writeFile(lockFile, c.bytes);
+        FileSet mine(s.data, QStringLiteral("ledger"));
+        try {
+            mine.lock();
+            ADD_FAILURE() << "a live holder's set was taken";
+        } catch (const FileSetError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("éppen most cseréli"))) << qPrintable(e.message());
+        }
+        EXPECT_EQ(FileSet::settle(s.data), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(lockFile));
+    }
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(FileSet::settle(s.data), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
+}
+
+TEST(HolderLock, TwoHoldersExcludeEachOtherInOneProcessAndTheFileGoesWithTheLock)
+{
+    TempDir tmp;
+    const QString path = tmp.file(QStringLiteral("a.lock"));
+    HolderLock first(path);
+    ASSERT_TRUE(first.tryLock());
+    HolderLock second(path);
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_EQ(second.error(), 0);
+    EXPECT_FALSE(HolderLock::removeIfStale(path));
+    first.unlock();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(second.tryLock());
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // a lock file that cannot be made is told by its error, not taken for a live holder
+    HolderLock nowhere(tmp.file(QStringLiteral("nincs/a.lock")));
+    EXPECT_FALSE(nowhere.tryLock());
+    EXPECT_EQ(nowhere.error(), ENOENT);
 }
