@@ -2,8 +2,11 @@
 
 #include "platform/dbf/DbfError.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -163,25 +166,8 @@ void RowUndo::rewrite(const QString& tablePath, int tableFd, ino_t inode, qint64
             throw DbfError(writeFailed(errno), tablePath);
         return;
     }
-    if (m_fd < 0) {
-        const QString base = tablePath + QLatin1Char('.');
-        for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_path = base + QString::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFull, 36)
-                + QStringLiteral(".undo");
-            m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && (errno != EEXIST || attempt > 8))
-                throw DbfError(QStringLiteral("A tábla mellé nem írható a sorírás visszaállító fájlja: %1")
-                                   .arg(dbfSystemError(errno)),
-                               tablePath);
-        }
-        // held for as long as we have the table: an opener never replays a live writer's record
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            const int err = errno;
-            close();
-            throw DbfError(QStringLiteral("A sorírás visszaállító fájlja nem zárolható: %1").arg(dbfSystemError(err)),
-                           tablePath);
-        }
-    }
+    if (m_fd < 0)
+        openRecordFile(tablePath);
     m_record.resize(kHead + length);
     char* head = m_record.data();
     std::memcpy(head, kMagic, 4);
@@ -208,6 +194,47 @@ void RowUndo::rewrite(const QString& tablePath, int tableFd, ino_t inode, qint64
     static const char voided[4] = {0, 0, 0, 0};
     if (!writeAll(m_fd, voided, 4, 0))
         throw DbfError(writeFailed(errno), tablePath);
+}
+
+void RowUndo::openRecordFile(const QString& tablePath)
+{
+    // An opener removes a record file nobody holds, and between its creation and our
+    // lock this one is such a file. So it is locked before anything goes into it, and
+    // it is ours only if it is still in the folder once locked; otherwise an opener
+    // took it away (empty, so nothing was lost) and another name is tried. From the
+    // lock on, openers leave it alone until we are gone.
+    const QString base = tablePath + QLatin1Char('.');
+    for (int attempt = 0;; ++attempt) {
+        const QString path = base + QString::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFull, 36)
+            + QStringLiteral(".undo");
+        const QByteArray native = QFile::encodeName(path);
+        int err = 0;
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            err = errno;
+            if (err == EEXIST && attempt < 8)
+                continue;
+            throw DbfError(QStringLiteral("A tábla mellé nem írható a sorírás visszaállító fájlja: %1")
+                               .arg(dbfSystemError(err)),
+                           tablePath);
+        }
+        step(0);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+                m_path = path;
+                m_fd = fd;
+                return;
+            }
+            err = ENOENT; // removed by an opener before we locked it
+        } else {
+            err = errno; // EWOULDBLOCK: an opener holds it for a moment and removes it
+        }
+        ::close(fd);
+        if ((err != ENOENT && err != EWOULDBLOCK) || attempt >= 8)
+            throw DbfError(QStringLiteral("A sorírás visszaállító fájlja nem zárolható: %1").arg(dbfSystemError(err)),
+                           tablePath);
+    }
 }
 
 void RowUndo::replayLeftOver(const QString& tablePath)
@@ -248,4 +275,39 @@ void RowUndo::replayLeftOver(const QString& tablePath)
         ::unlink(path.constData());
         ::close(fd);
     }
+}
+
+QStringList RowUndo::replayLeftOverUnder(const QString& folder)
+{
+    QSet<QString> tables;
+    QDirIterator it(folder, {QStringLiteral("*.undo")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo record(it.next());
+        // "<table file>.<token>.undo"
+        const QString name = record.fileName().chopped(5);
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            tables.insert(record.absolutePath() + QLatin1Char('/') + name.left(dot));
+    }
+    QStringList failed;
+    for (const QString& table : tables) {
+        QString path = table;
+        if (!QFileInfo(path).isFile()) {
+            // the table's name in another spelling; a table that is gone has no row to put back
+            const QFileInfo wanted(table);
+            path.clear();
+            for (const QString& f : QDir(wanted.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                if (f.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
+                    path = wanted.absolutePath() + QLatin1Char('/') + f;
+            if (path.isEmpty())
+                continue;
+        }
+        try {
+            replayLeftOver(path);
+        } catch (const DbfError& e) {
+            failed << QString::fromUtf8(e.what());
+        }
+    }
+    return failed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <sys/types.h>
 
@@ -35,11 +36,20 @@ public:
     // DbfError naming the table when an old image cannot be put back.
     static void replayLeftOver(const QString& tablePath);
 
-    // Test seam: called after the rollback record is written (step 1) and after
-    // the row is written (step 2), before the record is voided.
+    // replayLeftOver() for every table in `folder` and its subfolders that has a
+    // rollback file beside it, whether or not anyone opens that table again (start-up,
+    // a backup before it packs the tables). Live writers' files are left alone.
+    // Returns one Hungarian line per table whose old row could not be put back (the
+    // table named in it); empty when all went well.
+    static QStringList replayLeftOverUnder(const QString& folder);
+
+    // Test seam: called when the rollback file is made, before it is locked (step 0),
+    // after the rollback record is written (step 1) and after the row is written
+    // (step 2), before the record is voided.
     static void setStepHook(std::function<void(int step)> hook);
 
 private:
+    void openRecordFile(const QString& tablePath);
     void close();
 
     QString m_path;

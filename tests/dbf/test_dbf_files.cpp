@@ -10,6 +10,7 @@
 #include "platform/dbf/TableImage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
@@ -534,4 +535,187 @@ TEST(DbfFiles, AnOpenerLeavesALiveWritersRollbackRecordAlone)
     // killed: the next opener puts the row back
     EXPECT_EQ(wideRows(path, true), before);
     EXPECT_EQ(undoFiles(dir), QStringList());
+}
+
+// An opener that comes between the writer's making of its rollback file and its lock
+// finds an empty file nobody holds and takes it away; the writer must notice and keep
+// its record in a file of its own, or a kill then leaves the torn row for good.
+TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNothing)
+{
+    TempDir dir;
+    const QString path = dir.file("szeles.dbf");
+    fillWideTable(path);
+    qint64 offset = 0;
+    const int row = crossingRow(path, &offset);
+    ASSERT_GT(row, 0);
+    const QStringList before = wideRows(path, true);
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        bool waited = false;
+        RowUndo::setStepHook([&](int step) {
+            if (step == 0 && !waited) {
+                // the rollback file is made, not yet locked: the other opener runs now
+                waited = true;
+                char c = 0;
+                (void)!::write(ready[1], "x", 1);
+                (void)!::read(go[0], &c, 1);
+            } else if (step == 1) {
+                // the row's first page new, then killed
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                const QByteArray page(4096, 'Z');
+                (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
+                ::close(fd);
+                ::kill(::getpid(), SIGKILL);
+            }
+        });
+        try {
+            DbfTable t;
+            t.setTableName(path);
+            t.open();
+            setWideRow(t, row, QLatin1Char('Z'));
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    char x = 0;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    EXPECT_EQ(undoFiles(dir).size(), 1);
+    EXPECT_EQ(wideRows(path, true), before); // the other opener
+    (void)!::write(go[1], "g", 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed: " << WEXITSTATUS(status);
+    // the killed writer's record is there, and the next opener puts the row back
+    EXPECT_EQ(undoFiles(dir).size(), 1);
+    EXPECT_EQ(wideRows(path, true), before);
+    EXPECT_EQ(undoFiles(dir), QStringList());
+}
+
+namespace {
+
+// A writer in a child process rewriting `row` of the table at `path` with 'Z', stopped
+// once the row's first page is new (its rollback record written): killed there, or left
+// alive (paused) when `live`; then the caller kills it and waits for it.
+pid_t writerStoppedInARow(const QString& path, int row, qint64 offset, bool live)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RowUndo::setStepHook([&](int step) {
+            if (step != 1)
+                return;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            const QByteArray page(4096, 'Z');
+            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
+            ::close(fd);
+            if (!live)
+                ::kill(::getpid(), SIGKILL);
+            (void)!::write(ready[1], "x", 1);
+            for (;;)
+                ::pause();
+        });
+        try {
+            DbfTable t;
+            t.setTableName(path);
+            t.open();
+            setWideRow(t, row, QLatin1Char('Z'));
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    if (live) {
+        char x = 0;
+        if (::read(ready[0], &x, 1) != 1)
+            ADD_FAILURE() << "the writer did not get to its row";
+    } else {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return pid;
+}
+
+QStringList undoFilesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, {QStringLiteral("*.undo")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// What start-up and a backup do before anyone opens the tables again: every table under
+// the folder gets the rows of killed writers back; live writers, records of another
+// file and records of tables that are gone are left as they are or dropped, never replayed.
+TEST(DbfFiles, EveryRowAKilledWriterLeftUnderAFolderIsPutBackAtOnce)
+{
+    TempDir dir;
+    const QString data = dir.file("Data");
+    const QString killed = data + "/Save/12_dosszie/szeles.dbf"; // a killed writer's row
+    const QString alive = data + "/szeles.dbf";                   // a live writer's row
+    const QString replaced = data + "/Save/csere.dbf";            // replaced since its writer was killed
+    for (const QString& p : {killed, alive, replaced}) {
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        fillWideTable(p);
+    }
+    qint64 offset = 0;
+    const int row = crossingRow(killed, &offset);
+    ASSERT_GT(row, 0);
+    const QStringList before = wideRows(killed, true);
+
+    writerStoppedInARow(killed, row, offset, false);
+    writerStoppedInARow(replaced, row, offset, false);
+    const QByteArray replacedBytes = [&] {
+        // the table is written anew (another inode) after the kill: the record is not its own
+        const QByteArray torn = DbfTest::readAll(replaced);
+        DbfTest::writeAll(replaced + ".uj", torn);
+        EXPECT_EQ(::rename(QFile::encodeName(replaced + ".uj").constData(), QFile::encodeName(replaced).constData()), 0);
+        return torn;
+    }();
+    const pid_t writer = writerStoppedInARow(alive, row, offset, true);
+    ASSERT_GT(writer, 0);
+    struct Reaper
+    {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{writer};
+    const QStringList aliveRows = wideRows(alive, true);
+    ASSERT_NE(aliveRows, before);
+    DbfTest::writeAll(data + "/Save/eltunt.dbf.k3x9.undo", "a record of a table that is gone");
+    DbfTest::writeAll(data + "/Save/12_dosszie/szeles.dbf.zz1.undo", "garbage");
+    ASSERT_EQ(undoFilesUnder(data).size(), 5) << undoFilesUnder(data).join(' ').toStdString();
+
+    EXPECT_EQ(RowUndo::replayLeftOverUnder(data), QStringList());
+    EXPECT_EQ(wideRows(killed, true), before);
+    EXPECT_EQ(DbfTest::readAll(replaced), replacedBytes);
+    EXPECT_EQ(wideRows(alive, true), aliveRows); // the live writer's row is its own business
+    QStringList left = undoFilesUnder(data);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_EQ(left.first(), "Save/eltunt.dbf.k3x9.undo");
+    EXPECT_TRUE(left.last().startsWith("szeles.dbf.")) << left.last().toStdString();
+
+    // once the writer is gone, its row comes back too
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(RowUndo::replayLeftOverUnder(data), QStringList());
+    EXPECT_EQ(wideRows(alive, true), before);
+    EXPECT_EQ(undoFilesUnder(data), QStringList{"Save/eltunt.dbf.k3x9.undo"});
 }
