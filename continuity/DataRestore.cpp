@@ -6,6 +6,7 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
+#include "platform/dbf/RowUndo.h"
 #include "platform/files/FileSet.h"
 
 #include <QDir>
@@ -232,5 +233,10 @@ QStringList SettleDataFolders()
         SevenZip::removeLeftWorkFolders(data);
     }
     SevenZip::removeLeftWorkFolders(program);
+
+    // Rows that a killed writer left half written are put back now, not at the table's
+    // next open: a backup made before that open would keep the torn row.
+    if (QFileInfo(data).isDir())
+        said += RowUndo::replayLeftOverUnder(data);
     return said;
 }

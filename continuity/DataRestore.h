@@ -24,9 +24,12 @@ struct DataRestoreOutcome
 DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>& closeTables);
 
 // Start-up, before any table opens: settles the journals of the program folder and of
-// "Data", puts back a "Data_S" (that has its tables) when "Data" lost them, and removes
-// the work folders of killed runs that no journal needs. One Hungarian line for each
-// thing put right; empty when nothing needed it.
+// "Data" (the "data", "ledger" and "controller" sets, and every other set journaled
+// there) and removes the lock files their killed holders left, puts back a "Data_S"
+// (that has its tables) when "Data" lost them, removes the work folders of killed runs
+// that no journal needs, and puts back the rows killed writers left half written in
+// the tables under "Data". One Hungarian line for each set put right and for each row
+// that could not be put back; empty when nothing needed telling.
 QStringList SettleDataFolders();
 
 // The staging folder of a restore, beside "Data" (hidden).

@@ -4,16 +4,19 @@
 #include "platform/archive/PackList.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/archive/SevenZipProgress.h"
+#include "platform/files/HolderLock.h"
+#include "platform/files/SystemError.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
 
@@ -42,22 +45,60 @@ QString levelSwitch(SevenZip::CompressStrength s)
     return QStringLiteral("-mx=5");
 }
 
-// A hidden work folder beside (or inside) the place the result goes, so that the final
-// step is a rename on the same file system.
-QString workFolderTemplate(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral(".kestro7z-XXXXXX"));
-}
+const QString kWorkPrefix = QStringLiteral(".kestro7z-");
+const QString kLockSuffix = QStringLiteral(".lock");
 
-// A work folder is locked by its run ("<folder>.lock" beside it) for as long as the run
-// lives, so that a clean-up tells a killed run's folder from a live one.
-std::unique_ptr<QLockFile> lockWorkFolder(const QString& work)
+// A hidden work folder beside (or inside) the place the result goes, so that the final
+// step is a rename on the same file system. Its run holds "<folder>.lock" for as long
+// as it lives, taken before the folder is made: a clean-up never meets a live run's
+// folder without its lock, and tells a killed run's folder by a lock nobody holds.
+class WorkFolder
 {
-    auto lock = std::make_unique<QLockFile>(work + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    lock->tryLock(0);
-    return lock;
-}
+public:
+    explicit WorkFolder(const QString& folder)
+    {
+        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        int err = EEXIST;
+        for (int attempt = 0; attempt < 32 && err == EEXIST; ++attempt) {
+            QString name = kWorkPrefix;
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
+            const QString path = QDir(folder).filePath(name);
+            auto lock = std::make_unique<HolderLock>(path + kLockSuffix);
+            if (!lock->tryLock()) {
+                err = lock->error() ? lock->error() : EEXIST; // a live run's name: another one
+                continue;
+            }
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
+                m_path = path;
+                m_lock = std::move(lock);
+                return;
+            }
+            err = errno; // EEXIST: a killed run's folder, left to the clean-up
+        }
+        m_error = QStringLiteral("a munkakönyvtár nem hozható létre itt: %1 (%2)")
+                      .arg(QDir::toNativeSeparators(folder), SystemErrorText(err));
+    }
+    ~WorkFolder()
+    {
+        if (m_lock) {
+            QDir(m_path).removeRecursively();
+            m_lock->unlock();
+        }
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool isValid() const { return m_lock != nullptr; }
+    QString errorString() const { return m_error; }
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    QString m_path;
+    QString m_error;
+    std::unique_ptr<HolderLock> m_lock;
+};
 
 }  // namespace
 
@@ -74,15 +115,14 @@ SevenZip::SevenZip(QObject* parent) : QObject(parent) {}
 void SevenZip::removeLeftWorkFolders(const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".kestro7z-*")},
+    const QStringList names = dir.entryList({kWorkPrefix + QLatin1Char('*')},
                                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (name.endsWith(QLatin1String(".lock")))
+        if (name.endsWith(kLockSuffix))
             continue;
         const QString work = dir.filePath(name);
-        QLockFile lock(work + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0); // only a run that is gone leaves a stale lock
-        if (!lock.tryLock(0))
+        HolderLock lock(work + kLockSuffix); // goes with the folder
+        if (!lock.tryLock())
             continue; // a live run's
         if (QFileInfo(work).isDir() && !QFileInfo(work).isSymLink())
             QDir(work).removeRecursively();
@@ -90,13 +130,9 @@ void SevenZip::removeLeftWorkFolders(const QString& folder)
             QFile::remove(work);
     }
     // locks whose folder is gone
-    for (const QString& name : dir.entryList({QStringLiteral(".kestro7z-*.lock")}, QDir::Files | QDir::Hidden)) {
-        if (QFileInfo::exists(dir.filePath(name.chopped(5))))
-            continue;
-        QLockFile lock(dir.filePath(name));
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0))
-            lock.unlock(); // removes the file
+    for (const QString& name : dir.entryList({kWorkPrefix + QStringLiteral("*") + kLockSuffix}, QDir::Files | QDir::Hidden)) {
+        if (!QFileInfo::exists(dir.filePath(name.chopped(kLockSuffix.size()))))
+            HolderLock::removeIfStale(dir.filePath(name));
     }
 }
 
@@ -204,10 +240,9 @@ bool SevenZip::add()
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(target.absolutePath()));
     removeLeftWorkFolders(target.absolutePath());
-    QTemporaryDir work(workFolderTemplate(target.absolutePath()));
+    const WorkFolder work(target.absolutePath());
     if (!work.isValid())
         return fail(SevenZipError::General, work.errorString());
-    const auto workLock = lockWorkFolder(work.path());
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
     const bool relative = !bare && !AddRootDir.isEmpty();
@@ -356,10 +391,9 @@ bool SevenZip::extract()
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(targetDir));
     removeLeftWorkFolders(targetDir);
-    QTemporaryDir staging(workFolderTemplate(targetDir));
+    const WorkFolder staging(targetDir);
     if (!staging.isValid())
         return fail(SevenZipError::General, staging.errorString());
-    const auto stagingLock = lockWorkFolder(staging.path());
 
     emit OnPreProgress(total);
     const RunResult r = run({QStringLiteral("x"), password, QStringLiteral("-o") + staging.path(),

@@ -4,6 +4,7 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
+#include "platform/files/HolderLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -545,4 +546,58 @@ TEST(SevenZip, KeepingTheListOrderStoresTheMembersAsListed)
         EXPECT_EQ(readTree(out.path()), readTree(tmp.file("root")));
         EXPECT_FALSE(leftoverWorkFolders(tmp.path()));
     }
+}
+
+// A work folder is its run's while the run lives, whatever its lock file holds; the
+// next clean-up takes a killed run's folder and lock away, even when the run was killed
+// before it wrote a word into its lock file.
+TEST(SevenZip, LeftWorkFoldersGoWhenTheirRunIsGoneWhateverTheirLockFileHolds)
+{
+    struct Case
+    {
+        const char* name;
+        const char* lock; // nullptr: no lock file
+        bool live;        // a run holds the lock
+        bool folder;      // the work folder exists
+    };
+    const Case cases[] = {
+        {"no lock file", nullptr, false, true},
+        {"an empty lock file", "", false, true},
+        {"a garbled lock file", "\x01zz\n\n", false, true},
+        {"a lock naming someone else's live process", "1\ninit\nhost\n", false, true},
+        {"a lone lock file", "", false, false},
+        {"a live run", "", true, true},
+        {"a live run whose folder is not made yet", "", true, false},
+    };
+    TempDir tmp;
+    const QString dir = tmp.file("cel");
+    QDir().mkpath(dir);
+    std::vector<std::unique_ptr<HolderLock>> runs;
+    auto work = [&](int i) { return dir + QStringLiteral("/.kestro7z-Eset%1").arg(i); };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        if (c.folder)
+            tmp.write("cel/" + QFileInfo(work(i)).fileName() + "/archive.7z", "half an archive");
+        if (c.lock) {
+            QFile f(work(i) + ".lock");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.lock);
+        }
+        if (c.live) {
+            runs.push_back(std::make_unique<HolderLock>(work(i) + ".lock"));
+            ASSERT_TRUE(runs.back()->tryLock());
+        }
+    }
+    SevenZip::removeLeftWorkFolders(dir);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(work(i)), c.live && c.folder);
+        EXPECT_EQ(QFileInfo::exists(work(i) + ".lock"), c.live);
+    }
+    // a run into the same folder works beside the live ones and leaves nothing of its own
+    TempDir src;
+    src.write("Data/a.txt", "a");
+    ASSERT_TRUE(Pack7zArchive(dir + "/a.7z", src.file("Data")).ok());
+    EXPECT_EQ(QDir(dir).entryList({".kestro7z-*"}, QDir::AllEntries | QDir::Hidden).size(), 3);
 }

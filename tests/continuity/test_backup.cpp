@@ -15,6 +15,7 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/RowUndo.h"
 #include "platform/files/FileSet.h"
 #include "platform/ftp/FtpSettings.h"
 
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -742,4 +744,101 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
     live.unlock();
     SettleDataFolders();
     EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Live99"));
+}
+
+// A lock file whose holder is gone, whether killed before it wrote a word into it or
+// garbled by a power cut, blocks neither the start nor a restore, and the start takes
+// it away without a word.
+TEST_F(Backup, LockFilesOfHoldersThatAreGoneBlockNeitherTheStartNorARestore)
+{
+    backupInto(target);
+    ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+    const QString archive = target + '/' + kArchiveName;
+    const QStringList locks = {program.file(".kestro-set-data.lock"), data + "/.kestro-set-ledger.lock",
+                               data + "/.kestro-set-controller.lock", data + "/.kestro7z-Ab12cd.lock"};
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\x7f\x01 f\xe9lig\n")}) {
+        SCOPED_TRACE(bytes.isEmpty() ? "empty" : "garbled");
+        for (const QString& l : locks)
+            writeFile(l, bytes);
+        dm->CloseAll();
+        EXPECT_EQ(SettleDataFolders(), QStringList());
+        for (const QString& l : locks)
+            EXPECT_FALSE(QFileInfo::exists(l)) << l.toStdString();
+
+        for (const QString& l : locks)
+            writeFile(l, bytes);
+        dialogs.clear();
+        restoreFrom(archive);
+        EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+        EXPECT_EQ(QDir(program.path()).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+}
+
+// A row that a killed writer left half written is put back at the start, before any
+// backup could pack the torn row, not only when its table is opened again.
+TEST_F(Backup, TheStartPutsBackARowAKilledWriterLeftHalfWritten)
+{
+    dm->CloseAll();
+    const QString table = data + "/Save/05_2026.01_2026.12_02/szeles.dbf";
+    // rows of 3001 bytes: most of them cross a 4 KiB page of the file
+    QList<FieldDef> fields;
+    for (int i = 0; i < 12; ++i)
+        fields << FieldDef{QStringLiteral("F%1").arg(i), FieldType::Character, 250, 0};
+    DbfTable::createTable(table, fields);
+    {
+        DbfTable t;
+        t.setTableName(table);
+        t.open();
+        for (int r = 0; r < 8; ++r) {
+            t.append();
+            for (int i = 0; i < 12; ++i)
+                t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(250, QLatin1Char('a' + r)));
+            t.post();
+        }
+    }
+    const QByteArray before = readAll(table);
+    const int headerLength = quint8(before[8]) | quint8(before[9]) << 8;
+    const int rowLength = quint8(before[10]) | quint8(before[11]) << 8;
+    int row = 0;
+    while (row < 8 && (headerLength + row * rowLength) / 4096 == (headerLength + (row + 1) * rowLength - 1) / 4096)
+        ++row;
+    ASSERT_LT(row, 8);
+    const qint64 offset = headerLength + qint64(row) * rowLength;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RowUndo::setStepHook([&](int step) {
+            if (step != 1)
+                return;
+            // the row's first page new, then killed
+            const int fd = ::open(QFile::encodeName(table).constData(), O_WRONLY);
+            const QByteArray page(4096, 'Z');
+            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
+            ::close(fd);
+            ::kill(::getpid(), SIGKILL);
+        });
+        try {
+            DbfTable t;
+            t.setTableName(table);
+            t.open();
+            t.setRecNo(row + 1);
+            t.edit();
+            for (int i = 0; i < 12; ++i)
+                t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(250, QLatin1Char('Z')));
+            t.post();
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QString folder = QFileInfo(table).absolutePath();
+    ASSERT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden).size(), 1);
+    ASSERT_NE(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
+
+    EXPECT_EQ(SettleDataFolders(), QStringList());
+    EXPECT_EQ(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
+    EXPECT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden), QStringList());
 }

@@ -17,12 +17,17 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ControllerAccounts;
 
@@ -308,6 +313,59 @@ TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
     ASSERT_TRUE(Pack7zArchive(good, whole.path()).ok());
     EXPECT_EQ(ControllerFiles::ReplaceFromArchive(good, ControllerFiles::Members(), failure), QString());
     EXPECT_EQ(treeText(data), "egész");
+}
+
+// Opening a controller while the set's lock file is one a killed holder left (empty,
+// garbled) works; while another process really holds the set it is refused and the
+// tables stay.
+TEST_F(ControllerArchives, OnlyALiveHolderOfTheSetKeepsAControllerFromOpening)
+{
+    makeTables(data, "használatban");
+    TempDir whole;
+    makeTables(whole.path(), "egész");
+    const QString good = program.file("Data\\Save\\egesz.zs");
+    ASSERT_TRUE(Pack7zArchive(good, whole.path()).ok());
+    const QString failure = "A vezérlő nem nyitható meg.";
+    const QString lockFile = data + "/.kestro-set-controller.lock";
+
+    // a live holder in another process
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        FileSet set(data, "controller");
+        set.lock();
+        (void)!::write(ready[1], "x", 1);
+        for (;;)
+            ::pause();
+    }
+    char x = 0;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    const QString refused = ControllerFiles::ReplaceFromArchive(good, ControllerFiles::Members(), failure);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(refused.startsWith(failure) && refused.contains("éppen most cseréli")) << refused.toStdString();
+    EXPECT_EQ(treeText(data), "használatban");
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* tag;
+    } cases[] = {{"empty", QByteArray(), "első"}, {"garbled", QByteArray("\x01\x02 nem is sz\xe1m\n"), "második"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir next;
+        makeTables(next.path(), c.tag);
+        const QString zs = program.file("Data\\Save\\") + c.name + ".zs";
+        ASSERT_TRUE(Pack7zArchive(zs, next.path()).ok());
+        writeFile(lockFile, c.bytes);
+        EXPECT_EQ(ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure), QString());
+        EXPECT_EQ(treeText(data), c.tag);
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+    }
 }
 
 // ---------------------------------------------------------------- posting

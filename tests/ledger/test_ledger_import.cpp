@@ -652,6 +652,24 @@ TEST_F(LedgerImportTest, TwoImportsAtOnceOneIsRefusedTheOtherIsWhole)
         ::close(fd);
 }
 
+// The set's lock file of an import killed before it wrote a word into it (or garbled
+// by a power cut) does not block the next import.
+TEST_F(LedgerImportTest, ALockFileWhoseHolderIsGoneDoesNotBlockTheNextImport)
+{
+    const QString lockFile = program.dir.file(QStringLiteral("Data/.kestro-set-ledger.lock"));
+    const QString file = write(fixedPart() + listsWith(standardItems()));
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\x01\x02 nem is sz\xe1m\n")}) {
+        SCOPED_TRACE(bytes.isEmpty() ? "empty" : "garbled");
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const LedgerImportOutput out = import(file);
+        EXPECT_EQ(int(out.outcome), int(LedgerImportOutcome::Done)) << out.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
+    }
+}
+
 TEST_F(LedgerImportTest, StaleStagingFolderIsDeletedAndOpenComponentsClosed)
 {
     const QString staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
