@@ -2,12 +2,15 @@
 
 #include "core/AppPaths.h"
 #include "core/Formats.h"
+#include "core/TableLayouts.h"
 #include "ledger/LedgerImport.h"
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/dbf/RowUndo.h"
+#include "platform/dbf/TableCheck.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/FreeSpace.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +36,8 @@ const QString kDamaged = kHead + QStringLiteral("Az archivum sérült, vagy nem 
 const QString kUnsafe = kHead + QStringLiteral("Az archivum nem biztonságos elemet tartalmaz (%1): az adatkönyvtáron "
                                                "kívülre mutató nevet vagy hivatkozást. A jelenlegi adatok "
                                                "érintetlenek maradtak...");
+const QString kDamagedTable = kHead + QStringLiteral("Az archivumban a(z) %1 tábla sérült vagy hiányos (%2). "
+                                                     "A jelenlegi adatok érintetlenek maradtak...");
 const QString kOther = kHead + QStringLiteral("%1\r\n\r\nA jelenlegi adatok érintetlenek maradtak...");
 const QString kNotABackup = QStringLiteral(
     "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
@@ -65,6 +70,26 @@ bool hasItsTables(const QString& folder)
             return false;
     }
     return true;
+}
+
+// The first of the three tables in `folder` that does not open with every field of the
+// layout the program gives it ("name", "what is wrong"); empty names when all serve.
+// The program reads these tables by field name everywhere, so a field less is a table
+// it cannot use.
+QPair<QString, QString> damagedTable(const QString& folder)
+{
+    const QList<FieldDef> layouts[] = {TableLayouts::work(), TableLayouts::save(), TableLayouts::ceg()};
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (int i = 0; i < kTables.size(); ++i) {
+        QString path;
+        for (const QString& n : names)
+            if (n.compare(kTables[i], Qt::CaseInsensitive) == 0)
+                path = folder + QLatin1Char('/') + n;
+        const QString problem = TableCheck::problem(path, layouts[i]);
+        if (!problem.isEmpty())
+            return {kTables[i], problem};
+    }
+    return {};
 }
 
 bool listsItsTables(const std::vector<ArchiveMember>& members)
@@ -132,6 +157,12 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
             return {false, kUnsafe.arg(m.path), {}};
     if (!listsItsTables(members))
         return {false, kNotABackup, {}};
+    // The staging folder lies beside "Data": the whole backup must fit there, and it is
+    // told before the tables close.
+    const qint64 needed = declaredSize(members);
+    const qint64 room = FreeSpace::available(programFolder());
+    if (room >= 0 && needed > room)
+        return {false, kNoSpace, SevenZipError::noRoomDetail(needed, room)};
 
     const QString data = dataFolder();
     const QString staging = RestoreStagingFolder();
@@ -155,6 +186,10 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
         if (!hasItsTables(staging)) {
             QDir(staging).removeRecursively();
             return {false, kNotABackup, {}};
+        }
+        if (const auto [table, problem] = damagedTable(staging); !table.isEmpty()) {
+            QDir(staging).removeRecursively();
+            return {false, kDamagedTable.arg(table, problem), {}};
         }
         if (!keepInstallationSettings(data, staging)) {
             QDir(staging).removeRecursively();

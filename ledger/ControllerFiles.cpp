@@ -8,6 +8,7 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/TableCheck.h"
 #include "platform/files/FileSet.h"
 #include "platform/sheet/ExcelFiles.h"
 
@@ -55,6 +56,89 @@ QString TemplateArchive()
 QList<IndexDef> fokadatTags()
 {
     return {IndexDef::fromExpression(QStringLiteral("iP_KOD"), QStringLiteral("PARTN_KOD"))};
+}
+
+namespace {
+
+// The named fields of a layout, in the layout's types.
+QList<FieldDef> fieldsOf(const QList<FieldDef>& layout, const QStringList& names)
+{
+    QList<FieldDef> out;
+    for (const QString& n : names)
+        for (const FieldDef& f : layout)
+            if (f.name == n)
+                out << f;
+    Q_ASSERT(out.size() == names.size());
+    return out;
+}
+
+} // namespace
+
+const QList<MemberLayout>& MemberLayouts()
+{
+    // The fields the controller window, its account list, the posting and the tree
+    // read or write in place; other fields of a member may be missing or differ.
+    static const QList<MemberLayout> layouts = [] {
+        using namespace TableLayouts;
+        const QList<FieldDef> tree =
+            fieldsOf(controllerTree(), {QStringLiteral("ID"), QStringLiteral("LEVEL"),
+                                        QStringLiteral("TEXT"), QStringLiteral("SHEET"),
+                                        QStringLiteral("ROW")});
+        return QList<MemberLayout>{
+            {QStringLiteral("fokadat.dbf"),
+             fieldsOf(fokadat(), {QStringLiteral("T_SZAMLA"), QStringLiteral("T_MEGNEV"),
+                                  QStringLiteral("K_SZAMLA"), QStringLiteral("K_MEGNEV"),
+                                  QStringLiteral("OSSZEG")}),
+             {}, {}},
+            {QStringLiteral("foktorzs.dbf"),
+             fieldsOf(foktorzs(), {QStringLiteral("FOKSZAM"), QStringLiteral("MEGNEVEZES")}),
+             QStringLiteral("foktorzs.mdx"), foktorzsTags()},
+            {QStringLiteral("fokjel.dbf"),
+             fieldsOf(fokjel(), {QStringLiteral("FOKSZAM"), QStringLiteral("TIPUS"),
+                                 QStringLiteral("JELOLVE"), QStringLiteral("OSSZEG")}),
+             QStringLiteral("fokjel.mdx"), fokjelTags()},
+            {QStringLiteral("treeorig.dbf"), tree, {}, {}},
+            {QStringLiteral("treeures.dbf"), tree, {}, {}},
+            {QStringLiteral("xml_info.dbf"),
+             fieldsOf(xmlInfo(), {QStringLiteral("IDOPONT"), QStringLiteral("CEGNEV"),
+                                  QStringLiteral("ADOSZAM"), QStringLiteral("TOL"),
+                                  QStringLiteral("IG")}),
+             {}, {}},
+        };
+    }();
+    return layouts;
+}
+
+QStringList DamagedMembers(const QString& folder, const QStringList& members)
+{
+    QStringList damaged;
+    const auto has = [&](const QString& name) {
+        for (const QString& m : members)
+            if (m.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (const MemberLayout& l : MemberLayouts()) {
+        if (!has(l.table))
+            continue;
+        const QString table = FindIgnoringCase(folder, l.table);
+        if (table.isEmpty())
+            continue; // named as missing by the caller
+        QString problem = TableCheck::problem(table, l.fields);
+        if (!problem.isEmpty()) {
+            damaged << QStringLiteral("%1 (%2)").arg(l.table, problem);
+            continue;
+        }
+        if (l.index.isEmpty() || !has(l.index))
+            continue;
+        const QString index = FindIgnoringCase(folder, l.index);
+        if (index.isEmpty())
+            continue;
+        problem = TableCheck::problem(table, {}, index, l.tags);
+        if (!problem.isEmpty())
+            damaged << QStringLiteral("%1 (%2)").arg(l.index, problem);
+    }
+    return damaged;
 }
 
 QString TooManyNodesMessage(int nodes)
@@ -149,9 +233,17 @@ Unpacked Unpack(const QString& archiveNative, const QStringList& required,
     for (const QString& m : required)
         if (u.file(m).isEmpty())
             missing << m;
-    if (!missing.isEmpty())
+    if (!missing.isEmpty()) {
         u.error = failure + QStringLiteral("\r\n\r\nHiányzó állományok: ") +
                   missing.join(QStringLiteral(", "));
+        return u;
+    }
+    // Every table is tried before any replaces a working table: a member of another
+    // layout would otherwise come in whole and be saved again later.
+    const QStringList damaged = DamagedMembers(u.dir->path(), required);
+    if (!damaged.isEmpty())
+        u.error = failure + QStringLiteral("\r\n\r\nSérült vagy hiányos munkatáblák:\r\n") +
+                  damaged.join(QStringLiteral("\r\n"));
     return u;
 }
 

@@ -25,6 +25,22 @@ QString TemplateArchive(); // "Data\\Save\\orig_sema.7z"
 // layouts themselves are the data store's (TableLayouts).
 QList<IndexDef> fokadatTags();
 
+// What the controller reads of a member table: the fields it takes (their types those of
+// the data store's layouts) and, for the two keyed tables, the catalogue member and the
+// tag it orders them by. Every member table has one ("treeures.dbf" as the tree).
+struct MemberLayout
+{
+    QString table;          // "fokjel.dbf"
+    QList<FieldDef> fields;
+    QString index;          // "fokjel.mdx", empty for unkeyed tables
+    QList<IndexDef> tags;
+};
+const QList<MemberLayout>& MemberLayouts();
+
+// The members among `members` in `folder` that the controller cannot use, one line each:
+// the member's name and, in brackets, what is wrong. Empty when every one serves.
+QStringList DamagedMembers(const QString& folder, const QStringList& members);
+
 // One row of the controller tree as it is written.
 struct TreeRow
 {
@@ -58,8 +74,9 @@ struct Unpacked
     QString file(const QString& member) const;
 };
 // Unpacks `archive` (fixed password) into a new work folder and checks that every one
-// of `required` came out. On failure `error` starts with `failure` and names what is
-// missing or what the archive component said.
+// of `required` came out and that each table among them opens with what the controller
+// reads of it (MemberLayouts). On failure `error` starts with `failure` and names what
+// is missing or damaged, or what the archive component said.
 Unpacked Unpack(const QString& archiveNative, const QStringList& required,
                 const QString& failure);
 // A new empty work folder beside "Data".

@@ -986,7 +986,12 @@ void TfrmTreeOrig::btnUjSemaClick()
     enableEditing(true, false);
     btnFilter->setEnabled(true);
     btnFull->setEnabled(false);
-    ShowTree();
+    if (!ShowTree()) {
+        // The error is shown; a tree that did not load is never saved or posted.
+        gbBeolvas->setVisible(false);
+        enableEditing(false, false);
+        return;
+    }
     setCaptionFor(info.cegnev, info.idopont);
     setStatusPeriod(info.tol, info.ig);
     setGauge(gSzamlalo, 5, 5);
@@ -1065,6 +1070,9 @@ void TfrmTreeOrig::btnSemaNyitasClick()
         info = readXmlInfo(dataFolder + QStringLiteral("/xml_info.dbf"));
         disabled = markedPositions(dataFolder, list, false);
     } catch (const std::exception& e) {
+        // The tables are the new controller's, the tree and menu still the old one's:
+        // saving or posting now would mix the two.
+        enableEditing(false, false);
         Dialogs::error(QString::fromUtf8(e.what()), this);
         return;
     }
@@ -1074,7 +1082,10 @@ void TfrmTreeOrig::btnSemaNyitasClick()
     setStatusPeriod(info.tol, info.ig);
     btnFilter->setEnabled(true);
     btnFull->setEnabled(false);
-    ShowTree();
+    if (!ShowTree()) {
+        enableEditing(false, false);
+        return;
+    }
     enableEditing(true, true);
     Dialogs::information(QStringLiteral("A vezérlő megnyitása befejezödött..."), this);
 }

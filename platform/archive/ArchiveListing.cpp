@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 std::vector<ArchiveMember> parseArchiveListing(const QString& output)
 {
     std::vector<ArchiveMember> members;
@@ -49,6 +51,16 @@ std::vector<ArchiveMember> parseArchiveListing(const QString& output)
         }
     }
     return members;
+}
+
+qint64 declaredSize(const std::vector<ArchiveMember>& members)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    qint64 total = 0;
+    for (const ArchiveMember& m : members)
+        if (m.size > 0)
+            total = m.size > most - total ? most : total + m.size;
+    return total;
 }
 
 bool isSafeMemberPath(const QString& path)

@@ -17,6 +17,10 @@ struct ArchiveMember
 // is skipped.
 std::vector<ArchiveMember> parseArchiveListing(const QString& output);
 
+// The bytes the members unpack to, as the listing declares them (a sum too large for
+// the type stays at its largest value).
+qint64 declaredSize(const std::vector<ArchiveMember>& members);
+
 // A member path is safe when it is relative and never climbs out of the folder it is
 // extracted into ("../", absolute paths, drive letters). Both separators count, since
 // archives written on Windows use backslashes.

@@ -6,6 +6,7 @@
 #include "platform/archive/SevenZipProgress.h"
 #include "platform/files/HolderLock.h"
 #include "platform/files/SystemError.h"
+#include "platform/files/FreeSpace.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -107,6 +108,7 @@ struct SevenZip::RunResult
     bool started = false;
     int exitCode = -1;
     QString output;   // stdout and stderr together
+    QString messages; // its message lines only (SevenZipError::messageLines)
     QString startError;
 };
 
@@ -214,6 +216,11 @@ SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& w
     drain();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(output) + QLatin1Char('\n') + QString::fromUtf8(errors);
+    // With -bse2 the messages are on the error stream; what else went there, or the
+    // standard output's summary when nothing did.
+    result.messages = SevenZipError::messageLines(QString::fromUtf8(errors));
+    if (result.messages.isEmpty())
+        result.messages = SevenZipError::messageLines(QString::fromUtf8(output));
     return result;
 }
 
@@ -311,7 +318,7 @@ bool SevenZip::add()
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
     if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
         const int code = SevenZipError::classify(r.output, 0);
-        return fail(code, {}, r.output.trimmed());
+        return fail(code, {}, r.messages);
     }
     if (numbered) {
         QStringList rn{QStringLiteral("rn")};
@@ -323,7 +330,7 @@ bool SevenZip::add()
         if (!n.started)
             return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + n.startError);
         if (n.exitCode != 0)
-            return fail(SevenZipError::classify(n.output, 0), n.output.trimmed());
+            return fail(SevenZipError::classify(n.output, 0), {}, n.messages);
     }
 
     std::error_code ec;
@@ -346,7 +353,7 @@ bool SevenZip::readListing(std::vector<ArchiveMember>& members)
     if (!listing.started)
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
     if (listing.exitCode != 0)
-        return fail(SevenZipError::classify(listing.output, 0), {}, listing.output.trimmed());
+        return fail(SevenZipError::classify(listing.output, 0), {}, listing.messages);
     members = parseArchiveListing(listing.output);
     return true;
 }
@@ -376,17 +383,21 @@ bool SevenZip::extract()
     std::vector<ArchiveMember> members;
     if (!readListing(members))
         return false;
-    qint64 total = 0;
+    const qint64 total = declaredSize(members);
     int encrypted = 0;
     for (const ArchiveMember& m : members) {
         if (!isSafeMemberPath(m.path) || m.isLink)
             return fail(SevenZipError::UnsafeMember, m.path);
-        total += m.size;
         if (m.encrypted)
             ++encrypted;
     }
 
     const QString targetDir = QFileInfo(ExtrBaseDir).absoluteFilePath();
+    // What the listing declares must fit before a byte is written: an archive of a few
+    // kilobytes may unpack to gigabytes.
+    const qint64 room = FreeSpace::available(targetDir);
+    if (room >= 0 && total > room)
+        return fail(SevenZipError::DiskFull, {}, SevenZipError::noRoomDetail(total, room));
     if (!QDir().mkpath(targetDir))
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(targetDir));
@@ -404,7 +415,7 @@ bool SevenZip::extract()
     if (!r.started)
         return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
     if (r.exitCode != 0)
-        return fail(SevenZipError::classify(r.output, encrypted), {}, r.output.trimmed());
+        return fail(SevenZipError::classify(r.output, encrypted), {}, r.messages);
 
     // Everything came out: move it into place. Folders first so files find their parent.
     const bool overwrite = ExtractOptions.testFlag(ExtractOverwrite);

@@ -1,7 +1,10 @@
 #include "platform/archive/SevenZipErrors.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace SevenZipError {
 
@@ -30,6 +33,70 @@ int classify(const QString& output, int encryptedMembers)
         if (output.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return DamagedArchive;
     return General;
+}
+
+namespace {
+
+// The line as a terminal leaves it: a backspace steps back, a carriage return goes to
+// the start, and what follows writes over what was there.
+QString shownLine(const QString& raw)
+{
+    QString line;
+    qsizetype cursor = 0;
+    for (QChar c : raw) {
+        if (c == u'\b') {
+            cursor = std::max<qsizetype>(0, cursor - 1);
+            continue;
+        }
+        if (c == u'\r') {
+            cursor = 0;
+            continue;
+        }
+        if (c == u'\t')
+            c = u' ';
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            continue;
+        if (cursor < line.size())
+            line[cursor] = c;
+        else
+            line += c;
+        ++cursor;
+    }
+    return line.trimmed();
+}
+
+bool isNoise(const QString& line)
+{
+    static const QRegularExpression noise(QStringLiteral(
+        R"(^(7-Zip\b.*Copyright.*|\d+-bit locale=.*|Scanning the drive for archives:|\d+ files?, \d+ bytes.*|)"
+        R"((Extracting|Listing|Updating|Creating) archive:.*|-+|[A-Z][A-Za-z ]* = .*|Everything is Ok)$)"));
+    return noise.match(line).hasMatch();
+}
+
+} // namespace
+
+QString messageLines(const QString& printed)
+{
+    QStringList kept;
+    for (const QString& raw : printed.split(u'\n')) {
+        const QString line = shownLine(raw);
+        if (!line.isEmpty() && !isNoise(line))
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
+QString noRoomDetail(qint64 needed, qint64 available)
+{
+    // Digits in groups of three, as Hungarian writes large numbers.
+    const auto grouped = [](qint64 n) {
+        QString digits = QString::number(std::max<qint64>(n, 0));
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, u' ');
+        return digits;
+    };
+    return QStringLiteral("A kibontáshoz szükséges hely: %1 bájt, a célhely lemezén szabad: %2 bájt.")
+        .arg(grouped(needed), grouped(available));
 }
 
 QString text(int code, const QString& archive, const QString& detail)

@@ -22,6 +22,16 @@ constexpr int DamagedArchive = 1392;
 // failed counts as a wrong password.
 int classify(const QString& output, int encryptedMembers);
 
+// What 7zz printed reduced to its message lines, for a message box's details: each line
+// as a terminal would show it (the progress indicator's backspaces and carriage returns
+// applied), without control characters, and without the program's banner, the archive's
+// property block, the scan and progress lines and empty lines.
+QString messageLines(const QString& printed);
+
+// The details of a refusal for want of room: what the archive unpacks to and what the
+// target's file system has free.
+QString noRoomDetail(qint64 needed, qint64 available);
+
 // The text shown to the user for a code; names the archive and adds 7zz's own words
 // for the codes we do not classify further.
 QString text(int code, const QString& archive, const QString& detail = {});

@@ -34,6 +34,42 @@ TEST(SevenZipErrors, OutputIsMappedToCodes)
     EXPECT_TRUE(SevenZipError::text(SevenZipError::General, "/x/a.7z", "7zz says no").contains("7zz says no"));
 }
 
+// What 7zz prints around a failure, as it printed it here: the message lines stay, the
+// banner, the property block, the scan and progress lines and control characters go.
+TEST(SevenZipErrors, DetailsKeepOnlyTheMessageLines)
+{
+    const struct
+    {
+        const char* name;
+        const char* printed;
+        const char* lines;
+    } cases[] = {
+        {"a damaged member",
+         "\n7-Zip (z) 26.02 (x64) : Copyright (c) 1999-2026 Igor Pavlov : 2026-06-25\n"
+         " 64-bit locale=C.UTF-8 Threads:8 OPEN_MAX:20000\n\n"
+         "Scanning the drive for archives:\n"
+         "  0M Scan\b\b\b\b\b\b\b\b\b         \b\b\b\b\b\b\b\b\b1 file, 200232 bytes (196 KiB)\n\n"
+         "Extracting archive: d.7z\n--\nPath = d.7z\nType = 7z\nPhysical Size = 200232\n"
+         "Method = LZMA2:18 7zAES\nSolid = +\n\n"
+         "  0%\b\b\b\b    \b\b\b\b100% 1 - b.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b              \b\b\b\b\b\b\b\b\b\b\b\b\b\b\n"
+         "Sub items Errors: 1\n\nArchives with Errors: 1\n\n"
+         "ERROR: Data Error in encrypted file. Wrong password? : b.bin\n",
+         "Sub items Errors: 1\nArchives with Errors: 1\n"
+         "ERROR: Data Error in encrypted file. Wrong password? : b.bin"},
+        {"no archive, Windows line ends",
+         "\r\nERROR: n.7z : n.7z\r\nOpen ERROR: Cannot open the file as [7z] archive\r\n\r\n\r\nERRORS:\r\nIs not archive\r\n",
+         "ERROR: n.7z : n.7z\nOpen ERROR: Cannot open the file as [7z] archive\nERRORS:\nIs not archive"},
+        {"control characters in a name",
+         "ERROR: \x1b[31mrossz\x1b[0m\x07 n\xc3\xa9v\x7f.dbf\tCRC Failed\n",
+         "ERROR: [31mrossz[0m név.dbf CRC Failed"},
+        {"only the banner", "7-Zip (z) 26.02 (x64) : Copyright (c) 1999-2026 Igor Pavlov\n\nEverything is Ok\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SevenZipError::messageLines(QString::fromUtf8(c.printed)), QString::fromUtf8(c.lines));
+    }
+}
+
 TEST(SevenZipProgress, StepsAreReadAcrossBackspacesAndSplitReads)
 {
     const QByteArray output =

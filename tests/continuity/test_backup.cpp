@@ -17,6 +17,7 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/RowUndo.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/ftp/FtpSettings.h"
 
 #include <QApplication>
@@ -385,6 +386,13 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
             EXPECT_EQ(dialogs.last().details, QString());
         for (const char* raw : {"7-Zip", "ERROR", "Wrong password", "Enter password", "Break signaled"})
             EXPECT_FALSE(dialogs.last().text.contains(QString::fromUtf8(raw))) << raw;
+        // the details hold the archiver's message lines, not its banner nor its progress
+        const QString details = dialogs.last().details;
+        for (const char* banner : {"7-Zip", "Copyright", "Igor Pavlov", "Scanning the drive", "Path = "})
+            EXPECT_FALSE(details.contains(QString::fromUtf8(banner))) << banner << ": " << details.toStdString();
+        for (const QChar ch : details)
+            EXPECT_TRUE(ch == u'\n' || ch.category() != QChar::Other_Control) << "U+" << std::hex << int(ch.unicode());
+        EXPECT_FALSE(details.startsWith(u'\n') || details.endsWith(u'\n') || details.contains("\n\n"));
         EXPECT_EQ(treeHashes(data), before);
         EXPECT_EQ(firstValue(work(), "UT_ARCH"), "2026.03.01 18:00:00");
         EXPECT_FALSE(QFileInfo::exists(target + '/' + kArchiveName));
@@ -396,6 +404,118 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
         expectControlsBack();
     }
+}
+
+// A backup whose table is not what the program reads of it: refused by name after the
+// unpacking, before the swap; "Data" untouched.
+TEST_F(Backup, ABackupWithADamagedTableIsRefusedAndDataStays)
+{
+    backupInto(target);
+    const QString good = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(good).isFile());
+    auto without = [](QList<FieldDef> layout, const char* name) {
+        layout.removeIf([&](const FieldDef& f) { return f.name == QLatin1String(name); });
+        return layout;
+    };
+    auto retyped = [](QList<FieldDef> layout, const char* name) {
+        for (FieldDef& f : layout)
+            if (f.name == QLatin1String(name))
+                f = {f.name, FieldType::Numeric, 10, 0};
+        return layout;
+    };
+    const QString head = "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n";
+    const QString tail = "). A jelenlegi adatok érintetlenek maradtak...";
+    struct Case
+    {
+        const char* table;
+        std::function<void(const QString&)> make;
+        QString message;
+    };
+    const Case cases[] = {
+        {"work.dbf", [](const QString& p) { writeFile(p, "nem tábla"); },
+         head + "Az archivumban a(z) work.dbf tábla sérült vagy hiányos (A fájl nem dBase tábla (a fejléce túl rövid)" + tail},
+        {"save.dbf", [&](const QString& p) { DbfTable::createTable(p, without(TableLayouts::save(), "MODSZER")); },
+         head + "Az archivumban a(z) save.dbf tábla sérült vagy hiányos (hiányzó mező: MODSZER" + tail},
+        {"ceg.dbf", [&](const QString& p) { DbfTable::createTable(p, retyped(TableLayouts::ceg(), "NEV_H")); },
+         head + "Az archivumban a(z) ceg.dbf tábla sérült vagy hiányos (eltérő típusú mező: NEV_H nem szöveg" + tail},
+        {"work.dbf", [](const QString& p) { DbfTable::createTable(p, TableLayouts::status()); },
+         head + "Az archivumban a(z) work.dbf tábla sérült vagy hiányos (hiányzó mező: STATUS, ID"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const QString folder = outside.file(QStringLiteral("kibontva_%1").arg(++n));
+        ASSERT_TRUE(Extract7zArchive(good, folder).ok());
+        c.make(folder + '/' + c.table);
+        const QString archive = outside.file(QStringLiteral("serult_%1.7z").arg(n));
+        ASSERT_TRUE(Pack7zArchive(archive, folder).ok());
+        dm->CloseAll();
+        const QMap<QString, QByteArray> before = treeHashes(data);
+        dialogs.clear();
+        restoreFrom(archive);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.last().text.startsWith(c.message)) << dialogs.last().text.toStdString();
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(treeHashes(data), before);
+        EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+        expectControlsBack();
+    }
+}
+
+// What the backup's listing declares must fit beside "Data" before anything is
+// unpacked or closed.
+TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
+{
+    writeFile(data + "/Save/nagy.bin", QByteArray(3'000'000, '\0'));
+    backupInto(target);
+    const QString archive = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(archive).isFile());
+    QFile::remove(data + "/Save/nagy.bin");
+    const QString log = outside.file("7zz.log");
+    const QString logging = outside.write("bin/7zz-naplo", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
+                                                               .arg(log, SevenZip::program())
+                                                               .toUtf8());
+    QFile::setPermissions(logging, QFile::permissions(logging) | QFileDevice::ExeOwner);
+    const QString realProgram = SevenZip::program();
+    struct Restore
+    {
+        QString program;
+        ~Restore()
+        {
+            FreeSpace::setForTesting({});
+            SevenZip::setProgram(program);
+        }
+    } restore{realProgram};
+    SevenZip::setProgram(logging);
+
+    QStringList asked;
+    FreeSpace::setForTesting([&](const QString& path) {
+        asked << path;
+        return qint64(2'000'000);
+    });
+    dm->CloseAll();
+    const QMap<QString, QByteArray> before = treeHashes(data);
+    dialogs.clear();
+    restoreFrom(archive);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.last().text, kRestoreFailed);
+    EXPECT_EQ(dialogs.last().title, "Hiba");
+    EXPECT_TRUE(dialogs.last().details.startsWith("A kibontáshoz szükséges hely: ")) << dialogs.last().details.toStdString();
+    EXPECT_TRUE(dialogs.last().details.endsWith("a célhely lemezén szabad: 2 000 000 bájt.")) << dialogs.last().details.toStdString();
+    EXPECT_EQ(readAll(log), "l\n"); // listed, never unpacked
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), QFileInfo(data).absolutePath());
+    EXPECT_EQ(treeHashes(data), before);
+    EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+    expectControlsBack();
+
+    // With room enough the same backup comes back.
+    FreeSpace::setForTesting([](const QString&) { return qint64(1) << 40; });
+    dialogs.clear();
+    restoreFrom(archive);
+    EXPECT_EQ(dialogs.messages().last(), kRestored);
+    EXPECT_TRUE(QFileInfo::exists(data + "/Save/nagy.bin"));
 }
 
 TEST_F(Backup, MissingFolderOrArchiveIsToldAndNothingStarts)

@@ -18,6 +18,8 @@
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
+#include "platform/dbf/IndexCatalogue.h"
+#include "platform/files/FreeSpace.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 
 using namespace ControllerAccounts;
 
@@ -365,6 +368,208 @@ TEST_F(ControllerArchives, OnlyALiveHolderOfTheSetKeepsAControllerFromOpening)
         EXPECT_EQ(ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure), QString());
         EXPECT_EQ(treeText(data), c.tag);
         EXPECT_FALSE(QFileInfo::exists(lockFile));
+    }
+}
+
+namespace {
+
+// A layout without the named field.
+QList<FieldDef> without(QList<FieldDef> layout, const QString& name)
+{
+    layout.removeIf([&](const FieldDef& f) { return f.name == name; });
+    return layout;
+}
+
+// The layout with the named field of another type.
+QList<FieldDef> retyped(QList<FieldDef> layout, const QString& name, FieldType type, int length)
+{
+    for (FieldDef& f : layout)
+        if (f.name == name)
+            f = {name, type, length, 0};
+    return layout;
+}
+
+// A stand-in for 7zz that notes its command and hands over to the real one.
+QString loggingProgram(const TempDir& tmp)
+{
+    const QString path = tmp.write("bin/7zz-naplo", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
+                                                        .arg(tmp.file("7zz.log"), SevenZip::program())
+                                                        .toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+// Each member in turn is something else than the table the controller reads: refused
+// by name before any working table changes.
+TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChanges)
+{
+    using namespace TableLayouts;
+    makeTables(data, "használatban");
+    QMap<QString, QByteArray> before;
+    for (const QString& m : ControllerFiles::Members())
+        before[m] = readFile(data + "/" + m);
+    const QString failure = "A kiválasztott főlap vezérlő állomány sérült vagy hiányos, a vezérlő nem "
+                            "nyitható meg. A korábbi munkatáblák nem változtak...";
+    const auto text = [](const QString& path) { writeFile(path, "ez nem tábla, csak szöveg\r\n"); };
+    // A table of that layout in the member's place; the member's catalogue stays.
+    const auto table = [](const QList<FieldDef>& layout) {
+        return [layout](const QString& path) {
+            const QString catalogue = path.chopped(4) + ".mdx";
+            const QByteArray kept = QFile::exists(catalogue) ? readFile(catalogue) : QByteArray();
+            DbfTable::createTable(path, layout);
+            if (!kept.isEmpty())
+                writeFile(catalogue, kept);
+        };
+    };
+    const auto catalogue = [](const QList<IndexDef>& tags) {
+        return [tags](const QString& path) { IndexCatalogue::write(path, tags); };
+    };
+    struct Case
+    {
+        const char* member;
+        const char* how;
+        std::function<void(const QString&)> make;
+        const char* reason; // a piece of what the refusal says is wrong
+    };
+    const Case cases[] = {
+        {"fokadat.dbf", "text", text, "dBase"},
+        {"fokadat.dbf", "the chart's layout", table(foktorzs()), "T_SZAMLA"},
+        {"fokadat.dbf", "no amount field", table(without(fokadat(), "OSSZEG")), "hiányzó mező: OSSZEG"},
+        {"fokadat.dbf", "a text amount", table(retyped(fokadat(), "OSSZEG", FieldType::Character, 17)),
+         "OSSZEG nem szám"},
+        {"foktorzs.dbf", "text", text, "dBase"},
+        {"foktorzs.dbf", "the marks' layout", table(fokjel()), "MEGNEVEZES"},
+        {"foktorzs.dbf", "only the number", table(without(foktorzs(), "MEGNEVEZES")), "MEGNEVEZES"},
+        {"foktorzs.mdx", "garbage", text, "indexfájl"},
+        {"foktorzs.mdx", "another tag", catalogue({IndexDef::fromExpression("MAS", "MEGNEVEZES")}), "iFOKSZAM"},
+        {"fokjel.dbf", "text", text, "dBase"},
+        {"fokjel.dbf", "the chart's layout", table(foktorzs()), "TIPUS, JELOLVE, OSSZEG"},
+        {"fokjel.dbf", "no mark field", table(without(fokjel(), "JELOLVE")), "hiányzó mező: JELOLVE"},
+        {"fokjel.dbf", "a numeric mark", table(retyped(fokjel(), "JELOLVE", FieldType::Numeric, 1)),
+         "JELOLVE nem szöveg"},
+        {"fokjel.mdx", "garbage", [](const QString& p) { writeFile(p, QByteArray(300, '\xA5')); }, "indexfájl"},
+        {"fokjel.mdx", "the tag over another field",
+         catalogue({IndexDef::fromExpression("FOKSZAM", "TIPUS")}), "FOKSZAM"},
+        {"treeorig.dbf", "text", text, "dBase"},
+        {"treeorig.dbf", "the header's layout", table(xmlInfo()), "ID, LEVEL, TEXT, SHEET, ROW"},
+        {"treeorig.dbf", "no row field", table(without(controllerTree(), "ROW")), "hiányzó mező: ROW"},
+        {"treeorig.dbf", "a text level", table(retyped(controllerTree(), "LEVEL", FieldType::Character, 2)),
+         "LEVEL nem szám"},
+        {"xml_info.dbf", "text", text, "dBase"},
+        {"xml_info.dbf", "the tree's layout", table(controllerTree()), "IDOPONT, CEGNEV, ADOSZAM, TOL, IG"},
+        {"xml_info.dbf", "no company name", table(without(xmlInfo(), "CEGNEV")), "hiányzó mező: CEGNEV"},
+        {"xml_info.dbf", "an empty file", [](const QString& p) { writeFile(p, ""); }, "dBase"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + ": " + c.how);
+        TempDir src;
+        makeTables(src.path(), "sérült");
+        c.make(src.file(c.member));
+        const QString zs = program.file(QStringLiteral("Data\\Save\\serult_%1.zs").arg(++n));
+        ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
+
+        const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure);
+        EXPECT_TRUE(problem.startsWith(failure + "\r\n\r\nSérült vagy hiányos munkatáblák:\r\n" +
+                                       c.member + " ("))
+            << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.reason))) << problem.toStdString();
+        // Only the damaged member is named.
+        for (const QString& m : ControllerFiles::Members())
+            if (m != c.member)
+                EXPECT_FALSE(problem.contains(m + " (")) << m.toStdString();
+        for (const QString& m : ControllerFiles::Members())
+            EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+        EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// What the controller does not read may differ: files of an earlier layout still open.
+TEST_F(ControllerArchives, OtherWidthsAndFieldsTheControllerDoesNotReadStillOpen)
+{
+    using namespace TableLayouts;
+    TempDir src;
+    makeTables(src.path(), "régebbi");
+    // Twelve-digit amounts, a tree with numeric fields and no USER field, a header with a
+    // field more, a ledger without the fields the controller never reads.
+    DbfTable::createTable(src.file("fokadat.dbf"),
+                          {{"T_SZAMLA", FieldType::Character, 8, 0}, {"T_MEGNEV", FieldType::Character, 30, 0},
+                           {"K_SZAMLA", FieldType::Character, 8, 0}, {"K_MEGNEV", FieldType::Character, 30, 0},
+                           {"OSSZEG", FieldType::Numeric, 12, 2}});
+    DbfTable::createTable(src.file("treeorig.dbf"),
+                          {{"ID", FieldType::Character, 5, 0}, {"LEVEL", FieldType::Numeric, 2, 0},
+                           {"TEXT", FieldType::Character, 200, 0}, {"SHEET", FieldType::Numeric, 3, 0},
+                           {"ROW", FieldType::Float, 5, 0}});
+    DbfTable::createTable(src.file("xml_info.dbf"), xmlInfo() << FieldDef{"MEGJEGYZES", FieldType::Character, 20, 0});
+    const QString zs = program.file("Data\\Save\\regebbi.zs");
+    ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
+    EXPECT_EQ(ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), "nem"), QString());
+    EXPECT_EQ(readFile(data + "/treeorig.dbf"), readFile(src.file("treeorig.dbf")));
+}
+
+// The sizes the listing declares must fit in the free space beside "Data" before 7zz
+// is asked to unpack anything.
+TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
+{
+    makeTables(data, "használatban");
+    QMap<QString, QByteArray> before;
+    for (const QString& m : ControllerFiles::Members())
+        before[m] = readFile(data + "/" + m);
+    TempDir src;
+    makeTables(src.path(), "új");
+    writeFile(src.file("fokadat.dbf"), readFile(src.file("fokadat.dbf")) + QByteArray(2'000'000, '\0'));
+    qint64 declared = 0;
+    for (const QFileInfo& f : QDir(src.path()).entryInfoList(QDir::Files | QDir::Hidden))
+        declared += f.size();
+    const QString zs = program.file("Data\\Save\\nagy.zs");
+    ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
+    ASSERT_LT(QFileInfo(zs).size(), 100'000); // a small file that unpacks large
+
+    TempDir tmp;
+    const QString realProgram = SevenZip::program();
+    SevenZip::setProgram(loggingProgram(tmp));
+    QStringList asked;
+    struct Restore
+    {
+        QString program;
+        ~Restore()
+        {
+            FreeSpace::setForTesting({});
+            SevenZip::setProgram(program);
+        }
+    } restore{realProgram};
+    const struct
+    {
+        qint64 free;
+        bool fits;
+    } cases[] = {{0, false}, {declared - 1, false}, {declared, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        QFile::remove(tmp.file("7zz.log"));
+        asked.clear();
+        FreeSpace::setForTesting([&](const QString& path) {
+            asked << path;
+            return c.free;
+        });
+        const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), "Nem nyitható meg.");
+        const QByteArray log = readFile(tmp.file("7zz.log"));
+        ASSERT_FALSE(asked.isEmpty());
+        // the work folder beside "Data" is where the members land first
+        EXPECT_TRUE(asked.first().startsWith(program.path() + "/.controller-")) << asked.first().toStdString();
+        if (c.fits) {
+            EXPECT_EQ(problem, QString());
+            EXPECT_TRUE(log.contains("x\n"));
+            continue;
+        }
+        EXPECT_TRUE(problem.startsWith("Nem nyitható meg.\r\n\r\nNincs elég hely a lemezen: ")) << problem.toStdString();
+        EXPECT_EQ(log, "l\n"); // listed, never unpacked
+        for (const QString& m : ControllerFiles::Members())
+            EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+        EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
     }
 }
 

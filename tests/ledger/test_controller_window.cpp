@@ -39,6 +39,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Row = ControllerFiles::TreeRow;
@@ -634,6 +636,66 @@ TEST_F(ControllerWindow, ADamagedControllerFileKeepsTheOpenController)
     dialogs.answerText("");
     window->btnSemaNyitasClick();
     EXPECT_EQ(tables(), before);
+}
+
+// A file whose member is not the table it should be: one error naming the member, no
+// success after it, and the open controller as it was, still to be saved and posted.
+TEST_F(ControllerWindow, AMemberOfAnotherKindIsRefusedWithOneErrorAndTheOpenControllerStays)
+{
+    buildNew();
+    const QString good = CurrentDossierFolder + "/jo.zs";
+    dialogs.answerText(good);
+    window->btnSemaMentesClick();
+    ASSERT_EQ(dialogs.last().text, "A főlap vezérlő mentése sikeresen befejezödött...");
+    dialogs.answerText(good);
+    window->btnSemaNyitasClick();
+    ASSERT_EQ(dialogs.last().text, "A vezérlő megnyitása befejezödött...");
+    const auto before = tables();
+    const QStringList treeBefore = tree();
+    const QString caption = window->windowTitle();
+
+    using namespace TableLayouts;
+    const auto text = [](const QString& p) { writeFile(p, "nem tábla"); };
+    // A table of that layout in the member's place; the member's catalogue stays.
+    const auto table = [](const QList<FieldDef>& layout) {
+        return [layout](const QString& p) {
+            const QString catalogue = p.chopped(4) + ".mdx";
+            const QByteArray kept = QFile::exists(catalogue) ? readFile(catalogue) : QByteArray();
+            DbfTable::createTable(p, layout);
+            if (!kept.isEmpty())
+                writeFile(catalogue, kept);
+        };
+    };
+    const struct
+    {
+        const char* member;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"treeorig.dbf", text},           {"treeorig.dbf", table(xmlInfo())},
+        {"xml_info.dbf", table(controllerTree())}, {"fokjel.dbf", table(foktorzs())},
+        {"fokjel.mdx", text},             {"foktorzs.mdx", text},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        TempDir src;
+        ASSERT_TRUE(Extract7zArchive(good, src.path()).ok());
+        c.make(src.file(c.member));
+        const QString zs = CurrentDossierFolder + QStringLiteral("/serult_%1.zs").arg(++n);
+        ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
+        dialogs.clear();
+        dialogs.answerText(zs);
+        window->btnSemaNyitasClick();
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(" | ").toStdString();
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_TRUE(dialogs.last().text.startsWith("A kiválasztott főlap vezérlő állomány sérült vagy hiányos"));
+        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf8(c.member) + " (")) << dialogs.last().text.toStdString();
+        EXPECT_EQ(tables(), before);
+        EXPECT_EQ(tree(), treeBefore);
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_TRUE(window->btnSemaMentes->isEnabled());
+        EXPECT_TRUE(window->btnFeldolgozas->isEnabled());
+    }
 }
 
 TEST_F(ControllerWindow, LeavingDeletesTheWorkingTablesButNotTheTreeUnderConstruction)

@@ -4,9 +4,11 @@
 #include "MainWindowFixture.h"
 
 #include "ftp/FtpTestServer.h"
+#include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
 #include "ledger/uTreeOrig.h"
 #include "platform/archive/ServiceArchive.h"
+#include "platform/dbf/DbfTable.h"
 #include "platform/ftp/ServiceFtp.h"
 #include "platform/shell/DesktopApps.h"
 #include "workspace/TipOfDay.h"
@@ -445,14 +447,26 @@ TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
                                 "fokjel.mdx", "treeorig.dbf", "xml_info.dbf", "treeures.dbf"};
     const QString data = program.file("Data");
     const QString archive = program.file("Data\\Save\\orig_sema.7z");
-    // An archive of the given members, each holding "ures <name>"; its tree is a real
-    // table, which the window shows.
-    auto makeTemplate = [&](const QStringList& members) {
+    // An archive of the given members, each a real table of its layout (its tree shown by
+    // the window), `damaged` plain text instead.
+    QMap<QString, QByteArray> templateBytes;
+    auto makeTemplate = [&](const QStringList& members, const QString& damaged = {}) {
+        using namespace TableLayouts;
         TempDir src;
+        DbfTable::createTable(src.file("fokadat.dbf"), fokadat());
+        DbfTable::createTable(src.file("foktorzs.dbf"), foktorzs(), foktorzsTags());
+        DbfTable::createTable(src.file("fokjel.dbf"), fokjel(), fokjelTags());
+        DbfTable::createTable(src.file("xml_info.dbf"), xmlInfo());
+        DbfTable::createTable(src.file("treeures.dbf"), controllerTree());
+        ControllerFiles::WriteTree(src.file("treeorig.dbf"), {{1, "ures főlap", 1, 0}});
+        for (const QString& t : tables)
+            if (!members.contains(t))
+                QFile::remove(src.file(t));
+        if (!damaged.isEmpty())
+            writeFile(src.file(damaged), "ures " + damaged.toUtf8());
+        templateBytes.clear();
         for (const QString& m : members)
-            writeFile(src.file(m), "ures " + m.toUtf8());
-        if (members.contains("treeorig.dbf"))
-            ControllerFiles::WriteTree(src.file("treeorig.dbf"), {{1, "ures főlap", 1, 0}});
+            templateBytes[m] = readFile(src.file(m));
         QFile::remove(archive);
         ASSERT_TRUE(Pack7zArchive(archive, src.path()).ok());
     };
@@ -473,6 +487,7 @@ TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
              some.removeAll("fokjel.mdx");
              makeTemplate(some);
          }, false},
+        {"a template whose fokjel.dbf is no table", [&] { makeTemplate(tables, "fokjel.dbf"); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -490,7 +505,7 @@ TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
         for (const QString& t : tables) {
             if (t == "treeorig.dbf" && c.good)
                 continue;
-            EXPECT_EQ(readFile(data + "/" + t), (c.good ? "ures " : "munka ") + t.toUtf8())
+            EXPECT_EQ(readFile(data + "/" + t), c.good ? templateBytes.value(t) : "munka " + t.toUtf8())
                 << t.toStdString();
         }
         if (c.good) {
