@@ -86,7 +86,6 @@ void TfrmXML::closeResultTables()
 
 void TfrmXML::btnValogatasClick()
 {
-    lblTotalSQL->clear();
     const bool account = chkFokonyviSzamlaszam->isChecked();
     if (chkFokonyviEllenszamlaszam->isChecked() && !account) {
         Dialogs::error(QStringLiteral("Az főkönyviellenszámlák lekérdezése, csak a főkönyviszámlák "
@@ -117,6 +116,9 @@ void TfrmXML::btnValogatasClick()
                          this) != QMessageBox::Ok)
         return;
 
+    // Only a query that runs changes the screen: a refusal or a Cancel above leaves the
+    // last card, its count included, as it was.
+    lblTotalSQL->clear();
     const QList<QWidget*> busy = {btnValogatas, btnAlapallapot, btnExcel, btn1};
     for (QWidget* w : busy)
         w->setEnabled(false);

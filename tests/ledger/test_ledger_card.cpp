@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -487,6 +488,65 @@ TEST_F(LedgerCardWindow, RefusalsBeforeTheQueryChangeNothing)
     EXPECT_TRUE(window->btnValogatas->isEnabled());
     EXPECT_TRUE(window->btn1->isEnabled());
     EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+}
+
+// A Cancel to the large-import question and the two refusals leave the last card on show as
+// it was: its count, its totals, its lines in the grid and the page in front.
+TEST_F(LedgerCardWindow, CancelAndTheRefusalsKeepTheLastCardWithItsCount)
+{
+    import();
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfrmXML*)> set;
+        QMessageBox::StandardButton answer;   // to the question; NoButton: an error box
+    };
+    const Case cases[] = {
+        {"Cancel to the large-import question",
+         [](TfrmXML* w) { w->ImportedItemCount = 30000; },
+         QMessageBox::Cancel},
+        {"counter-account without the account",
+         [](TfrmXML* w) {
+             w->chkFokonyviSzamlaszam->setChecked(false);
+             w->chkFokonyviEllenszamlaszam->setChecked(true);
+         },
+         QMessageBox::NoButton},
+        {"a ticked criterion with an empty list",
+         [](TfrmXML* w) {
+             w->chkPartner->setChecked(true);
+             w->cbPartner->setCurrentIndex(-1);
+         },
+         QMessageBox::NoButton},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        window->btnAlapallapotClick();
+        window->ImportedItemCount = 6;
+        window->btnValogatasClick();
+        ASSERT_EQ(dialogs.shown().size(), 0) << dialogs.messages().join("\n").toStdString();
+        const QStringList shownTotals = totals();
+        ASSERT_FALSE(shownTotals.first().isEmpty());
+        const QStringList lines = cardLines();
+        const QString sql = LastLocalSql;
+        ASSERT_NE(window->dbgrid4->gridModel(), nullptr);
+        const int gridRows = window->dbgrid4->gridModel()->rowCount();
+        const int queryRows = window->dbgrdQuery->model() ? window->dbgrdQuery->model()->rowCount() : -1;
+        const int page = window->pgcAdatok->currentIndex();
+
+        k.set(window);
+        if (k.answer != QMessageBox::NoButton)
+            dialogs.answerButton(k.answer);
+        window->btnValogatasClick();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        dialogs.clear();
+        EXPECT_EQ(totals(), shownTotals);
+        EXPECT_EQ(cardLines(), lines);
+        EXPECT_EQ(LastLocalSql, sql);
+        ASSERT_NE(window->dbgrid4->gridModel(), nullptr);
+        EXPECT_EQ(window->dbgrid4->gridModel()->rowCount(), gridRows);
+        EXPECT_EQ(window->dbgrdQuery->model() ? window->dbgrdQuery->model()->rowCount() : -1, queryRows);
+        EXPECT_EQ(window->pgcAdatok->currentIndex(), page);
+    }
 }
 
 TEST_F(LedgerCardWindow, TheLargeImportQuestionFrom30000Items)
