@@ -317,8 +317,6 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
                                         "SZ-0|311|911|0.10|"}));
     EXPECT_EQ(totals(), (QStringList{"5", "1 077,6 ft", "327 ft", "750,6 ft"}));
     EXPECT_EQ(window->pgcAdatok->currentIndex(), 4);
-    EXPECT_EQ(dm->tblQuery->recordCount(), 4);
-    EXPECT_EQ(dm->tblQuery->recNo(), 1);
     EXPECT_EQ(dm->tblFokarton2->recordCount(), 4);
     EXPECT_EQ(dm->tblFokartonD->recordCount(), 8);
     EXPECT_EQ(dm->tblFokarton2->indexName(), "iBIZSZAM");
@@ -335,6 +333,24 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
                        static_cast<QWidget*>(window->btnExcel), static_cast<QWidget*>(window->btn1)})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+    // The query's result was given back once copied; "szűrt adatok" in front shows it again,
+    // on its first row, and only that page's grid holds it.
+    EXPECT_FALSE(dm->tblQuery->active());
+    EXPECT_EQ(window->dbgrdQuery->model(), nullptr);
+    window->pgcAdatok->setCurrentIndex(1);
+    ASSERT_TRUE(dm->tblQuery->active());
+    EXPECT_EQ(dm->tblQuery->recordCount(), 4);
+    EXPECT_EQ(dm->tblQuery->recNo(), 1);
+    ASSERT_NE(window->dbgrdQuery->model(), nullptr);
+    EXPECT_EQ(window->dbgrdQuery->model()->rowCount(), 4);
+    EXPECT_EQ(dialogs.shown().size(), 0);
+    window->pgcAdatok->setCurrentIndex(4);
+    EXPECT_EQ(window->dbgrdQuery->model(), nullptr);
+    // A change of the main page closes the result for good.
+    window->pgc1->setCurrentIndex(1);
+    window->pgc1->setCurrentIndex(0);
+    window->pgcAdatok->setCurrentIndex(1);
+    EXPECT_FALSE(dm->tblQuery->active());
 }
 
 TEST_F(LedgerCardWindow, CardLinesAndTotalsByCriteria)
