@@ -808,6 +808,12 @@ TEST_F(LedgerCardWindow, JournalQueryTotalsDateCheckAndExcelRule)
     EXPECT_EQ(window->pgcAdatok->currentIndex(), 4);
     dm->tblFokartonD2->first();
     EXPECT_TRUE(dm->tblFokartonD2->fieldByName("TELJ_DATUM").asString().isEmpty());
+    // The result was given back after copying; the journal page's "szűrt adatok" shows it again.
+    EXPECT_FALSE(dm->tblQuery->active());
+    window->pgcAdatokN->setCurrentIndex(1);
+    ASSERT_TRUE(dm->tblQuery->active());
+    EXPECT_EQ(dm->tblQuery->recordCount(), 3);
+    window->pgcAdatokN->setCurrentIndex(4);
 
     // No journal, no dates: every item.
     window->lbNaploN->item(1)->setCheckState(Qt::Unchecked);
