@@ -141,6 +141,106 @@ QList<MenuGroup> MenuLayout(const QStringList& list, bool everyClass)
     return groups;
 }
 
+namespace {
+
+QString numberOf(const QStringList& list, int entry)
+{
+    return split(list[entry]).number.trimmed().toString();
+}
+
+MenuRow itemRow(int entry)
+{
+    MenuRow r;
+    r.entry = entry;
+    return r;
+}
+
+// The first account of a row, for the caption of a piece of rows.
+int firstEntry(const MenuRow& row)
+{
+    return row.entry >= 0 || row.rows.isEmpty() ? row.entry : firstEntry(row.rows.first());
+}
+int lastEntry(const MenuRow& row)
+{
+    return row.entry >= 0 || row.rows.isEmpty() ? row.entry : lastEntry(row.rows.last());
+}
+
+// Rows beyond the limit put into consecutive sub-menus "first – last".
+QList<MenuRow> cutIntoPieces(const QStringList& list, QList<MenuRow> rows, int maxRows)
+{
+    while (rows.size() > maxRows) {
+        QList<MenuRow> pieces;
+        for (qsizetype at = 0; at < rows.size(); at += maxRows) {
+            if (at + 1 == rows.size()) {
+                pieces << rows[at];   // a last row alone needs no menu of its own
+                continue;
+            }
+            MenuRow piece;
+            piece.rows = rows.mid(at, maxRows);
+            piece.caption = numberOf(list, firstEntry(piece.rows.first())) + QStringLiteral(" – ") +
+                numberOf(list, lastEntry(piece.rows.last()));
+            pieces << piece;
+        }
+        rows = pieces;
+    }
+    return rows;
+}
+
+QList<MenuRow> splitRows(const QStringList& list, const QList<int>& accounts, int maxRows)
+{
+    QList<MenuRow> rows;
+    if (accounts.size() <= maxRows) {
+        for (int j : accounts)
+            rows << itemRow(j);
+        return rows;
+    }
+    QStringList numbers;
+    for (int j : accounts)
+        numbers << numberOf(list, j);
+    // The prefix every number shares, one character more splits them.
+    qsizetype common = numbers.first().size();
+    for (const QString& n : numbers) {
+        qsizetype k = 0;
+        while (k < common && k < n.size() && n[k] == numbers.first()[k])
+            ++k;
+        common = k;
+    }
+    const qsizetype width = common + 1;
+    for (qsizetype i = 0; i < accounts.size();) {
+        if (numbers[i].size() < width) {
+            rows << itemRow(accounts[i++]);
+            continue;
+        }
+        const QString prefix = numbers[i].left(width);
+        QList<int> run;
+        for (; i < accounts.size() && numbers[i].size() >= width && numbers[i].startsWith(prefix); ++i)
+            run << accounts[i];
+        if (run.size() == 1) {
+            rows << itemRow(run.first());
+            continue;
+        }
+        MenuRow sub;
+        sub.caption = prefix + QStringLiteral("…");
+        // The account of the prefix's own number names the sub-menu.
+        for (int j : run) {
+            if (numberOf(list, j) == prefix) {
+                sub.caption += u' ' + split(list[j]).name.trimmed().toString();
+                break;
+            }
+        }
+        sub.rows = splitRows(list, run, maxRows);
+        rows << sub;
+    }
+    return cutIntoPieces(list, rows, maxRows);
+}
+
+} // namespace
+
+QList<MenuRow> MenuRows(const QStringList& list, const QList<int>& accounts, int maxRows)
+{
+    return splitRows(list, accounts, std::max(2, maxRows));
+}
+
 QSet<QString> TreeNumberPrefixes(const QStringList& treeTexts)
 {
     QSet<QString> prefixes;

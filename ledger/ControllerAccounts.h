@@ -59,6 +59,27 @@ QString CatchAllCaption();
 // class before them. Accounts before the first class open the catch-all group at the top.
 QList<MenuGroup> MenuLayout(const QStringList& list, bool everyClass = false);
 
+// A row of an account menu: an account item (`entry`, its list position) or a sub-menu
+// of further rows with its caption.
+struct MenuRow
+{
+    int entry = -1;
+    QString caption;
+    QList<MenuRow> rows;
+};
+
+// The most rows one menu of the account menu holds: that many rows of the owner-drawn
+// height (22 pixels or more) stay inside a 768-pixel-high screen.
+constexpr int MaxMenuRows = 28;
+
+// The rows of a group's menu. A group of at most `maxRows` accounts is one plain menu;
+// a larger one is split by account-number prefix into sub-menus ("31… Vevők" holds every
+// number starting with 31), deeper where a prefix still has too many, so that no menu
+// has more than `maxRows` rows and every account stays in list order. A run that no
+// prefix can split (the same number many times) is cut into consecutive pieces.
+QList<MenuRow> MenuRows(const QStringList& list, const QList<int>& accounts,
+                        int maxRows = MaxMenuRows);
+
 // True for a list position that gets a menu item (an account, not a class).
 bool IsAccountItem(const QString& entry);
 

@@ -966,6 +966,7 @@ void TfrmXML::ApplyExcelRule()
 
 void TfrmXML::pgcAdatokChange()
 {
+    followDataPages();
     if (!dm || !dm->tblFokartonD2->active()) {
         btnExcel->setEnabled(false);
         btnExcelN->setEnabled(false);
@@ -975,6 +976,7 @@ void TfrmXML::pgcAdatokChange()
 
 void TfrmXML::pgc1Change()
 {
+    forgetReleasedQuery();
     if (dm) {
         dm->tblQuery->close();
         dm->tblFokartonD2->close();
@@ -1023,11 +1025,7 @@ void TfrmXML::attachDataSources(bool on)
     if (!dm)
         return;
     dbgrd1->setModel(on ? dm->dsrFokarton : nullptr);
-    dbgrdQuery->setModel(on ? dm->dsrQuery : nullptr);
-    dbgrd2->setModel(on ? dm->dsrFokarton2 : nullptr);
-    dbgrd3->setModel(on ? dm->dsrFokartonD : nullptr);
-    dbgrid4->setDataSource(on ? dm->dsrFokartonD2 : nullptr);
-    attachJournalSources(on);
+    attachResultSources(on);
 }
 
 // ---------------------------------------------------------------- notes page

@@ -39,6 +39,9 @@ public:
     static constexpr int DesignWidth = 1263;
     static constexpr int DesignHeight = 679;
     static QString NotesFile();   // "Data\\xml_ujdonsagok.doc"
+    // For measurements only: the window holds its query results as it once did, open after
+    // they were copied into the result tables and attached to the grids of every data page.
+    static inline bool KeepResultsAsBefore = false;
 
     // ---- top strip
     QComboBox* cbUgyfel = nullptr;
@@ -275,6 +278,14 @@ private:
     void buildDateTemplates();
     void attachJournalSources(bool on);
     void attachResultSources(bool on);
+    // The grids of the card's data pages follow their tables only while their page is in
+    // front; "szűrt adatok" in front runs a released query result again.
+    void followDataPages();
+    // Gives back the memory of a query result once it was copied into the result tables;
+    // the query text is kept, so that the page "szűrt adatok" can show the result again.
+    void releaseQueryResult();
+    bool reopenReleasedQuery();
+    void forgetReleasedQuery() { m_releasedSql.clear(); }
     QLabel* loupeLabel(const QString& name, QWidget* parent);
     // A caption and its right-aligned total ("0 ft") in a row of a grid.
     QLabel* totalRow(QGridLayout* grid, int row, int column, const QString& caption,
@@ -292,6 +303,8 @@ private:
     void setVoucherBounds(const QDate& first, const QDate& last);
 
     bool m_leaving = false;
+    bool m_resultsDetached = false;   // while a query fills the result tables
+    QString m_releasedSql;            // the released result's query text
     bool m_activatePending = false;
     QHash<QWidget*, bool> m_enabledBefore;   // while an import runs
 };

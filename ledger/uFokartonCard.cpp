@@ -28,6 +28,7 @@
 #include "core/DbGrid.h"
 #include <QToolButton>
 #include <functional>
+#include <malloc.h>
 
 QString ActiveDateRange;
 
@@ -38,6 +39,7 @@ namespace {
 constexpr int kSubjectYear = 2026;
 // Data pages of pgcAdatok.
 constexpr int kPageAlapadatok = 0;
+constexpr int kPageSzurt = 1;
 constexpr int kPageLeszedett = 2;
 constexpr int kPageDuplazott = 3;
 constexpr int kPageFokarton = 4;
@@ -65,11 +67,67 @@ void TfrmXML::attachResultSources(bool on)
     // The items table's grid keeps its table: a query does not change it.
     if (!dm)
         return;
-    dbgrdQuery->setModel(on ? dm->dsrQuery : nullptr);
-    dbgrd2->setModel(on ? dm->dsrFokarton2 : nullptr);
-    dbgrd3->setModel(on ? dm->dsrFokartonD : nullptr);
+    m_resultsDetached = !on;
+    if (on) {
+        followDataPages();
+    } else {
+        dbgrdQuery->setModel(nullptr);
+        dbgrd2->setModel(nullptr);
+        dbgrd3->setModel(nullptr);
+    }
     dbgrid4->setDataSource(on ? dm->dsrFokartonD2 : nullptr);
     attachJournalSources(on);
+}
+
+void TfrmXML::followDataPages()
+{
+    if (!dm || m_resultsDetached)
+        return;
+    // A grid keeps a header section for every row of its table, millions after a query
+    // with no criterion; the pages not in front (two of them never shown) hold none.
+    const int page = pgcAdatok->currentIndex();
+    if (KeepResultsAsBefore) {
+        dbgrdQuery->setModel(dm->dsrQuery);
+        dbgrd2->setModel(dm->dsrFokarton2);
+        dbgrd3->setModel(dm->dsrFokartonD);
+        return;
+    }
+    if (page == kPageSzurt)
+        reopenReleasedQuery();
+    dbgrdQuery->setModel(page == kPageSzurt ? dm->dsrQuery : nullptr);
+    dbgrd2->setModel(page == kPageLeszedett ? dm->dsrFokarton2 : nullptr);
+    dbgrd3->setModel(page == kPageDuplazott ? dm->dsrFokartonD : nullptr);
+}
+
+void TfrmXML::releaseQueryResult()
+{
+    if (!dm || KeepResultsAsBefore)
+        return;
+    m_releasedSql = dm->tblQuery->sql();
+    dm->tblQuery->close();
+    // The freed rows go back to the system before the next step of the window needs its own.
+    malloc_trim(0);
+}
+
+bool TfrmXML::reopenReleasedQuery()
+{
+    if (!dm || m_releasedSql.isEmpty() || dm->tblQuery->active())
+        return false;
+    // Only the result this window released: another query of the component since (the
+    // trial balance's) leaves nothing to show.
+    if (dm->tblQuery->sql() != m_releasedSql) {
+        m_releasedSql.clear();
+        return false;
+    }
+    try {
+        dm->tblQuery->open();
+        dm->tblQuery->first();
+    } catch (const std::exception& e) {
+        m_releasedSql.clear();
+        Dialogs::error(QStringLiteral("A válogatás nem sikerült.\n\n") + QString::fromUtf8(e.what()), this);
+        return false;
+    }
+    return true;
 }
 
 void TfrmXML::closeResultTables()
@@ -86,7 +144,6 @@ void TfrmXML::closeResultTables()
 
 void TfrmXML::btnValogatasClick()
 {
-    lblTotalSQL->clear();
     const bool account = chkFokonyviSzamlaszam->isChecked();
     if (chkFokonyviEllenszamlaszam->isChecked() && !account) {
         Dialogs::error(QStringLiteral("Az főkönyviellenszámlák lekérdezése, csak a főkönyviszámlák "
@@ -117,6 +174,9 @@ void TfrmXML::btnValogatasClick()
                          this) != QMessageBox::Ok)
         return;
 
+    // Only a query that runs changes the screen: a refusal or a Cancel above leaves the
+    // last card, its count included, as it was.
+    lblTotalSQL->clear();
     const QList<QWidget*> busy = {btnValogatas, btnAlapallapot, btnExcel, btn1};
     for (QWidget* w : busy)
         w->setEnabled(false);
@@ -181,6 +241,7 @@ void TfrmXML::btnValogatasClick()
         pgcAdatok->setTabVisible(kPageDuplazott, false);
         pgcAdatok->setCurrentIndex(kPageFokarton);
         dm->tblQuery->first();
+        releaseQueryResult();
         lblTotalSQL->setText(LedgerAmountText(totals.lines * 100));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

@@ -119,6 +119,7 @@ void TfrmXML::xmlFileOpenChange()
             g->setValue(g->minimum());
         pgcAdatok->setCurrentIndex(0);
         gbBeolvas->setVisible(true);
+        forgetReleasedQuery();
         attachDataSources(false);
         pump();
         return true;
@@ -265,6 +266,7 @@ void TfrmXML::ShowImported(const LedgerImportOutput& out)
 
 void TfrmXML::ResetImported()
 {
+    forgetReleasedQuery();
     closeResultTables();
     if (dm)
         for (DbfTable* t : {dm->tblFokarton, dm->tblFokarton3, dm->tblFokartonD3, dm->tblLista})

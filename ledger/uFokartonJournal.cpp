@@ -26,6 +26,7 @@
 namespace {
 
 // Tabs of pgcAdatokN.
+constexpr int kTabSzurt = 1;
 constexpr int kTabLeszedett = 2;
 constexpr int kTabDuplazott = 3;
 constexpr int kTabNaplo = 4;
@@ -183,6 +184,7 @@ void TfrmXML::btnValogatasNClick()
         dm->tblFokarton->first();
         dm->tblFokarton2->first();
         dm->tblQuery->first();
+        releaseQueryResult();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
         closeResultTables();
@@ -203,6 +205,9 @@ void TfrmXML::btnExcelNClick()
 
 void TfrmXML::pgcAdatokNChange()
 {
+    // "szűrt adatok" in front shows the released result again.
+    if (pgcAdatokN->currentIndex() == kTabSzurt)
+        reopenReleasedQuery();
     const bool excel = IsExcelInstalled();
     const bool journals = lbNaploN->count() > 0;
     const bool onJournal = pgcAdatokN->currentIndex() == kTabNaplo;

@@ -46,6 +46,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 TfrmTreeOrig* frmTreeOrig = nullptr;
 
 using namespace ControllerAccounts;
@@ -77,6 +79,15 @@ public:
             }
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    // A menu still taller than the screen scrolls instead of spreading into columns that
+    // run off the screen's edge.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override
@@ -729,14 +740,21 @@ void TfrmTreeOrig::buildAccountMenu(const QList<MenuGroup>& groups, const QSet<i
     for (QMenu* sub : pmFokonyv->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         delete sub;
     AccountMenuItems = QVector<QAction*>(AccountList.size(), nullptr);
-    for (const MenuGroup& g : groups) {
-        const QString caption =
-            g.classEntry >= 0 ? AccountList[g.classEntry].trimmed() : CatchAllCaption();
-        auto* sub = new QMenu(caption, pmFokonyv);
-        sub->setStyle(m_menuStyle);
-        pmFokonyv->addMenu(sub);
-        for (int j : g.accounts) {
-            QAction* a = sub->addAction(AccountList[j].trimmed());
+    // A class of a real chart has hundreds of accounts; a menu taller than the screen
+    // would be laid out in columns beyond its edge, so large classes are split into
+    // sub-menus by number prefix.
+    std::function<void(QMenu*, const QList<MenuRow>&)> fill = [&](QMenu* menu,
+                                                                   const QList<MenuRow>& rows) {
+        for (const MenuRow& row : rows) {
+            if (row.entry < 0) {
+                auto* sub = new QMenu(row.caption, menu);
+                sub->setStyle(m_menuStyle);
+                menu->addMenu(sub);
+                fill(sub, row.rows);
+                continue;
+            }
+            const int j = row.entry;
+            QAction* a = menu->addAction(AccountList[j].trimmed());
             a->setData(j);
             if (hints)
                 a->setToolTip(AccountList[j].trimmed());
@@ -745,7 +763,15 @@ void TfrmTreeOrig::buildAccountMenu(const QList<MenuGroup>& groups, const QSet<i
             AccountMenuItems[j] = a;
         }
         if (hints)
-            sub->setToolTipsVisible(true);
+            menu->setToolTipsVisible(true);
+    };
+    for (const MenuGroup& g : groups) {
+        const QString caption =
+            g.classEntry >= 0 ? AccountList[g.classEntry].trimmed() : CatchAllCaption();
+        auto* sub = new QMenu(caption, pmFokonyv);
+        sub->setStyle(m_menuStyle);
+        pmFokonyv->addMenu(sub);
+        fill(sub, MenuRows(AccountList, g.accounts));
     }
 }
 

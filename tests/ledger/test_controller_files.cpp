@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -177,6 +178,61 @@ TEST(ControllerMenu, NoFixedLimitOnTheNumberOfAccounts)
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0].accounts.size(), 3000);
     EXPECT_EQ(groups[0].accounts.last(), 3000);
+}
+
+// The rows of a group's menu at a small limit: the accounts in list order, no menu beyond
+// the limit, prefixes named by their own account, and the runs no prefix can split (one
+// number many times, numbers of letters) cut into consecutive pieces.
+TEST(ControllerMenu, LargeGroupsAreSplitByPrefixIntoMenusWithinTheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList entries;
+        QStringList topCaptions;   // captions of the top rows ("=" for an item)
+    };
+    QStringList vevok = {"31 Vevők"};
+    for (int i = 0; i < 12; ++i)
+        vevok << PostingsEntry(QString::number(3110 + i), "Vevő");
+    for (int i = 0; i < 3; ++i)
+        vevok << ChartEntry(QString::number(3810 + i), "Pénztár");
+    QStringList same;
+    for (int i = 0; i < 9; ++i)
+        same << PostingsEntry("466", QStringLiteral("Áfa %1").arg(i));
+    QStringList letters;
+    for (char c = 'A'; c <= 'M'; ++c)
+        letters << ChartEntry(QString(QChar(c)) + "1", "Betűs");
+    const Case cases[] = {
+        {"fits as it is", {"311 Vevők", "3111*Vevő A"}, {"=", "="}},
+        {"prefixes", vevok, {"31… Vevők", "38…"}},
+        {"one number many times", same, {"466 – 466", "466 – 466", "="}},
+        {"letters", letters, {"A1 – D1", "E1 – H1", "I1 – L1", "="}},
+    };
+    constexpr int limit = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList list = c.entries;
+        QList<int> accounts;
+        for (int j = 0; j < list.size(); ++j)
+            accounts << j;
+        const QList<MenuRow> rows = MenuRows(list, accounts, limit);
+        QStringList top;
+        for (const MenuRow& r : rows)
+            top << (r.entry >= 0 ? QStringLiteral("=") : r.caption);
+        EXPECT_EQ(top, c.topCaptions);
+        QList<int> order;
+        std::function<void(const QList<MenuRow>&)> walk = [&](const QList<MenuRow>& rs) {
+            EXPECT_LE(rs.size(), limit);
+            for (const MenuRow& r : rs) {
+                if (r.entry >= 0)
+                    order << r.entry;
+                else
+                    walk(r.rows);
+            }
+        };
+        walk(rows);
+        EXPECT_EQ(order, accounts);
+    }
 }
 
 TEST(ControllerMenu, TheNumbersATreePlacesUnderItsRows)

@@ -22,6 +22,7 @@
 #include "workspace/uMainState.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -37,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -915,4 +917,124 @@ TEST_F(ControllerWindow, PrintingPutsTheShownTreeOnPaperWithoutAHeader)
     EXPECT_FALSE(text.contains("3111 Vevő belföld A"));
     EXPECT_FALSE(text.contains("oldal"));
     EXPECT_EQ(dialogs.pending(), 0);
+}
+
+// A real chart: thousands of accounts, 800 in one class, the accounts of classes 6 and 7
+// inside class 5. Every account is an item somewhere in the menu, in list order, no menu
+// is taller than a 768-pixel screen allows, every sub-menu keeps the owner drawing and the
+// assigned accounts stay disabled; the keyboard reaches an account deep in a large class.
+TEST_F(ControllerWindow, EveryAccountOfALargeChartIsReachableInMenusThatFitTheScreen)
+{
+    std::vector<QByteArray> texts;
+    texts.reserve(8200);
+    auto add = [&](const QByteArray& number, const QByteArray& name) {
+        texts.push_back(number);
+        texts.push_back(name);
+    };
+    const char* classes[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const char* c : classes)
+        add(c, QByteArray("Osztály ") + c);
+    for (int i = 0; i < 800; ++i)
+        add("3" + QByteArray::number(1000 + i), "Vevő " + QByteArray::number(i));
+    for (int i = 0; i < 700; ++i)
+        add("4" + QByteArray::number(5000 + i), "Szállító " + QByteArray::number(i));
+    for (const char* c : {"1", "2", "5", "6", "8", "9"})
+        for (int i = 0; i < 417; ++i)
+            add(c + QByteArray::number(100 + i), "Számla " + QByteArray::number(i));
+    QList<QPair<const char*, const char*>> chart;
+    for (size_t i = 0; i < texts.size(); i += 2)
+        chart << qMakePair(texts[i].constData(), texts[i + 1].constData());
+    ASSERT_EQ(chart.size(), 9 + 800 + 700 + 6 * 417);
+    makeTemplate(chart);
+    buildNew();
+    ASSERT_GE(window->AccountList.size(), 4000);
+
+    const int screenHeight = 768;
+    QList<int> reached;
+    QStringList disabled;
+    int deepest = 0;
+    std::function<void(QMenu*, int)> walk = [&](QMenu* menu, int depth) {
+        deepest = std::max(deepest, depth);
+        EXPECT_LE(menu->actions().size(), ControllerAccounts::MaxMenuRows) << menu->title().toStdString();
+        EXPECT_LE(menu->sizeHint().height(), screenHeight - 40) << menu->title().toStdString();
+        EXPECT_EQ(menu->style(), window->pmFokonyv->style()) << menu->title().toStdString();
+        for (QAction* a : menu->actions()) {
+            if (QMenu* sub = a->menu()) {
+                walk(sub, depth + 1);
+                continue;
+            }
+            const int j = a->data().toInt();
+            reached << j;
+            EXPECT_EQ(window->AccountMenuItems.value(j), a);
+            EXPECT_EQ(a->text(), window->AccountList[j].trimmed());
+            if (!a->isEnabled())
+                disabled << window->AccountList[j];
+        }
+    };
+    QList<int> expected;
+    QStringList groups;
+    for (QAction* g : window->pmFokonyv->actions()) {
+        ASSERT_NE(g->menu(), nullptr);
+        groups << g->text();
+    }
+    EXPECT_EQ(groups, (QStringList{ControllerAccounts::CatchAllCaption(), "1 Osztály 1", "2 Osztály 2",
+                                   "3 Osztály 3", "4 Osztály 4", "5 Osztály 5", "8 Osztály 8",
+                                   "9 Osztály 9"}));
+    walk(window->pmFokonyv, 0);
+    for (int j = 0; j < window->AccountList.size(); ++j)
+        if (ControllerAccounts::IsAccountItem(window->AccountList[j]))
+            expected << j;
+    EXPECT_EQ(reached, expected);   // each account once, in list order
+    EXPECT_GE(deepest, 3);
+    EXPECT_EQ(disabled, disabledItems());
+    EXPECT_TRUE(disabled.contains("31100 Vevő 100"));
+
+    // Class 3 is split by prefix: the ledger's 3811 stands alone beside "31…", which holds
+    // "310…" to "317…", each split again by the next digit.
+    QMenu* three = window->pmFokonyv->actions()[3]->menu();
+    auto captions = [](QMenu* m) {
+        QStringList l;
+        for (QAction* a : m->actions())
+            l << a->text();
+        return l;
+    };
+    EXPECT_EQ(captions(three), (QStringList{"31…", "3811*Pénztár"}));
+    EXPECT_EQ(captions(three->actions()[0]->menu()),
+              (QStringList{"310…", "311…", "312…", "313…", "314…", "315…", "316…", "317…"}));
+
+    // With the keyboard: down to class 3, into "31…", "317…", "3179…", down to 31799, Return.
+    const QString target = "31799 Vevő 799";
+    QMenu* menu = popupOn("Anyag");
+    ASSERT_EQ(menu, window->pmFokonyv);
+    menu->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    auto reach = [&](QMenu* m, QAction* wanted) {
+        for (int i = 0; i < 40 && m->activeAction() != wanted; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(m, &down);
+        }
+        return m->activeAction() == wanted;
+    };
+    QAction* account = item(target);
+    ASSERT_NE(account, nullptr);
+    QList<QAction*> chain = {account};   // from the top menu's group down to the account
+    for (auto* m = qobject_cast<QMenu*>(account->parent()); m && m != window->pmFokonyv;
+         m = qobject_cast<QMenu*>(m->parent()))
+        chain.prepend(m->menuAction());
+    ASSERT_GE(chain.size(), 3);
+    QMenu* current = window->pmFokonyv;
+    for (QAction* step : chain) {
+        ASSERT_TRUE(reach(current, step)) << step->text().toStdString();
+        QKeyEvent key(QEvent::KeyPress, step->menu() ? Qt::Key_Right : Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(current, &key);
+        QCoreApplication::processEvents();
+        if (step->menu()) {
+            current = step->menu();
+            EXPECT_TRUE(current->isVisible()) << step->text().toStdString();
+        }
+    }
+    QTreeWidgetItem* row = node("Anyag");
+    ASSERT_EQ(row->childCount(), 1);
+    EXPECT_EQ(TemplateNodeRecord(row->child(0))->TEXT, target);
+    EXPECT_FALSE(item(target)->isEnabled());
 }

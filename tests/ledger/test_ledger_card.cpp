@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -316,8 +317,6 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
                                         "SZ-0|311|911|0.10|"}));
     EXPECT_EQ(totals(), (QStringList{"5", "1 077,6 ft", "327 ft", "750,6 ft"}));
     EXPECT_EQ(window->pgcAdatok->currentIndex(), 4);
-    EXPECT_EQ(dm->tblQuery->recordCount(), 4);
-    EXPECT_EQ(dm->tblQuery->recNo(), 1);
     EXPECT_EQ(dm->tblFokarton2->recordCount(), 4);
     EXPECT_EQ(dm->tblFokartonD->recordCount(), 8);
     EXPECT_EQ(dm->tblFokarton2->indexName(), "iBIZSZAM");
@@ -334,6 +333,24 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
                        static_cast<QWidget*>(window->btnExcel), static_cast<QWidget*>(window->btn1)})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+    // The query's result was given back once copied; "szűrt adatok" in front shows it again,
+    // on its first row, and only that page's grid holds it.
+    EXPECT_FALSE(dm->tblQuery->active());
+    EXPECT_EQ(window->dbgrdQuery->model(), nullptr);
+    window->pgcAdatok->setCurrentIndex(1);
+    ASSERT_TRUE(dm->tblQuery->active());
+    EXPECT_EQ(dm->tblQuery->recordCount(), 4);
+    EXPECT_EQ(dm->tblQuery->recNo(), 1);
+    ASSERT_NE(window->dbgrdQuery->model(), nullptr);
+    EXPECT_EQ(window->dbgrdQuery->model()->rowCount(), 4);
+    EXPECT_EQ(dialogs.shown().size(), 0);
+    window->pgcAdatok->setCurrentIndex(4);
+    EXPECT_EQ(window->dbgrdQuery->model(), nullptr);
+    // A change of the main page closes the result for good.
+    window->pgc1->setCurrentIndex(1);
+    window->pgc1->setCurrentIndex(0);
+    window->pgcAdatok->setCurrentIndex(1);
+    EXPECT_FALSE(dm->tblQuery->active());
 }
 
 TEST_F(LedgerCardWindow, CardLinesAndTotalsByCriteria)
@@ -487,6 +504,65 @@ TEST_F(LedgerCardWindow, RefusalsBeforeTheQueryChangeNothing)
     EXPECT_TRUE(window->btnValogatas->isEnabled());
     EXPECT_TRUE(window->btn1->isEnabled());
     EXPECT_FALSE(window->pnlLevalogatas->isVisibleTo(window));
+}
+
+// A Cancel to the large-import question and the two refusals leave the last card on show as
+// it was: its count, its totals, its lines in the grid and the page in front.
+TEST_F(LedgerCardWindow, CancelAndTheRefusalsKeepTheLastCardWithItsCount)
+{
+    import();
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfrmXML*)> set;
+        QMessageBox::StandardButton answer;   // to the question; NoButton: an error box
+    };
+    const Case cases[] = {
+        {"Cancel to the large-import question",
+         [](TfrmXML* w) { w->ImportedItemCount = 30000; },
+         QMessageBox::Cancel},
+        {"counter-account without the account",
+         [](TfrmXML* w) {
+             w->chkFokonyviSzamlaszam->setChecked(false);
+             w->chkFokonyviEllenszamlaszam->setChecked(true);
+         },
+         QMessageBox::NoButton},
+        {"a ticked criterion with an empty list",
+         [](TfrmXML* w) {
+             w->chkPartner->setChecked(true);
+             w->cbPartner->setCurrentIndex(-1);
+         },
+         QMessageBox::NoButton},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        window->btnAlapallapotClick();
+        window->ImportedItemCount = 6;
+        window->btnValogatasClick();
+        ASSERT_EQ(dialogs.shown().size(), 0) << dialogs.messages().join("\n").toStdString();
+        const QStringList shownTotals = totals();
+        ASSERT_FALSE(shownTotals.first().isEmpty());
+        const QStringList lines = cardLines();
+        const QString sql = LastLocalSql;
+        ASSERT_NE(window->dbgrid4->gridModel(), nullptr);
+        const int gridRows = window->dbgrid4->gridModel()->rowCount();
+        const int queryRows = window->dbgrdQuery->model() ? window->dbgrdQuery->model()->rowCount() : -1;
+        const int page = window->pgcAdatok->currentIndex();
+
+        k.set(window);
+        if (k.answer != QMessageBox::NoButton)
+            dialogs.answerButton(k.answer);
+        window->btnValogatasClick();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        dialogs.clear();
+        EXPECT_EQ(totals(), shownTotals);
+        EXPECT_EQ(cardLines(), lines);
+        EXPECT_EQ(LastLocalSql, sql);
+        ASSERT_NE(window->dbgrid4->gridModel(), nullptr);
+        EXPECT_EQ(window->dbgrid4->gridModel()->rowCount(), gridRows);
+        EXPECT_EQ(window->dbgrdQuery->model() ? window->dbgrdQuery->model()->rowCount() : -1, queryRows);
+        EXPECT_EQ(window->pgcAdatok->currentIndex(), page);
+    }
 }
 
 TEST_F(LedgerCardWindow, TheLargeImportQuestionFrom30000Items)
@@ -732,6 +808,12 @@ TEST_F(LedgerCardWindow, JournalQueryTotalsDateCheckAndExcelRule)
     EXPECT_EQ(window->pgcAdatok->currentIndex(), 4);
     dm->tblFokartonD2->first();
     EXPECT_TRUE(dm->tblFokartonD2->fieldByName("TELJ_DATUM").asString().isEmpty());
+    // The result was given back after copying; the journal page's "szűrt adatok" shows it again.
+    EXPECT_FALSE(dm->tblQuery->active());
+    window->pgcAdatokN->setCurrentIndex(1);
+    ASSERT_TRUE(dm->tblQuery->active());
+    EXPECT_EQ(dm->tblQuery->recordCount(), 3);
+    window->pgcAdatokN->setCurrentIndex(4);
 
     // No journal, no dates: every item.
     window->lbNaploN->item(1)->setCheckState(Qt::Unchecked);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -287,4 +288,95 @@ TEST(TrialBalanceReportPages, AGroupLongerThanAPageRepeatsItsHeaderAndTheEmptyRe
     const QString empty = pdfText(pdf);
     EXPECT_TRUE(empty.contains("Mindösszesen:"));
     EXPECT_FALSE(empty.contains("Szla.sz."));
+}
+
+// Figures of fifteen digits in every kind of line and on both sides, negative sums in the
+// summary: each prints whole, inside the page's right margin, in the PDF file and on the
+// preview's printer alike.
+TEST(TrialBalanceReportPages, FifteenDigitFiguresPrintWholeInsideTheMargins)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext missing";
+    auto line = [](const char* account, qint64 opening, qint64 debit, qint64 credit) {
+        TrialBalanceLine l;
+        l.account = QString::fromLatin1(account);
+        l.name = QStringLiteral("Számla ") + l.account;
+        l.opening = opening;
+        (opening >= 0 ? l.openingDebit : l.openingCredit) = opening < 0 ? -opening : opening;
+        l.side = opening >= 0 ? QStringLiteral("T") : QStringLiteral("K");
+        l.debit = debit;
+        l.credit = credit;
+        l.hasOpening = l.hasDebit = l.hasCredit = l.hasBalance = true;
+        l.balance = debit > credit ? debit - credit : credit - debit;
+        l.balanceSide = credit > debit ? QStringLiteral("K") : QStringLiteral("T");
+        l.closing = opening + debit - credit;
+        (l.closing >= 0 ? l.closingDebit : l.closingCredit) = l.closing < 0 ? -l.closing : l.closing;
+        l.closingSide = l.closing >= 0 ? QStringLiteral("T") : QStringLiteral("K");
+        return l;
+    };
+    TrialBalanceReportData data;
+    data.companyName = QStringLiteral("Nagy Számok Zrt.");
+    data.headerText = QStringLiteral("2026. év");
+    data.printDate = QDate(2027, 2, 3);
+    data.lines = {line("1110001", 12345678901234567, 30000000000000001, 11111111111111111),
+                  line("1120002", -22222222222222222, 9999999999999999, 40000000000000000),
+                  line("4540003", -65432109876543210, 0, 12345678901234567),
+                  line("9110004", -99999999999999999, 99999999999999999, 0)};
+    const QStringList figures = {
+        // the detail lines
+        "123 456 789 012 345,67", "300 000 000 000 000,01", "111 111 111 111 111,11",
+        "188 888 888 888 888,90", "312 345 677 901 234,57", "222 222 222 222 222,22",
+        "99 999 999 999 999,99", "400 000 000 000 000,00", "300 000 000 000 000,01",
+        "522 222 222 222 222,23", "654 321 098 765 432,10", "123 456 789 012 345,67",
+        "777 777 887 777 777,77", "999 999 999 999 999,99",
+        // group and class 11 / 1
+        "98 765 433 209 876,55", "511 111 111 111 111,11", "209 876 544 320 987,66",
+        // the summary, signed
+        "-1 753 086 531 975 308,64", "1 399 999 999 999 999,99", "634 567 900 123 456,78",
+        "765 432 099 876 543,21", "-987 654 432 098 765,43"};
+
+    TempDir dir;
+    auto check = [&](const QString& pdf, const char* device) {
+        SCOPED_TRACE(device);
+        const QString text = pdfText(pdf);
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+        for (const QString& f : figures)
+            EXPECT_TRUE(text.contains(f)) << f.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression("Mindösszesen:\\s+-1 753 086 531 975 308,64\\s+K\\s+"
+                                                     "1 399 999 999 999 999,99\\s+634 567 900 123 456,78\\s+"
+                                                     "765 432 099 876 543,21\\s+T\\s+-987 654 432 098 765,43\\s+K")))
+            << text.toStdString();
+        // Every word within the right margin of an A4 portrait page (10 mm of 210 mm).
+        QProcess p;
+        p.start("pdftotext", {"-bbox", pdf, "-"});
+        p.waitForFinished(30000);
+        const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+        const QRegularExpression page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+        const QRegularExpressionMatch pm = page.match(boxes);
+        ASSERT_TRUE(pm.hasMatch()) << boxes.toStdString();
+        const double width = pm.captured(1).toDouble();
+        EXPECT_NEAR(width, 595.3, 1.0);
+        EXPECT_GT(pm.captured(2).toDouble(), width);
+        double right = 0;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"").globalMatch(boxes);
+        while (it.hasNext())
+            right = std::max(right, it.next().captured(1).toDouble());
+        EXPECT_GT(right, 0);
+        EXPECT_LE(right, width - 10 / 25.4 * 72 + 0.5);
+    };
+    const QString written = dir.file(QStringLiteral("writer.pdf"));
+    {
+        QPdfWriter writer(written);
+        EXPECT_EQ(TrialBalanceReport::print(data, &writer), 1);
+    }
+    check(written, "PDF writer");
+    const QString preview = dir.file(QStringLiteral("preview.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(preview);
+        EXPECT_EQ(TrialBalanceReport::print(data, &printer), 1);
+    }
+    check(preview, "printer of the preview");
 }

@@ -1,0 +1,165 @@
+// One run of the ledger window on a large ledger, offscreen, step after step in one process:
+// the default card, the card with no criterion, the trial balance of every class through its
+// page, and the journal run by its handler while its page stays hidden. It prints the memory
+// after each step and the peak of the steps, once as the window held its results before (the
+// query's result open after copying, every data page's grid on its table) and once as it
+// runs now, each in a process of its own.
+//
+//   bench_ledger_steps FILE
+//
+// The tables go into fresh copies of the shipped Data folder, removed afterwards.
+#include "BenchFolder.h"
+#include "core/AppPaths.h"
+#include "core/uDM.h"
+#include "ledger/uFokarton.h"
+#include "platform/shell/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+// Yes to the import's question, OK to every question of the steps, the preview closed at
+// once; anything else is printed.
+class Answers : public UnattendedDialogs
+{
+public:
+    QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
+                                        Dialogs::Icon icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton) override
+    {
+        if (buttons & QMessageBox::Yes)
+            return QMessageBox::Yes;
+        if (buttons & QMessageBox::Cancel || icon == Dialogs::Icon::Information)
+            return QMessageBox::Ok;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        ++failures;
+        return QMessageBox::Ok;
+    }
+    int modal(QDialog*) override { return QDialog::Accepted; }
+    int failures = 0;
+};
+
+// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+double maxRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Starts the peak-memory figure again from what the process holds now.
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The steps in this process; "keep" runs them with the query results kept open.
+int runSteps(const QString& file, bool keep)
+{
+    QTemporaryDir folder;
+    if (!copyTree(QStringLiteral(KESTRO_DATA_DIR), folder.path() + QStringLiteral("/Data")))
+        return 1;
+    AppPaths::setProgramFolder(folder.path());
+    Answers answers;
+    Dialogs::setHandler(&answers);
+    dm = new Tdm;
+    auto* window = new TfrmXML;
+    window->FormShow();
+    TfrmXML::KeepResultsAsBefore = keep;
+
+    QElapsedTimer clock;
+    clock.start();
+    window->xmlFileOpen->setText(file);
+    if (window->Accounts.isEmpty()) {
+        std::fprintf(stderr, "the import did not end with Done\n");
+        return 1;
+    }
+    std::printf("  %-34s %7.1f s  RSS %7.1f MB  peak %7.1f MB\n", "import through the window",
+                double(clock.nsecsElapsed()) / 1e9, statusMb("VmRSS"), statusMb("VmHWM"));
+    const bool reset = resetPeak();
+    auto step = [&](const char* name, const std::function<void()>& run) {
+        clock.restart();
+        run();
+        std::printf("  %-34s %7.1f s  RSS %7.1f MB  peak %7.1f MB\n", name,
+                    double(clock.nsecsElapsed()) / 1e9, statusMb("VmRSS"), statusMb("VmHWM"));
+        std::fflush(stdout);
+    };
+    step("default card", [&] { window->btnValogatasClick(); });
+    const QString defaultLines = window->lblTotalSQL->text();
+    step("card with no criterion", [&] {
+        for (QCheckBox* c : window->findChildren<QCheckBox*>())
+            if (c != window->chkDatumN)
+                c->setChecked(false);
+        window->btnValogatasClick();
+    });
+    const QString bareLines = window->lblTotalSQL->text();
+    step("trial balance (every class)", [&] {
+        window->SpeedButton1Click();
+        window->btnKivValogatasClick();
+    });
+    step("journal (page hidden)", [&] { window->btnValogatasNClick(); });
+    std::printf("  card lines %s / %s; journal debit %s\n", qPrintable(defaultLines),
+                qPrintable(bareLines), qPrintable(window->lblSumT2N->text()));
+    std::printf("  PEAK of the steps %.1f MB%s; whole process (getrusage) %.1f MB\n", statusMb("VmHWM"),
+                reset ? "" : " (not reset: includes the import)", maxRssMb());
+    delete window;
+    delete dm;
+    dm = nullptr;
+    Dialogs::setHandler(nullptr);
+    return answers.failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::strcmp(argv[1], "--steps") == 0) {
+        QApplication app(argc, argv);
+        return runSteps(QString::fromLocal8Bit(argv[3]), std::strcmp(argv[2], "keep") == 0);
+    }
+    QCoreApplication app(argc, argv);
+    const QString file = ledgerFileArgument(argc, argv, "bench_ledger_steps");
+    if (file.isEmpty())
+        return 2;
+    std::printf("file %s: %.1f MB\n", qPrintable(file), double(QFileInfo(file).size()) / 1048576.0);
+    int failed = 0;
+    for (const char* mode : {"keep", "release"}) {
+        std::printf("%s\n", std::strcmp(mode, "keep") == 0
+                                ? "before: query results kept open, every data page's grid on its table"
+                                : "now: each query's result released once copied, grids only on the page in front (aim <= 300 MB)");
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--steps"), QString::fromLatin1(mode), file});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::printf("  (the run failed)\n");
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
