@@ -197,6 +197,9 @@ private:
     void record(const LedgerRecord& r) override;
     void error(const LedgerErrorRow& e) override;
     bool companyRead(const LedgerReadSummary& s) override;
+    // A text of the file as a caption, a box or a label may show it: no longer than the
+    // field of `component` that stores it.
+    QString shown(const QString& text, const char* component, int field);
     void sectionStarted(LedgerSection section) override;
 
     void writeValues(LedgerTableWriter& w, const LedgerRecord& r);
@@ -404,12 +407,19 @@ void Import::error(const LedgerErrorRow& e)
     ++m_out.errorRows;
 }
 
+QString Import::shown(const QString& text, const char* component, int field)
+{
+    return LedgerImport::cutToWidth(text, writer(QString::fromLatin1(component)).def(field).length);
+}
+
 bool Import::companyRead(const LedgerReadSummary& s)
 {
     if (!m_req.confirm)
         return true;
-    return m_req.confirm(m_req.questionText ? m_req.questionText(s.companyName, s.tol, s.ig)
-                                            : LedgerImport::question(s.companyName, s.tol, s.ig));
+    // A name of megabytes would take a message box minutes to lay out.
+    const QString name = shown(s.companyName, "tblCegadatok", 0);
+    return m_req.confirm(m_req.questionText ? m_req.questionText(name, s.tol, s.ig)
+                                            : LedgerImport::question(name, s.tol, s.ig));
 }
 
 void Import::sectionStarted(LedgerSection section)
@@ -825,6 +835,11 @@ void Import::run()
         m_out.message = LedgerImport::cutOffMessage(s.lastLineNumber, s.lastLineText);
         return;
     }
+    if (s.badCount) {
+        m_out.outcome = LedgerImportOutcome::Failed;
+        m_out.message = LedgerImport::countMessage(s.badCountTag, s.badCountLine, s.badCountText);
+        return;
+    }
     if (s.stopped) {
         m_out.outcome = LedgerImportOutcome::Declined;
         return;
@@ -843,9 +858,9 @@ void Import::run()
 
     LedgerImportResult& r = m_out.result;
     r.clientLabel = m_req.clientText.section(u'~', 0, 0).trimmed();
-    r.companyName = s.companyName;
+    r.companyName = shown(s.companyName, "tblCegadatok", 0);
     r.periodText = s.periodText;
-    r.creationStamp = s.creationStamp;
+    r.creationStamp = shown(s.creationStamp, "tblXMLAdatok", 3);
     r.statedTexts = s.statedTexts;
     r.actualCounts = s.actualCounts;
     r.taxNumber = m_taxNumber;
@@ -874,6 +889,30 @@ QString cutOffMessage(qint64 lastLineNumber, const QString& lastLineText)
                           "adatai lezárulnának (hiányzik a záró sora).\r\n\r\nAz utolsó beolvasott sor "
                           "(%1.): %2\r\n\r\nA korábbi adatok változatlanok maradtak.")
         .arg(QString::number(lastLineNumber), shown.isEmpty() ? QStringLiteral("üres") : shown);
+}
+
+QString countMessage(const QString& tag, qint64 line, const QString& text)
+{
+    // the text as written, as far as a count could be
+    const QString cut = cutToWidth(text, 11);
+    const QString shown = cut.size() < text.size() ? cut + QStringLiteral("…") : cut;
+    // the file's text after the first line break, where a message box never takes it for
+    // markup
+    return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) hibás: az ellenőrző adatok "
+                          "%1 sorában (%2. sor) nem egész szám áll.\r\n\r\nA sor szövege: „%3”"
+                          "\r\n\r\nA korábbi adatok változatlanok maradtak.")
+        .arg(tag, QString::number(line), shown);
+}
+
+QString cutToWidth(const QString& text, int width)
+{
+    if (text.size() <= width)
+        return text;
+    QString cut = text.left(std::max(width, 0));
+    // a character outside the basic plane is kept whole or not at all
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut.trimmed();
 }
 
 QString yearMessage()

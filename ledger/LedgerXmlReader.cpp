@@ -3,6 +3,7 @@
 #include "platform/dbf/Cp1250.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -223,6 +224,7 @@ void LedgerXmlReader::open()
     m_bufPos = 0;
     m_rawEof = false;
     m_rawIndex = 0;
+    m_blockStart = 0;
     m_line.clear();
     m_lineNo = 0;
     m_eof = false;
@@ -236,16 +238,22 @@ void LedgerXmlReader::open()
 bool LedgerXmlReader::readRawLine(const char** begin, int* length)
 {
     constexpr qint64 kChunk = 1 << 20;
+    // The part of the buffer already searched for a line end: a line of many megabytes
+    // (a huge name) is searched once, not again after every chunk read.
+    int searched = 0;
     for (;;) {
         const char* from = m_buffer.constData() + m_bufPos;
         const int avail = m_buffer.size() - m_bufPos;
-        if (const void* nl = avail > 0 ? std::memchr(from, '\n', size_t(avail)) : nullptr) {
+        if (const void* nl = avail > searched
+                                 ? std::memchr(from + searched, '\n', size_t(avail - searched))
+                                 : nullptr) {
             const int len = int(static_cast<const char*>(nl) - from);
             *begin = from;
             *length = len;
             m_bufPos += len + 1;
             return true;
         }
+        searched = std::max(avail, 0);
         if (m_rawEof) {
             if (avail <= 0)
                 return false;
@@ -257,6 +265,9 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
         m_buffer.remove(0, m_bufPos);
         m_bufPos = 0;
         const qint64 old = m_buffer.size();
+        // grown by doubling, so a long line is not copied once per chunk
+        if (m_buffer.capacity() < old + kChunk)
+            m_buffer.reserve(std::max<qint64>(2 * m_buffer.capacity(), old + kChunk));
         m_buffer.resize(old + kChunk);
         const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
         if (got < 0)
@@ -280,7 +291,7 @@ bool LedgerXmlReader::ReadXmlLine()
         while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20)
             --e;
         const QByteArrayView trimmed(raw + b, e - b);
-        if (skippedLine(trimmed, index))
+        if (skippedLine(trimmed, index - m_blockStart))
             continue;
         // the line's buffer is reused from line to line
         m_line.resize(trimmed.size());
@@ -301,6 +312,9 @@ bool LedgerXmlReader::ReadXmlLine()
 
 QString LedgerXmlReader::decode(QByteArrayView bytes) const
 {
+    // No field takes more than a hundred characters: a text of megabytes (a damaged or
+    // hostile file) is decoded only as far as any field or message could use it.
+    bytes = bytes.first(std::min<qsizetype>(bytes.size(), kMaxTextBytes));
     return m_utf8 ? QString::fromUtf8(bytes) : Cp1250::decode(bytes.data(), int(bytes.size()));
 }
 
@@ -313,7 +327,7 @@ QString LedgerXmlReader::GetElementText(const QByteArray& line, int start,
     const int end = line.indexOf(closingTag, from);
     if (end < 0)
         return QString();
-    return decode(line.mid(from, end - from));
+    return decode(QByteArrayView(line).sliced(from, end - from));
 }
 
 namespace {
@@ -398,10 +412,21 @@ void LedgerXmlReader::takeCount(LedgerValue& v, const char* tag, int statedIndex
     QByteArray emptyForm(tag);
     emptyForm.insert(emptyForm.size() - 1, " /");
     if (starts(tag)) {
+        const auto number = wholeNumber(text);
+        if (!number) {
+            // The control rows would compare the actual counts with a number the file does
+            // not state: the reading stops here and the import is refused.
+            if (!s.badCount) {
+                s.badCount = true;
+                s.badCountTag = QString::fromLatin1(tag);
+                s.badCountLine = m_lineNo;
+                s.badCountText = text;
+            }
+            return;
+        }
         v.set = true;
         v.hasNumber = true;
-        // a stated count that is no whole number is kept as 0; its text stays as written
-        v.number = wholeNumber(text).value_or(0);
+        v.number = *number;
     } else if (is(emptyForm.constData())) {
         v.set = true;
         v.hasNumber = true;
@@ -434,7 +459,7 @@ struct Line
 };
 } // namespace
 
-void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock)
+void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s)
 {
     // Header, lines 4 to 10.
     reset(m_rec, LedgerSection::Header, 4);
@@ -490,7 +515,8 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
     // a file cut off this early is refused before anything is asked
     if (m_eof && endedEarly(s))
         return;
-    if (firstBlock && !sink.companyRead(s)) {
+    // Every block is asked about: a further block names its own company and period.
+    if (!sink.companyRead(s)) {
         s.stopped = true;
         return;
     }
@@ -530,6 +556,8 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
         for (int k = 0; k < 7; ++k) {
             ReadXmlLine();
             takeCount(m_rec.values[size_t(k + 1)], counts[k], stated[k], s);
+            if (s.badCount)
+                return;
         }
         ReadXmlLine();
         if (starts("</Ellenorzes>"))
@@ -786,9 +814,14 @@ LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& pro
                 ++end;
             m_outerClosing = "</" + previous.mid(1, end - 1) + '>';
         }
+        // A further block's company section stands as far from its start as the first
+        // block's from the file's: its own tax number is kept there too, or every later
+        // line of its company section would take the place of the one before it.
+        if (s.blocks > 0)
+            m_blockStart = std::max<qint64>(0, m_lineNo - 3);
         ++s.blocks;
-        readFixedPart(sink, s, s.blocks == 1);
-        if (s.stopped || s.cutOff)
+        readFixedPart(sink, s);
+        if (s.stopped || s.cutOff || s.badCount)
             break;
         report(progress, false);
         readLists(sink, s);

@@ -78,7 +78,13 @@ struct LedgerReadSummary
     // Records met: journals, periods, accounts, partners, recorders, vouchers, items.
     std::array<qint64, 7> actualCounts{};
     int blocks = 0;
-    bool stopped = false;  // the receiver declined after the company section
+    bool stopped = false;  // the receiver declined after a block's company section
+    // A stated count of the control section that is no whole number: the reading stops
+    // at it. Its opening tag, its line in the user's numbering and its text as written.
+    bool badCount = false;
+    QString badCountTag;
+    qint64 badCountLine = 0;
+    QString badCountText;
     // The file ends before the closing line of its last block: a copy or a download cut
     // short. The reading stops before the question when it sees that by then.
     bool cutOff = false;
@@ -93,7 +99,7 @@ public:
     virtual ~LedgerXmlSink() = default;
     virtual void record(const LedgerRecord& record) = 0;
     virtual void error(const LedgerErrorRow& row) = 0;
-    // After the first block's company section; false stops the reading there.
+    // After each block's company section; false stops the reading there.
     virtual bool companyRead(const LedgerReadSummary&) { return true; }
     // A section begins: Groups when "<Parameterek>" is met, Counts at "<Ellenorzes>",
     // and each list at its opening line, in file order.
@@ -103,6 +109,10 @@ public:
 class LedgerXmlReader
 {
 public:
+    // The most bytes of one element text that are decoded: far beyond the widest field
+    // (a hundred characters), so what is stored never changes.
+    static constexpr qsizetype kMaxTextBytes = 4096;
+
     enum class Acceptance { Accepted, Structure, Year };
     // Progress in bytes read of the file's size, at most every ~50 ms and at the end.
     using Progress = std::function<void(qint64 position, qint64 size)>;
@@ -126,7 +136,7 @@ public:
     bool atEnd() const { return m_eof; }
     bool utf8() const { return m_utf8; }
     // The text after the opening tag (start = its length + 1) up to the closing tag;
-    // empty when the closing tag is not on the line.
+    // empty when the closing tag is not on the line. At most kMaxTextBytes of it.
     QString GetElementText(const QByteArray& line, int start, const QByteArray& closingTag) const;
 
 private:
@@ -138,7 +148,7 @@ private:
     // Stores the line's value when it carries the element; returns the element text.
     QString takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim = false);
     void takeCount(LedgerValue& v, const char* tag, int statedIndex, LedgerReadSummary& s);
-    void readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock);
+    void readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s);
     void readLists(LedgerXmlSink& sink, LedgerReadSummary& s);
     void readItem(LedgerXmlSink& sink);
     void report(const Progress& progress, bool final);
@@ -153,6 +163,7 @@ private:
     int m_bufPos = 0;
     bool m_rawEof = false;
     qint64 m_rawIndex = 0; // lines read from the file so far
+    qint64 m_blockStart = 0; // raw index where a further block begins (its declaration)
     QByteArray m_line;
     qint64 m_lineNo = 0;
     bool m_eof = false;
