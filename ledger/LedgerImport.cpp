@@ -200,6 +200,8 @@ private:
     // A text of the file as a caption, a box or a label may show it: no longer than the
     // field of `component` that stores it.
     QString shown(const QString& text, const char* component, int field);
+    // Creates the staging tables and opens the reading's writers (once).
+    void makeStaging();
     void sectionStarted(LedgerSection section) override;
 
     void writeValues(LedgerTableWriter& w, const LedgerRecord& r);
@@ -225,6 +227,8 @@ private:
     QString m_clientCode;
     std::map<QString, LedgerTableWriter> m_writers;
     int m_tablesStep = 0;
+    bool m_staged = false;
+    std::vector<LedgerRecord> m_early; // records read before the staging tables exist
     qint64 m_itemsRead = 0;
     QElapsedTimer m_keepAlive;
 
@@ -331,6 +335,11 @@ void Import::remember(const LedgerRecord& r, LedgerTableWriter& w)
 
 void Import::record(const LedgerRecord& r)
 {
+    if (!m_staged) {
+        // the header and the company of the first block, before the question
+        m_early.push_back(r);
+        return;
+    }
     switch (r.section) {
     case LedgerSection::Header:
         writeValues(writer(QStringLiteral("tblXMLAdatok")), r);
@@ -395,6 +404,7 @@ void Import::record(const LedgerRecord& r)
 
 void Import::error(const LedgerErrorRow& e)
 {
+    makeStaging(); // the reader writes none before the question; made here all the same
     LedgerTableWriter& w = writer(QStringLiteral("tblHiba"));
     w.startRow();
     w.putText(0, e.status);
@@ -409,17 +419,21 @@ void Import::error(const LedgerErrorRow& e)
 
 QString Import::shown(const QString& text, const char* component, int field)
 {
-    return LedgerImport::cutToWidth(text, writer(QString::fromLatin1(component)).def(field).length);
+    const QList<FieldDef> fields = LedgerTables::byComponent(QString::fromLatin1(component)).fields;
+    return LedgerImport::cutToWidth(text, fields.value(field).length);
 }
 
 bool Import::companyRead(const LedgerReadSummary& s)
 {
-    if (!m_req.confirm)
-        return true;
-    // A name of megabytes would take a message box minutes to lay out.
-    const QString name = shown(s.companyName, "tblCegadatok", 0);
-    return m_req.confirm(m_req.questionText ? m_req.questionText(name, s.tol, s.ig)
-                                            : LedgerImport::question(name, s.tol, s.ig));
+    if (m_req.confirm) {
+        // A name of megabytes would take a message box minutes to lay out.
+        const QString name = shown(s.companyName, "tblCegadatok", 0);
+        if (!m_req.confirm(m_req.questionText ? m_req.questionText(name, s.tol, s.ig)
+                                              : LedgerImport::question(name, s.tol, s.ig)))
+            return false;
+    }
+    makeStaging();
+    return true;
 }
 
 void Import::sectionStarted(LedgerSection section)
@@ -785,6 +799,29 @@ void Import::discard()
         QDir(m_staging).removeRecursively();
 }
 
+void Import::makeStaging()
+{
+    if (m_staged)
+        return;
+    m_staged = true;
+    const QList<LedgerTables::Table> tables =
+        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
+    for (const LedgerTables::Table& t : tables) {
+        const QString path = staged(t.path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw StoreError(QFileInfo(path).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
+        DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
+    }
+    // the reading pass fills the thirteen tables of the file and the joined items
+    for (int i = 0; i < kReadingTables; ++i)
+        writer(tables[i].component).open(staged(tables[i].path));
+    // what was read before the question goes in first, in file order
+    std::vector<LedgerRecord> early;
+    early.swap(m_early);
+    for (const LedgerRecord& r : early)
+        record(r);
+}
+
 void Import::run()
 {
     const QString file = m_req.file;
@@ -816,19 +853,8 @@ void Import::run()
         break;
     }
 
-    // The new set, in the staging folder.
-    const QList<LedgerTables::Table> tables =
-        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
-    for (const LedgerTables::Table& t : tables) {
-        const QString path = staged(t.path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw StoreError(QFileInfo(path).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
-        DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
-    }
-    // the reading pass fills the thirteen tables of the file and the joined items
-    for (int i = 0; i < kReadingTables; ++i)
-        writer(tables[i].component).open(staged(tables[i].path));
-
+    // The staging tables are made once the user said Yes (companyRead): the question
+    // comes at once, and a No makes nothing at all.
     const LedgerReadSummary s = reader.read(*this);
     if (s.cutOff) {
         m_out.outcome = LedgerImportOutcome::Failed;
@@ -844,6 +870,7 @@ void Import::run()
         m_out.outcome = LedgerImportOutcome::Declined;
         return;
     }
+    makeStaging();
     writeControlRows(s);
     for (auto& [name, w] : m_writers)
         if (name != QStringLiteral("tblFokarton"))

@@ -220,12 +220,13 @@ void LedgerXmlReader::open()
     if (!m_file.open(QIODevice::ReadOnly))
         throw LedgerFileError(m_path, m_file.errorString());
     m_size = m_file.size();
-    m_buffer.clear();
+    // the buffers keep their room from the acceptance check to the reading pass
+    m_buffer.resize(0);
     m_bufPos = 0;
     m_rawEof = false;
     m_rawIndex = 0;
     m_blockStart = 0;
-    m_line.clear();
+    m_line.resize(0);
     m_lineNo = 0;
     m_eof = false;
     m_utf8 = false;
@@ -238,22 +239,16 @@ void LedgerXmlReader::open()
 bool LedgerXmlReader::readRawLine(const char** begin, int* length)
 {
     constexpr qint64 kChunk = 1 << 20;
-    // The part of the buffer already searched for a line end: a line of many megabytes
-    // (a huge name) is searched once, not again after every chunk read.
-    int searched = 0;
     for (;;) {
         const char* from = m_buffer.constData() + m_bufPos;
         const int avail = m_buffer.size() - m_bufPos;
-        if (const void* nl = avail > searched
-                                 ? std::memchr(from + searched, '\n', size_t(avail - searched))
-                                 : nullptr) {
+        if (const void* nl = avail > 0 ? std::memchr(from, '\n', size_t(avail)) : nullptr) {
             const int len = int(static_cast<const char*>(nl) - from);
             *begin = from;
             *length = len;
             m_bufPos += len + 1;
             return true;
         }
-        searched = std::max(avail, 0);
         if (m_rawEof) {
             if (avail <= 0)
                 return false;
@@ -262,12 +257,11 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
             m_bufPos = m_buffer.size();
             return true;
         }
+        if (avail > kLongLine)
+            return readLongLine(begin, length);
         m_buffer.remove(0, m_bufPos);
         m_bufPos = 0;
         const qint64 old = m_buffer.size();
-        // grown by doubling, so a long line is not copied once per chunk
-        if (m_buffer.capacity() < old + kChunk)
-            m_buffer.reserve(std::max<qint64>(2 * m_buffer.capacity(), old + kChunk));
         m_buffer.resize(old + kChunk);
         const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
         if (got < 0)
@@ -275,6 +269,47 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
         m_buffer.resize(old + got);
         if (got == 0)
             m_rawEof = true;
+    }
+}
+
+bool LedgerXmlReader::readLongLine(const char** begin, int* length)
+{
+    // The unread part of the buffer starts a line longer than any line of the layout (a
+    // name of megabytes in a damaged or hostile file). Only its first and last bytes are
+    // kept: every tag it may open stands at its start, its closing tag at its end, and no
+    // field takes more than its first hundred characters. The rest streams through the
+    // one buffer, so the reading costs no more memory than an ordinary line.
+    constexpr qint64 kChunk = 1 << 20;
+    const char* from = m_buffer.constData() + m_bufPos;
+    const qsizetype avail = m_buffer.size() - m_bufPos;
+    m_longLine = QByteArray(from, kLongLineKept);
+    QByteArray tail(from + avail - kLongLineKept, kLongLineKept);
+    for (;;) {
+        m_buffer.resize(kChunk);
+        const qint64 got = m_file.read(m_buffer.data(), kChunk);
+        if (got < 0)
+            throw LedgerFileError(m_path, m_file.errorString());
+        m_buffer.resize(got);
+        m_bufPos = 0;
+        const char* data = m_buffer.constData();
+        const void* nl = got > 0 ? std::memchr(data, '\n', size_t(got)) : nullptr;
+        const qsizetype upto = nl ? static_cast<const char*>(nl) - data : got;
+        if (upto >= kLongLineKept) {
+            tail = QByteArray(data + upto - kLongLineKept, kLongLineKept);
+        } else if (upto > 0) {
+            tail.append(data, upto);
+            tail.remove(0, tail.size() - kLongLineKept);
+        }
+        if (nl || got == 0) {
+            if (got == 0)
+                m_rawEof = true;
+            else
+                m_bufPos = int(upto + 1);
+            m_longLine += tail;
+            *begin = m_longLine.constData();
+            *length = int(m_longLine.size());
+            return true;
+        }
     }
 }
 
@@ -294,9 +329,10 @@ bool LedgerXmlReader::ReadXmlLine()
         if (skippedLine(trimmed, index - m_blockStart))
             continue;
         // the line's buffer is reused from line to line
-        m_line.resize(trimmed.size());
-        if (!trimmed.isEmpty())
-            std::memcpy(m_line.data(), trimmed.data(), size_t(trimmed.size()));
+        const qsizetype keep = m_keepBytes < 0 ? trimmed.size() : std::min(trimmed.size(), m_keepBytes);
+        m_line.resize(keep);
+        if (keep > 0)
+            std::memcpy(m_line.data(), trimmed.data(), size_t(keep));
         m_lineNo = index + 1;
         return true;
     }
@@ -373,12 +409,15 @@ LedgerXmlReader::Acceptance LedgerXmlReader::check(int subjectYear)
     open();
     QByteArray third, fourteenth;
     for (int n = 1; n <= 14; ++n) {
+        // only the two lines looked at are kept whole: another line may be megabytes long
+        m_keepBytes = n == 3 || n == 14 ? -1 : 64;
         ReadXmlLine();
         if (n == 3)
-            third = m_line;
+            third = m_line.left(64);
         if (n == 14)
             fourteenth = m_line;
     }
+    m_keepBytes = -1;
     m_file.close();
     if (!third.startsWith("<XMLAdatok>"))
         return Acceptance::Structure;
@@ -803,7 +842,8 @@ LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& pro
             }
             if (!ReadXmlLine())
                 break;
-            previous = m_line;
+            // only its tag is wanted; a copy keeps the line's own buffer unshared
+            previous = m_line.left(256);
         }
         if (!found)
             break;

@@ -112,6 +112,9 @@ public:
     // The most bytes of one element text that are decoded: far beyond the widest field
     // (a hundred characters), so what is stored never changes.
     static constexpr qsizetype kMaxTextBytes = 4096;
+    // A line longer than this keeps only its first and last kLongLineKept bytes.
+    static constexpr qsizetype kLongLine = 256 * 1024;
+    static constexpr qsizetype kLongLineKept = 64 * 1024;
 
     enum class Acceptance { Accepted, Structure, Year };
     // Progress in bytes read of the file's size, at most every ~50 ms and at the end.
@@ -141,6 +144,7 @@ public:
 
 private:
     bool readRawLine(const char** begin, int* length);
+    bool readLongLine(const char** begin, int* length);
     QString decode(QByteArrayView bytes) const;
     QString elementText(const char* tag) const;
     bool starts(const char* tag) const;
@@ -160,11 +164,13 @@ private:
     QFile m_file;
     qint64 m_size = 0;
     QByteArray m_buffer;
+    QByteArray m_longLine; // the kept bytes of the last long line
     int m_bufPos = 0;
     bool m_rawEof = false;
     qint64 m_rawIndex = 0; // lines read from the file so far
     qint64 m_blockStart = 0; // raw index where a further block begins (its declaration)
     QByteArray m_line;
+    qsizetype m_keepBytes = -1; // of each line read, how much is kept; -1: all of it
     qint64 m_lineNo = 0;
     bool m_eof = false;
     bool m_utf8 = false;

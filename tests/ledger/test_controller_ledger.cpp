@@ -548,6 +548,7 @@ TEST_F(ControllerLedgerTest, HugeNamesAreCutToTheirFieldsAndTheQuestionComesAtOn
             SCOPED_TRACE(r.reader.toStdString());
             ASSERT_TRUE(r.done) << r.message.toStdString();
             ASSERT_EQ(r.questions.size(), 1);
+            // a 10 MB name once kept the question away for 82 s
             EXPECT_LT(r.firstQuestionMs, 1000);
             EXPECT_TRUE(r.questions[0].contains(QStringLiteral("a cég megnevezése: ") + c.company + QStringLiteral("\r\n")));
             EXPECT_LT(r.questions[0].size(), 600);

@@ -555,6 +555,42 @@ TEST_F(Reader, AStatedCountThatIsNoWholeNumberStopsTheReading)
     }
 }
 
+TEST_F(Reader, LinesOfMegabytesAreReadByTheirStartAndEnd)
+{
+    const QByteArray giant = QByteArray("Óriás ").repeated(20 * 1024 * 1024 / 6);
+    Lines l = fixedPart(R"(<?xml version="1.0" encoding="UTF-8"?>)") + lists(itemLines({}));
+    l[11] = "<Nev>" + giant + "</Nev>";
+    l[l.indexOf("<Nev>Vevo Bt.</Nev>")] = "<Nev>" + QByteArray(10 * 1024 * 1024, 'P') + "</Nev>";
+    // a line of nothing between two account records
+    l.insert(l.indexOf("<Szamlaszam>", l.indexOf("</Szamlaszam>")), QByteArray(3 * 1024 * 1024, 'x'));
+    const int osszeg = int(l.indexOf("<Osszeg>12.50</Osszeg>"));
+    l[osszeg] = "<Osszeg>" + QByteArray(2 * 1024 * 1024, '1') + "</Osszeg>";
+    l[osszeg + 2] = "<DevNem>EUR" + QByteArray(1024 * 1024, ' '); // no closing tag
+    Collect sink;
+    QString company;
+    sink.onCompany = [&](const LedgerReadSummary& s) {
+        company = s.companyName;
+        return true;
+    };
+    LedgerXmlReader r(write(l));
+    const LedgerReadSummary s = r.read(sink);
+    EXPECT_FALSE(s.cutOff);
+    // the text as far as any field takes it, and the lines after it in their places
+    EXPECT_TRUE(company.startsWith(QStringLiteral("Óriás Óriás")));
+    EXPECT_GE(company.size(), 100);
+    EXPECT_LE(company.size(), int(LedgerXmlReader::kMaxTextBytes));
+    EXPECT_EQ(s.periodText, QStringLiteral("2026.01.01 - 2026.12.31"));
+    ASSERT_EQ(sink.of(LedgerSection::Partners).size(), 1);
+    EXPECT_TRUE(sink.of(LedgerSection::Partners)[0].startsWith("7:\"P1\"|\"P1\"|\"PPPP"));
+    EXPECT_EQ(s.actualCounts, (std::array<qint64, 7>{1, 1, 2, 1, 1, 1, 1}));
+    // the amount is no number, at its own line; the currency without closing tag is empty
+    ASSERT_EQ(sink.errors.size(), 1);
+    EXPECT_TRUE(sink.errors[0].startsWith(QStringLiteral("1|hiba az összegben|%1|1111").arg(osszeg + 1)))
+        << sink.errors[0].left(80).toStdString();
+    ASSERT_EQ(sink.of(LedgerSection::Items).size(), 1);
+    EXPECT_TRUE(sink.of(LedgerSection::Items)[0].contains("|0|\"\"|0|\"\"|\"P1\"")) << sink.of(LedgerSection::Items)[0].toStdString();
+}
+
 TEST_F(Reader, DecliningStopsAfterTheCompany)
 {
     Collect sink;
