@@ -416,7 +416,7 @@ TEST_F(LedgerPages, AHugeOrDamagedMenuFileKeepsTheStartQuickAndThePageWhole)
         EXPECT_LE(buttons.size(), TfrmXML::MaxToolButtons);
         if (c.buttons >= 0)
             EXPECT_EQ(buttons.size(), c.buttons);
-        EXPECT_EQ(window->lblToolMenuNote->isVisibleTo(window), c.note);
+        EXPECT_EQ(!window->lblToolMenuNote->isHidden(), c.note);
         if (c.note)
             EXPECT_EQ(window->lblToolMenuNote->text(),
                       buttons.isEmpty()

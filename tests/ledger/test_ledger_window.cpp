@@ -753,10 +753,10 @@ TEST_F(LedgerWindowImport, EachBlockOfAFileIsAskedAboutAndANoOrABadCountKeepsThe
         for (auto b : c.answers)
             dialogs.answerButton(b);
         window->xmlFileOpen->setText(files.write(QStringLiteral("c.xml"), c.bytes));
-        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.pending(), 0) << dialogs.messages().join("\n").toStdString();
         QStringList questions;
         for (const Dialogs::Shown& d : dialogs.shown())
-            if (d.title == QLatin1String("Információ"))
+            if (d.title == QStringLiteral("Információ"))
                 questions << d.text;
         ASSERT_EQ(questions.size(), c.questions);
         if (c.questions == 2) {
