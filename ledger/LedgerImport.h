@@ -1,8 +1,8 @@
 #pragma once
 // The import of a client's general-ledger hand-over file, without a window: it checks the
 // file, asks for confirmation of each block it holds, reads it into the staging tables,
-// joins the items into "fokarton.dbf", makes the empty query work tables and "lista.dbf", the pick-list data,
-// the voucher-date bounds and the outside tool's export file.
+// joins the items into "fokarton.dbf", makes the empty query work tables and "lista.dbf",
+// the pick-list data, the voucher-date bounds and the outside tool's export file.
 //
 // Everything is written into a staging folder under Data\ first and takes the place of
 // the previous set only when the whole import succeeded and the user said Yes. A refusal,
