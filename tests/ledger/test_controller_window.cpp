@@ -480,8 +480,10 @@ TEST_F(ControllerWindow, AHugeCompanyNameIsCutInTheQuestionTheCaptionAndTheHeade
     dialogs.answerButton(QMessageBox::Yes);
     window->btnUjSemaClick();
     ASSERT_EQ(dialogs.pending(), 0);
-    ASSERT_GE(dialogs.shown().size(), 1);
-    const QString question = dialogs.shown().first().text;
+    QString question;
+    for (const Dialogs::Shown& d : dialogs.shown())
+        if (d.title == QStringLiteral("Információ") && question.isEmpty())
+            question = d.text;
     EXPECT_TRUE(question.contains("a cég megnevezése: " + cut + "\r\n")) << question.left(300).toStdString();
     EXPECT_LT(question.size(), 400);
     EXPECT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
