@@ -108,8 +108,12 @@ ControllerReadOutput ReadControllerLedger(const ControllerReadRequest& request)
     req.store = request.store;
     QString badDay;
     QString companyName;
+    // Asked once for each block of the file; a block without a name keeps the one before.
     req.questionText = [&](const QString& name, const QString& tol, const QString& ig) {
-        companyName = name.trimmed().isEmpty() ? request.keptCompanyName : name.trimmed();
+        if (!name.trimmed().isEmpty())
+            companyName = name.trimmed();
+        else if (companyName.isEmpty())
+            companyName = request.keptCompanyName;
         if (ControllerLedger::dayText(tol).isEmpty())
             badDay = badDayMessage(QStringLiteral("első"), tol);
         else if (ControllerLedger::dayText(ig).isEmpty())

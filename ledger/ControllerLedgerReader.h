@@ -16,7 +16,8 @@ class Tdm;
 struct ControllerReadRequest
 {
     QString file; // the chosen hand-over file (native path)
-    // Gets the question text; Yes = true. Without one the reading goes on.
+    // Gets the question text of each block of the file; Yes = true, a No at any block
+    // declines the whole reading. Without one the reading goes on.
     std::function<bool(const QString& question)> confirm;
     // gauge 1 = pgb1 (tables), 2 = pgb2 (reading and joining), 3 = gSzamlalo (joining
     // items). It may throw: the reading then stops and the earlier tables stay.

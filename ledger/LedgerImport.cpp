@@ -197,6 +197,11 @@ private:
     void record(const LedgerRecord& r) override;
     void error(const LedgerErrorRow& e) override;
     bool companyRead(const LedgerReadSummary& s) override;
+    // A text of the file as a caption, a box or a label may show it: no longer than the
+    // field of `component` that stores it.
+    QString shown(const QString& text, const char* component, int field);
+    // Creates the staging tables and opens the reading's writers (once).
+    void makeStaging();
     void sectionStarted(LedgerSection section) override;
 
     void writeValues(LedgerTableWriter& w, const LedgerRecord& r);
@@ -222,6 +227,8 @@ private:
     QString m_clientCode;
     std::map<QString, LedgerTableWriter> m_writers;
     int m_tablesStep = 0;
+    bool m_staged = false;
+    std::vector<LedgerRecord> m_early; // records read before the staging tables exist
     qint64 m_itemsRead = 0;
     QElapsedTimer m_keepAlive;
 
@@ -328,6 +335,11 @@ void Import::remember(const LedgerRecord& r, LedgerTableWriter& w)
 
 void Import::record(const LedgerRecord& r)
 {
+    if (!m_staged) {
+        // the header and the company of the first block, before the question
+        m_early.push_back(r);
+        return;
+    }
     switch (r.section) {
     case LedgerSection::Header:
         writeValues(writer(QStringLiteral("tblXMLAdatok")), r);
@@ -392,6 +404,7 @@ void Import::record(const LedgerRecord& r)
 
 void Import::error(const LedgerErrorRow& e)
 {
+    makeStaging(); // the reader writes none before the question; made here all the same
     LedgerTableWriter& w = writer(QStringLiteral("tblHiba"));
     w.startRow();
     w.putText(0, e.status);
@@ -404,12 +417,23 @@ void Import::error(const LedgerErrorRow& e)
     ++m_out.errorRows;
 }
 
+QString Import::shown(const QString& text, const char* component, int field)
+{
+    const QList<FieldDef> fields = LedgerTables::byComponent(QString::fromLatin1(component)).fields;
+    return LedgerImport::cutToWidth(text, fields.value(field).length);
+}
+
 bool Import::companyRead(const LedgerReadSummary& s)
 {
-    if (!m_req.confirm)
-        return true;
-    return m_req.confirm(m_req.questionText ? m_req.questionText(s.companyName, s.tol, s.ig)
-                                            : LedgerImport::question(s.companyName, s.tol, s.ig));
+    if (m_req.confirm) {
+        // A name of megabytes would take a message box minutes to lay out.
+        const QString name = shown(s.companyName, "tblCegadatok", 0);
+        if (!m_req.confirm(m_req.questionText ? m_req.questionText(name, s.tol, s.ig)
+                                              : LedgerImport::question(name, s.tol, s.ig)))
+            return false;
+    }
+    makeStaging();
+    return true;
 }
 
 void Import::sectionStarted(LedgerSection section)
@@ -775,6 +799,29 @@ void Import::discard()
         QDir(m_staging).removeRecursively();
 }
 
+void Import::makeStaging()
+{
+    if (m_staged)
+        return;
+    m_staged = true;
+    const QList<LedgerTables::Table> tables =
+        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
+    for (const LedgerTables::Table& t : tables) {
+        const QString path = staged(t.path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw StoreError(QFileInfo(path).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
+        DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
+    }
+    // the reading pass fills the thirteen tables of the file and the joined items
+    for (int i = 0; i < kReadingTables; ++i)
+        writer(tables[i].component).open(staged(tables[i].path));
+    // what was read before the question goes in first, in file order
+    std::vector<LedgerRecord> early;
+    early.swap(m_early);
+    for (const LedgerRecord& r : early)
+        record(r);
+}
+
 void Import::run()
 {
     const QString file = m_req.file;
@@ -806,29 +853,24 @@ void Import::run()
         break;
     }
 
-    // The new set, in the staging folder.
-    const QList<LedgerTables::Table> tables =
-        LedgerTables::catalogue().mid(0, m_req.tablesOnly ? kReadingTables : -1);
-    for (const LedgerTables::Table& t : tables) {
-        const QString path = staged(t.path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            throw StoreError(QFileInfo(path).absolutePath() + QStringLiteral(": a mappa nem hozható létre"));
-        DbfTable::createTable(path, t.fields, t.tags, t.indexFile.isEmpty() ? QString() : staged(t.indexFile));
-    }
-    // the reading pass fills the thirteen tables of the file and the joined items
-    for (int i = 0; i < kReadingTables; ++i)
-        writer(tables[i].component).open(staged(tables[i].path));
-
+    // The staging tables are made once the user said Yes (companyRead): the question
+    // comes at once, and a No makes nothing at all.
     const LedgerReadSummary s = reader.read(*this);
     if (s.cutOff) {
         m_out.outcome = LedgerImportOutcome::Failed;
         m_out.message = LedgerImport::cutOffMessage(s.lastLineNumber, s.lastLineText);
         return;
     }
+    if (s.badCount) {
+        m_out.outcome = LedgerImportOutcome::Failed;
+        m_out.message = LedgerImport::countMessage(s.badCountTag, s.badCountLine, s.badCountText);
+        return;
+    }
     if (s.stopped) {
         m_out.outcome = LedgerImportOutcome::Declined;
         return;
     }
+    makeStaging();
     writeControlRows(s);
     for (auto& [name, w] : m_writers)
         if (name != QStringLiteral("tblFokarton"))
@@ -843,9 +885,9 @@ void Import::run()
 
     LedgerImportResult& r = m_out.result;
     r.clientLabel = m_req.clientText.section(u'~', 0, 0).trimmed();
-    r.companyName = s.companyName;
+    r.companyName = shown(s.companyName, "tblCegadatok", 0);
     r.periodText = s.periodText;
-    r.creationStamp = s.creationStamp;
+    r.creationStamp = shown(s.creationStamp, "tblXMLAdatok", 3);
     r.statedTexts = s.statedTexts;
     r.actualCounts = s.actualCounts;
     r.taxNumber = m_taxNumber;
@@ -874,6 +916,30 @@ QString cutOffMessage(qint64 lastLineNumber, const QString& lastLineText)
                           "adatai lezárulnának (hiányzik a záró sora).\r\n\r\nAz utolsó beolvasott sor "
                           "(%1.): %2\r\n\r\nA korábbi adatok változatlanok maradtak.")
         .arg(QString::number(lastLineNumber), shown.isEmpty() ? QStringLiteral("üres") : shown);
+}
+
+QString countMessage(const QString& tag, qint64 line, const QString& text)
+{
+    // the text as written, as far as a count could be
+    const QString cut = cutToWidth(text, 11);
+    const QString shown = cut.size() < text.size() ? cut + QStringLiteral("…") : cut;
+    // the file's text after the first line break, where a message box never takes it for
+    // markup
+    return QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) hibás: az ellenőrző adatok "
+                          "%1 sorában (%2. sor) nem egész szám áll.\r\n\r\nA sor szövege: „%3”"
+                          "\r\n\r\nA korábbi adatok változatlanok maradtak.")
+        .arg(tag, QString::number(line), shown);
+}
+
+QString cutToWidth(const QString& text, int width)
+{
+    if (text.size() <= width)
+        return text;
+    QString cut = text.left(std::max(width, 0));
+    // a character outside the basic plane is kept whole or not at all
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut.trimmed();
 }
 
 QString yearMessage()

@@ -1,8 +1,8 @@
 #pragma once
 // The import of a client's general-ledger hand-over file, without a window: it checks the
-// file, asks once for confirmation, reads it into the staging tables, joins the items into
-// "fokarton.dbf", makes the empty query work tables and "lista.dbf", the pick-list data,
-// the voucher-date bounds and the outside tool's export file.
+// file, asks for confirmation of each block it holds, reads it into the staging tables,
+// joins the items into "fokarton.dbf", makes the empty query work tables and "lista.dbf",
+// the pick-list data, the voucher-date bounds and the outside tool's export file.
 //
 // Everything is written into a staging folder under Data\ first and takes the place of
 // the previous set only when the whole import succeeded and the user said Yes. A refusal,
@@ -83,7 +83,8 @@ struct LedgerImportRequest
     QString file;        // the chosen hand-over file (native path)
     QString clientText;  // the client list's text: "NN. name ~NN"
     int subjectYear = 2026;
-    // Gets the question text; true goes on. Without one the import goes on.
+    // Gets the question text of each block of the file; true goes on, false at any block
+    // declines the whole import. Without one the import goes on.
     std::function<bool(const QString& question)> confirm;
     // Called at most every ~50 ms per gauge, plus each gauge's final value. It may
     // throw: the import then stops and the previous set stays.
@@ -117,6 +118,12 @@ QString structureMessage(); // title "Hiba", error icon
 // A file that ends before the closing line of its last block (title "Hiba").
 QString cutOffMessage(qint64 lastLineNumber, const QString& lastLineText);
 QString yearMessage();      // title "Figyelem", warning icon
+// A stated count of the control section that is no whole number (title "Hiba"): its
+// opening tag, its line and its text as written.
+QString countMessage(const QString& tag, qint64 line, const QString& text);
+// A text of the hand-over file cut to the width of the field that stores it (then
+// trimmed), as captions, boxes and labels show it; a shorter text is returned unchanged.
+QString cutToWidth(const QString& text, int width);
 // Title of the confirmation ("Információ"; Yes and No, No the default).
 QString questionTitle();
 // The confirmation's text for a company name and the period's first and last day as read.

@@ -3,6 +3,7 @@
 #include "platform/dbf/Cp1250.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -219,11 +220,13 @@ void LedgerXmlReader::open()
     if (!m_file.open(QIODevice::ReadOnly))
         throw LedgerFileError(m_path, m_file.errorString());
     m_size = m_file.size();
-    m_buffer.clear();
+    // the buffers keep their room from the acceptance check to the reading pass
+    m_buffer.resize(0);
     m_bufPos = 0;
     m_rawEof = false;
     m_rawIndex = 0;
-    m_line.clear();
+    m_blockStart = 0;
+    m_line.resize(0);
     m_lineNo = 0;
     m_eof = false;
     m_utf8 = false;
@@ -254,6 +257,8 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
             m_bufPos = m_buffer.size();
             return true;
         }
+        if (avail > kLongLine)
+            return readLongLine(begin, length);
         m_buffer.remove(0, m_bufPos);
         m_bufPos = 0;
         const qint64 old = m_buffer.size();
@@ -264,6 +269,47 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
         m_buffer.resize(old + got);
         if (got == 0)
             m_rawEof = true;
+    }
+}
+
+bool LedgerXmlReader::readLongLine(const char** begin, int* length)
+{
+    // The unread part of the buffer starts a line longer than any line of the layout (a
+    // name of megabytes in a damaged or hostile file). Only its first and last bytes are
+    // kept: every tag it may open stands at its start, its closing tag at its end, and no
+    // field takes more than its first hundred characters. The rest streams through the
+    // one buffer, so the reading costs no more memory than an ordinary line.
+    constexpr qint64 kChunk = 1 << 20;
+    const char* from = m_buffer.constData() + m_bufPos;
+    const qsizetype avail = m_buffer.size() - m_bufPos;
+    m_longLine = QByteArray(from, kLongLineKept);
+    QByteArray tail(from + avail - kLongLineKept, kLongLineKept);
+    for (;;) {
+        m_buffer.resize(kChunk);
+        const qint64 got = m_file.read(m_buffer.data(), kChunk);
+        if (got < 0)
+            throw LedgerFileError(m_path, m_file.errorString());
+        m_buffer.resize(got);
+        m_bufPos = 0;
+        const char* data = m_buffer.constData();
+        const void* nl = got > 0 ? std::memchr(data, '\n', size_t(got)) : nullptr;
+        const qsizetype upto = nl ? static_cast<const char*>(nl) - data : got;
+        if (upto >= kLongLineKept) {
+            tail = QByteArray(data + upto - kLongLineKept, kLongLineKept);
+        } else if (upto > 0) {
+            tail.append(data, upto);
+            tail.remove(0, tail.size() - kLongLineKept);
+        }
+        if (nl || got == 0) {
+            if (got == 0)
+                m_rawEof = true;
+            else
+                m_bufPos = int(upto + 1);
+            m_longLine += tail;
+            *begin = m_longLine.constData();
+            *length = int(m_longLine.size());
+            return true;
+        }
     }
 }
 
@@ -280,12 +326,13 @@ bool LedgerXmlReader::ReadXmlLine()
         while (e > b && static_cast<unsigned char>(raw[e - 1]) <= 0x20)
             --e;
         const QByteArrayView trimmed(raw + b, e - b);
-        if (skippedLine(trimmed, index))
+        if (skippedLine(trimmed, index - m_blockStart))
             continue;
         // the line's buffer is reused from line to line
-        m_line.resize(trimmed.size());
-        if (!trimmed.isEmpty())
-            std::memcpy(m_line.data(), trimmed.data(), size_t(trimmed.size()));
+        const qsizetype keep = m_keepBytes < 0 ? trimmed.size() : std::min(trimmed.size(), m_keepBytes);
+        m_line.resize(keep);
+        if (keep > 0)
+            std::memcpy(m_line.data(), trimmed.data(), size_t(keep));
         m_lineNo = index + 1;
         return true;
     }
@@ -301,6 +348,9 @@ bool LedgerXmlReader::ReadXmlLine()
 
 QString LedgerXmlReader::decode(QByteArrayView bytes) const
 {
+    // No field takes more than a hundred characters: a text of megabytes (a damaged or
+    // hostile file) is decoded only as far as any field or message could use it.
+    bytes = bytes.first(std::min<qsizetype>(bytes.size(), kMaxTextBytes));
     return m_utf8 ? QString::fromUtf8(bytes) : Cp1250::decode(bytes.data(), int(bytes.size()));
 }
 
@@ -313,7 +363,7 @@ QString LedgerXmlReader::GetElementText(const QByteArray& line, int start,
     const int end = line.indexOf(closingTag, from);
     if (end < 0)
         return QString();
-    return decode(line.mid(from, end - from));
+    return decode(QByteArrayView(line).sliced(from, end - from));
 }
 
 namespace {
@@ -359,12 +409,15 @@ LedgerXmlReader::Acceptance LedgerXmlReader::check(int subjectYear)
     open();
     QByteArray third, fourteenth;
     for (int n = 1; n <= 14; ++n) {
+        // only the two lines looked at are kept whole: another line may be megabytes long
+        m_keepBytes = n == 3 || n == 14 ? -1 : 64;
         ReadXmlLine();
         if (n == 3)
-            third = m_line;
+            third = m_line.left(64);
         if (n == 14)
             fourteenth = m_line;
     }
+    m_keepBytes = -1;
     m_file.close();
     if (!third.startsWith("<XMLAdatok>"))
         return Acceptance::Structure;
@@ -398,10 +451,21 @@ void LedgerXmlReader::takeCount(LedgerValue& v, const char* tag, int statedIndex
     QByteArray emptyForm(tag);
     emptyForm.insert(emptyForm.size() - 1, " /");
     if (starts(tag)) {
+        const auto number = wholeNumber(text);
+        if (!number) {
+            // The control rows would compare the actual counts with a number the file does
+            // not state: the reading stops here and the import is refused.
+            if (!s.badCount) {
+                s.badCount = true;
+                s.badCountTag = QString::fromLatin1(tag);
+                s.badCountLine = m_lineNo;
+                s.badCountText = text;
+            }
+            return;
+        }
         v.set = true;
         v.hasNumber = true;
-        // a stated count that is no whole number is kept as 0; its text stays as written
-        v.number = wholeNumber(text).value_or(0);
+        v.number = *number;
     } else if (is(emptyForm.constData())) {
         v.set = true;
         v.hasNumber = true;
@@ -434,7 +498,7 @@ struct Line
 };
 } // namespace
 
-void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock)
+void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s)
 {
     // Header, lines 4 to 10.
     reset(m_rec, LedgerSection::Header, 4);
@@ -490,7 +554,8 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
     // a file cut off this early is refused before anything is asked
     if (m_eof && endedEarly(s))
         return;
-    if (firstBlock && !sink.companyRead(s)) {
+    // Every block is asked about: a further block names its own company and period.
+    if (!sink.companyRead(s)) {
         s.stopped = true;
         return;
     }
@@ -530,6 +595,8 @@ void LedgerXmlReader::readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, b
         for (int k = 0; k < 7; ++k) {
             ReadXmlLine();
             takeCount(m_rec.values[size_t(k + 1)], counts[k], stated[k], s);
+            if (s.badCount)
+                return;
         }
         ReadXmlLine();
         if (starts("</Ellenorzes>"))
@@ -775,7 +842,8 @@ LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& pro
             }
             if (!ReadXmlLine())
                 break;
-            previous = m_line;
+            // only its tag is wanted; a copy keeps the line's own buffer unshared
+            previous = m_line.left(256);
         }
         if (!found)
             break;
@@ -786,9 +854,14 @@ LedgerReadSummary LedgerXmlReader::read(LedgerXmlSink& sink, const Progress& pro
                 ++end;
             m_outerClosing = "</" + previous.mid(1, end - 1) + '>';
         }
+        // A further block's company section stands as far from its start as the first
+        // block's from the file's: its own tax number is kept there too, or every later
+        // line of its company section would take the place of the one before it.
+        if (s.blocks > 0)
+            m_blockStart = std::max<qint64>(0, m_lineNo - 3);
         ++s.blocks;
-        readFixedPart(sink, s, s.blocks == 1);
-        if (s.stopped || s.cutOff)
+        readFixedPart(sink, s);
+        if (s.stopped || s.cutOff || s.badCount)
             break;
         report(progress, false);
         readLists(sink, s);

@@ -78,7 +78,13 @@ struct LedgerReadSummary
     // Records met: journals, periods, accounts, partners, recorders, vouchers, items.
     std::array<qint64, 7> actualCounts{};
     int blocks = 0;
-    bool stopped = false;  // the receiver declined after the company section
+    bool stopped = false;  // the receiver declined after a block's company section
+    // A stated count of the control section that is no whole number: the reading stops
+    // at it. Its opening tag, its line in the user's numbering and its text as written.
+    bool badCount = false;
+    QString badCountTag;
+    qint64 badCountLine = 0;
+    QString badCountText;
     // The file ends before the closing line of its last block: a copy or a download cut
     // short. The reading stops before the question when it sees that by then.
     bool cutOff = false;
@@ -93,7 +99,7 @@ public:
     virtual ~LedgerXmlSink() = default;
     virtual void record(const LedgerRecord& record) = 0;
     virtual void error(const LedgerErrorRow& row) = 0;
-    // After the first block's company section; false stops the reading there.
+    // After each block's company section; false stops the reading there.
     virtual bool companyRead(const LedgerReadSummary&) { return true; }
     // A section begins: Groups when "<Parameterek>" is met, Counts at "<Ellenorzes>",
     // and each list at its opening line, in file order.
@@ -103,6 +109,13 @@ public:
 class LedgerXmlReader
 {
 public:
+    // The most bytes of one element text that are decoded: far beyond the widest field
+    // (a hundred characters), so what is stored never changes.
+    static constexpr qsizetype kMaxTextBytes = 4096;
+    // A line longer than this keeps only its first and last kLongLineKept bytes.
+    static constexpr qsizetype kLongLine = 256 * 1024;
+    static constexpr qsizetype kLongLineKept = 64 * 1024;
+
     enum class Acceptance { Accepted, Structure, Year };
     // Progress in bytes read of the file's size, at most every ~50 ms and at the end.
     using Progress = std::function<void(qint64 position, qint64 size)>;
@@ -126,11 +139,12 @@ public:
     bool atEnd() const { return m_eof; }
     bool utf8() const { return m_utf8; }
     // The text after the opening tag (start = its length + 1) up to the closing tag;
-    // empty when the closing tag is not on the line.
+    // empty when the closing tag is not on the line. At most kMaxTextBytes of it.
     QString GetElementText(const QByteArray& line, int start, const QByteArray& closingTag) const;
 
 private:
     bool readRawLine(const char** begin, int* length);
+    bool readLongLine(const char** begin, int* length);
     QString decode(QByteArrayView bytes) const;
     QString elementText(const char* tag) const;
     bool starts(const char* tag) const;
@@ -138,7 +152,7 @@ private:
     // Stores the line's value when it carries the element; returns the element text.
     QString takeText(LedgerValue& v, const char* tag, const char* emptyForm, bool trim = false);
     void takeCount(LedgerValue& v, const char* tag, int statedIndex, LedgerReadSummary& s);
-    void readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s, bool firstBlock);
+    void readFixedPart(LedgerXmlSink& sink, LedgerReadSummary& s);
     void readLists(LedgerXmlSink& sink, LedgerReadSummary& s);
     void readItem(LedgerXmlSink& sink);
     void report(const Progress& progress, bool final);
@@ -150,10 +164,13 @@ private:
     QFile m_file;
     qint64 m_size = 0;
     QByteArray m_buffer;
+    QByteArray m_longLine; // the kept bytes of the last long line
     int m_bufPos = 0;
     bool m_rawEof = false;
     qint64 m_rawIndex = 0; // lines read from the file so far
+    qint64 m_blockStart = 0; // raw index where a further block begins (its declaration)
     QByteArray m_line;
+    qsizetype m_keepBytes = -1; // of each line read, how much is kept; -1: all of it
     qint64 m_lineNo = 0;
     bool m_eof = false;
     bool m_utf8 = false;

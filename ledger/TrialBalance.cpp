@@ -7,6 +7,7 @@
 #include "platform/dbf/Cp1250.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/IndexCatalogue.h"
 #include "platform/dbf/LocalSql.h"
 
 #include <algorithm>
@@ -116,28 +117,60 @@ void emptyTable(const QString& path)
     t.emptyTable();
 }
 
-// "lista.dbf" emptied; an older layout whose account numbers are narrower than the
-// catalogue's would sum two accounts into one line, so it is made anew.
+bool sameFields(const QList<FieldDef>& have, const QList<FieldDef>& want)
+{
+    if (have.size() != want.size())
+        return false;
+    for (qsizetype i = 0; i < want.size(); ++i)
+        if (have[i].name.compare(want[i].name, Qt::CaseInsensitive) != 0 || have[i].type != want[i].type
+            || have[i].length != want[i].length || have[i].decimals != want[i].decimals)
+            return false;
+    return true;
+}
+
+bool sameTags(const QList<IndexDef>& have, const QList<IndexDef>& want)
+{
+    if (have.size() != want.size())
+        return false;
+    for (qsizetype i = 0; i < want.size(); ++i)
+        if (have[i].name.compare(want[i].name, Qt::CaseInsensitive) != 0
+            || have[i].expression().compare(want[i].expression(), Qt::CaseInsensitive) != 0
+            || have[i].options != want[i].options)
+            return false;
+    return true;
+}
+
+// "lista.dbf" holds only the last result, so anything but exactly the layout written here
+// (an older or another program's table, a damaged, empty or cut file, another index) is
+// made anew; a table of this layout is emptied.
 void prepareLista(const QString& path)
 {
     const LedgerTables::Table lista = LedgerTables::byComponent(QStringLiteral("tblLista"));
-    int want = 0;
-    for (const FieldDef& f : lista.fields)
-        if (f.name == QLatin1String("SZAMLASZAM"))
-            want = f.length;
-    int have = 0;
-    {
+    bool fits = false;
+    try {
         DbfTable t;
         t.setTableName(path);
         t.open();
-        if (const DbfField* f = t.findField(QStringLiteral("SZAMLASZAM")))
-            have = f->size();
+        QList<FieldDef> have;
+        for (int i = 0; i < t.fieldCount(); ++i) {
+            const DbfField& f = t.field(i);
+            have.append(FieldDef{f.fieldName(), f.type(), f.size(), f.decimals()});
+        }
         t.close();
+        const auto tags = IndexCatalogue::read(IndexCatalogue::defaultPathFor(path));
+        fits = sameFields(have, lista.fields) && tags && sameTags(*tags, lista.tags);
+    } catch (const DbfError&) {
+        fits = false;
     }
-    if (have < want)
-        LedgerTables::create(lista, path);
-    else
-        emptyTable(path);
+    if (fits) {
+        try {
+            emptyTable(path);
+            return;
+        } catch (const DbfError&) {
+            // emptied or not, it is made anew below
+        }
+    }
+    LedgerTables::create(lista, path);
 }
 
 int fieldIndex(LedgerTableWriter& w, const char* name)

@@ -171,7 +171,14 @@ public:
     // ---- outside tool page
     QStringList ToolMenuLines;             // the tool's menu file, in file order
     QLabel* imgLoupe = nullptr;
-    // Reads the menu file and builds one button per line (no file: no buttons).
+    // Shown under the buttons when the menu file holds more than the page takes.
+    QLabel* lblToolMenuNote = nullptr;
+    // The most buttons the page takes, and the most of the menu file read for them: the
+    // window is made at start-up, which must not wait for a huge or damaged file.
+    static constexpr int MaxToolButtons = 200;
+    static constexpr qint64 MaxToolMenuBytes = 256 * 1024;
+    // Reads the menu file and builds one button per line, up to the limits above (no
+    // file: no buttons).
     void BuildToolButtons();
     // The buttons in their current order.
     QList<QPushButton*> ToolButtons() const;

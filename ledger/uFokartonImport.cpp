@@ -91,6 +91,9 @@ void TfrmXML::xmlFileOpenChange()
                                           this) == QMessageBox::Yes;
         if (!yes)
             return false;
+        // A further block of the file is asked about too; the window is emptied once.
+        if (confirmed)
+            return true;
         // The window is emptied only now: a No keeps the lists beside the tables that
         // still hold the previous import.
         confirmed = true;
@@ -161,11 +164,19 @@ void TfrmXML::xmlFileOpenChange()
     case LedgerImportOutcome::RefusedYear:
         Dialogs::warning(out.message.isEmpty() ? LedgerImport::yearMessage() : out.message, this);
         break;
-    case LedgerImportOutcome::Declined: {
-        const QSignalBlocker quiet(xmlFileOpen);
-        xmlFileOpen->clear();
+    case LedgerImportOutcome::Declined:
+        if (confirmed) {
+            // A No at a further block: the previous set stays, but the window was emptied
+            // at the first Yes, as after a failure.
+            Accounts.clear();
+            VoucherDateFirst = VoucherDateLast = QDate();
+            btnXMLFileClearClick();
+        }
+        {
+            const QSignalBlocker quiet(xmlFileOpen);
+            xmlFileOpen->clear();
+        }
         break;
-    }
     case LedgerImportOutcome::Failed:
         Dialogs::error(out.message, this);
         if (confirmed) {

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -130,14 +131,32 @@ QWidget* TfrmXML::buildToolPage()
     left->addStretch(1);
     h->addLayout(left);
 
-    bgEgyebek = new QWidget(page);
+    // A long menu scrolls inside the page instead of making the window taller than the
+    // screen.
+    auto* group = new QVBoxLayout;
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("sbEgyebek"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bgEgyebek = new QWidget;
     bgEgyebek->setObjectName(QStringLiteral("bgEgyebek"));
     bgEgyebek->setMinimumWidth(420);
+    // one style for every button: a style sheet per button costs more than the button
+    bgEgyebek->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 6px; }"));
     auto* buttons = new QVBoxLayout(bgEgyebek);
     buttons->setSpacing(2);
     buttons->addStretch(1);
     new ToolButtonDrag(this, bgEgyebek);
-    h->addWidget(bgEgyebek, 2);
+    scroll->setWidget(bgEgyebek);
+    group->addWidget(scroll, 1);
+    lblToolMenuNote = new QLabel(page);
+    lblToolMenuNote->setObjectName(QStringLiteral("lblToolMenuNote"));
+    lblToolMenuNote->setWordWrap(true);
+    lblToolMenuNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblToolMenuNote->setVisible(false);
+    group->addWidget(lblToolMenuNote);
+    h->addLayout(group, 2);
 
     auto* notes = new QGroupBox(QStringLiteral("Fontos tudnivalók"), page);
     notes->setObjectName(QStringLiteral("tsFontos"));
@@ -165,10 +184,16 @@ QWidget* TfrmXML::buildToolPage()
 void TfrmXML::BuildToolButtons()
 {
     ToolMenuLines.clear();
+    bool cut = false;
     QFile menu(AppPaths::path(toolFolder() + QStringLiteral("KVE2MENU.MES")));
     // No menu file (the tool is not installed) or an unreadable one: no buttons.
     if (menu.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = menu.readAll();
+        QByteArray bytes = menu.read(MaxToolMenuBytes + 1);
+        if (bytes.size() > MaxToolMenuBytes) {
+            // only whole lines: a line cut by the limit is left out with the rest
+            cut = true;
+            bytes.truncate(bytes.lastIndexOf('\n', MaxToolMenuBytes - 1) + 1);
+        }
         QString text = Cp1250::decode(bytes.constData(), int(bytes.size()));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -176,19 +201,37 @@ void TfrmXML::BuildToolButtons()
         // The last line's own line end does not start another line.
         if (!ToolMenuLines.isEmpty() && ToolMenuLines.last().isEmpty())
             ToolMenuLines.removeLast();
+        if (ToolMenuLines.size() > MaxToolButtons) {
+            cut = true;
+            ToolMenuLines.resize(MaxToolButtons);
+        }
     }
+    lblToolMenuNote->setText(!cut ? QString()
+                             : ToolMenuLines.isEmpty()
+                                 ? QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) sérült vagy túl nagy: "
+                                                  "egyetlen funkciója sem jeleníthető meg.")
+                                 : QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) több funkciót "
+                                                  "tartalmaz, mint amennyi ezen a lapon elfér: csak az "
+                                                  "első %1 funkció gombja látható.")
+                                       .arg(ToolMenuLines.size()));
+    lblToolMenuNote->setVisible(cut);
 
     for (QPushButton* b : ToolButtons())
         delete b;
     auto* layout = static_cast<QVBoxLayout*>(bgEgyebek->layout());
     QObject* drag = bgEgyebek->findChild<QObject*>(QStringLiteral("toolButtonDrag"),
                                                    Qt::FindDirectChildrenOnly);
+    // A caption longer than the button is wide shows nothing more; the line handed over
+    // on a click stays whole.
+    constexpr int kCaptionCharacters = 200;
     for (int i = 0; i < ToolMenuLines.size(); ++i) {
-        auto* b = new QPushButton(QLatin1Char(' ') + ToolMenuLines[i].mid(10).trimmed(), bgEgyebek);
+        auto* b = new QPushButton(QLatin1Char(' ') + ToolMenuLines[i].mid(10, 4 * kCaptionCharacters)
+                                                         .trimmed()
+                                                         .left(kCaptionCharacters),
+                                  bgEgyebek);
         b->setObjectName(QStringLiteral("bgEgyebek%1").arg(i));
         b->setFixedHeight(36);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 6px;"));
         b->setProperty(kMenuLine, i);
         b->installEventFilter(drag);
         connect(b, &QPushButton::clicked, this,

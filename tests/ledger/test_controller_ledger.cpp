@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -148,7 +149,8 @@ TEST_F(ControllerLedgerTest, ReadsTheSameTablesAsTheImport)
         questions.clear();
         const ControllerReadOutput out = read(file);
         ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done)) << out.message.toStdString();
-        EXPECT_EQ(questions.size(), 1);
+        // asked once for each block
+        EXPECT_EQ(questions.size(), QByteArrayView(c.file).count("<XMLAdatok>"));
 
         const Snapshot tables = controller.readingTables();
         EXPECT_EQ(tables.size(), 20); // thirteen tables, seven index files
@@ -318,7 +320,8 @@ TEST_F(ControllerLedgerTest, CutOffFilesAreRefusedByBothReadersKeepingTheEarlier
         {"inside a list", upTo("<Szamlaszamok>", 4), 1, "<Nev>"},
         {"inside the item list", items, 1, "<TetID>"},
         {"before the outer closing line", upTo("</FkTetelek>", 0), 1, "</FkTetelek>"},
-        {"two blocks, the second cut", generated(QStringLiteral("secondblock,truncated")), 1, "<TetID>"},
+        // the second block's company section is whole, so it is asked about as well
+        {"two blocks, the second cut", generated(QStringLiteral("secondblock,truncated")), 2, "<TetID>"},
     };
     for (const Case& c : cases) {
         const QString file = write(c.file, QStringLiteral("csonka.xml"));
@@ -340,6 +343,230 @@ TEST_F(ControllerLedgerTest, CutOffFilesAreRefusedByBothReadersKeepingTheEarlier
             EXPECT_TRUE(message.contains(QStringLiteral("): ") + QString::fromUtf8(c.last))) << message.toStdString();
             EXPECT_EQ(questions.size(), c.asked);
             EXPECT_EQ(p.snapshot(), before);
+        }
+    }
+}
+
+namespace {
+
+// The file with the text of the first `tag` element after `after` replaced.
+QByteArray withText(QByteArray bytes, const QByteArray& after, const QByteArray& tag, const QByteArray& text)
+{
+    const qsizetype from = bytes.indexOf(after);
+    EXPECT_GE(from, 0) << after.constData();
+    const qsizetype open = bytes.indexOf("<" + tag + ">", from) + tag.size() + 2;
+    const qsizetype close = bytes.indexOf("</" + tag + ">", open);
+    return bytes.replace(open, close - open, text);
+}
+
+// The 1-based line of the first occurrence of `text`.
+qint64 lineOf(const QByteArray& bytes, const QByteArray& text)
+{
+    return QByteArrayView(bytes).first(bytes.indexOf(text)).count('\n') + 1;
+}
+
+// Both readers over one file, each asked through `answers` in turn (then Yes): what each
+// ended with, the questions asked and how long the first question took to come.
+struct BothReaders
+{
+    struct Run
+    {
+        QString reader;
+        bool done = false;
+        bool declined = false;
+        QString message;
+        QStringList questions;
+        qint64 firstQuestionMs = -1;
+        QString companyName, createdText; // as the windows show them after Done
+    };
+    QList<bool> answers;
+    QList<Run> runs;
+
+    void run(const QString& file)
+    {
+        runs.clear();
+        for (const char* reader : {"elemzés", "vezérlő"}) {
+            Run r;
+            r.reader = QString::fromUtf8(reader);
+            QElapsedTimer clock;
+            clock.start();
+            auto ask = [&](const QString& q) {
+                if (r.questions.isEmpty())
+                    r.firstQuestionMs = clock.elapsed();
+                r.questions << q;
+                return r.questions.size() <= answers.size() ? answers[r.questions.size() - 1] : true;
+            };
+            if (r.reader == QStringLiteral("elemzés")) {
+                LedgerImportRequest req;
+                req.file = file;
+                req.clientText = QStringLiteral("07. Minta Kft. ~07");
+                req.confirm = ask;
+                const LedgerImportOutput out = ImportLedgerFile(req);
+                r.done = out.outcome == LedgerImportOutcome::Done;
+                r.declined = out.outcome == LedgerImportOutcome::Declined;
+                r.message = out.message;
+                r.companyName = out.result.companyName;
+                r.createdText = out.result.creationStamp;
+            } else {
+                ControllerReadRequest req;
+                req.file = file;
+                req.confirm = ask;
+                const ControllerReadOutput out = ReadControllerLedger(req);
+                r.done = out.outcome == ControllerReadOutcome::Done;
+                r.declined = out.outcome == ControllerReadOutcome::Declined;
+                r.message = out.message;
+                r.companyName = out.companyName;
+                r.createdText = out.createdText;
+            }
+            runs << r;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ControllerLedgerTest, EachBlockIsAskedAboutByBothReadersAndANoAtAnyBlockKeepsTheEarlierSet)
+{
+    // a second block of another company and period after the first
+    const QByteArray second = withText(withText(withText(generated(QString(), 4), "<Cegadatok>", "Nev", "Második Bt."),
+                                                "<Cegadatok>", "KezdoDatum", "2026-07-01"),
+                                       "<Cegadatok>", "VegsoDatum", "2026-09-30");
+    const QString file = write(generated(QString(), 3) + second);
+    struct Case
+    {
+        const char* name;
+        QList<bool> answers;
+        int asked;
+        bool done;
+    };
+    const Case cases[] = {
+        {"yes to both", {true, true}, 2, true},
+        {"no at the second", {true, false}, 2, false},
+        {"no at the first", {false}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        p.use();
+        ASSERT_EQ(int(import(write(generated(QString(), 7), QStringLiteral("elso.xml"))).outcome),
+                  int(LedgerImportOutcome::Done));
+        const Snapshot before = p.snapshot();
+        BothReaders both;
+        both.answers = c.answers;
+        both.run(file);
+        for (const BothReaders::Run& r : both.runs) {
+            SCOPED_TRACE(r.reader.toStdString());
+            ASSERT_EQ(r.questions.size(), c.asked);
+            EXPECT_TRUE(r.questions[0].contains(QStringLiteral("a cég megnevezése: ") + QString::fromUtf8(kCompany)));
+            EXPECT_TRUE(r.questions[0].contains(QStringLiteral("időszak: 2026.01.01 - 2026.12.31")));
+            if (c.asked == 2) {
+                EXPECT_TRUE(r.questions[1].contains(QStringLiteral("a cég megnevezése: Második Bt.\r\n")));
+                EXPECT_TRUE(r.questions[1].contains(QStringLiteral("időszak: 2026.07.01 - 2026.09.30")));
+            }
+            EXPECT_EQ(r.done, c.done) << r.message.toStdString();
+            EXPECT_EQ(r.declined, !c.done);
+            EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+            if (!c.done) {
+                EXPECT_EQ(p.snapshot(), before);
+            }
+        }
+    }
+}
+
+TEST_F(ControllerLedgerTest, ACountThatIsNoWholeNumberIsRefusedByBothReadersKeepingTheEarlierSet)
+{
+    const QByteArray ok = generated(QString(), 5);
+    const struct
+    {
+        const char* tag;
+        QByteArray text;
+        const char* shown;
+    } cases[] = {
+        {"Naplok", "8 db", "8 db"},
+        {"Idoszakok", "12.0", "12.0"},
+        {"Partnerek", "", ""},
+        {"FkBizonylatok", "-", "-"},
+        {"FkTetelek", "99999999999", "99999999999"},
+        // a huge text is shown as far as a count could be
+        {"Rogzitok", QByteArray(10 * 1024 * 1024, '9') + "x", "99999999999…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Program p;
+        p.use();
+        ASSERT_EQ(int(import(write(generated(QString(), 7), QStringLiteral("elso.xml"))).outcome),
+                  int(LedgerImportOutcome::Done));
+        const Snapshot before = p.snapshot();
+        const QByteArray bytes = withText(ok, "<Ellenorzes>", c.tag, c.text);
+        const QString message =
+            QStringLiteral("A kiválasztott xml állomány (főkönyvi adatok) hibás: az ellenőrző adatok <%1> sorában "
+                           "(%2. sor) nem egész szám áll.\r\n\r\nA sor szövege: „%3”\r\n\r\n"
+                           "A korábbi adatok változatlanok maradtak.")
+                .arg(QString::fromLatin1(c.tag))
+                .arg(lineOf(bytes, "<" + QByteArray(c.tag) + ">" + c.text.left(20)))
+                .arg(QString::fromUtf8(c.shown));
+        BothReaders both;
+        both.run(write(bytes));
+        for (const BothReaders::Run& r : both.runs) {
+            SCOPED_TRACE(r.reader.toStdString());
+            EXPECT_FALSE(r.done);
+            EXPECT_FALSE(r.declined);
+            EXPECT_EQ(r.questions.size(), 1); // the counts come after the question
+            EXPECT_EQ(r.message, message);
+            EXPECT_EQ(p.snapshot(), before);
+        }
+    }
+}
+
+TEST_F(ControllerLedgerTest, HugeNamesAreCutToTheirFieldsAndTheQuestionComesAtOnce)
+{
+    const QByteArray ok = generated(QString(), 6);
+    const QByteArray giant = QByteArray("Óriás Kft. ").repeated(20 * 1024 * 1024 / 12);
+    const QByteArray large = QByteArray("Nagy Név ").repeated(10 * 1024 * 1024 / 10);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString company; // as shown: the field's width
+        QString created;
+    } cases[] = {
+        {"20 MB company name", withText(ok, "<Cegadatok>", "Nev", giant),
+         QString::fromUtf8(giant).left(100).trimmed(), QStringLiteral("2027-01-31T08:15:00")},
+        {"10 MB partner and journal names",
+         withText(withText(ok, "<Kod>P0</Kod>", "Nev", large), "<Kod>BA</Kod>", "Nev", large),
+         QString::fromUtf8(kCompany), QStringLiteral("2027-01-31T08:15:00")},
+        {"10 MB creation stamp", withText(ok, "<XMLAdatok>", "Letrehozva", "2027-01-31T08:15:00" + large),
+         QString::fromUtf8(kCompany), QStringLiteral("2027-01-31T08:15:00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        p.use();
+        BothReaders both;
+        both.run(write(c.bytes));
+        for (const BothReaders::Run& r : both.runs) {
+            SCOPED_TRACE(r.reader.toStdString());
+            ASSERT_TRUE(r.done) << r.message.toStdString();
+            ASSERT_EQ(r.questions.size(), 1);
+            // a 10 MB name once kept the question away for 82 s
+            EXPECT_LT(r.firstQuestionMs, 1000);
+            EXPECT_TRUE(r.questions[0].contains(QStringLiteral("a cég megnevezése: ") + c.company + QStringLiteral("\r\n")));
+            EXPECT_LT(r.questions[0].size(), 600);
+            EXPECT_EQ(r.companyName, c.company);
+            EXPECT_EQ(r.createdText, c.created);
+            EXPECT_EQ(ControllerLedger::caption(r.companyName, r.createdText),
+                      QStringLiteral("Főlap vezérlők müveletei | ") + c.company + QStringLiteral(" (") + c.created
+                          + QStringLiteral(")"));
+        }
+        // the stored names keep their fields' widths
+        DbfTable t;
+        const std::pair<const char*, int> widths[] = {{"Cegadatok.dbf", 100}, {"Partnerek.dbf", 50}, {"Naplok.dbf", 20}};
+        for (auto [table, width] : widths) {
+            t.setTableName(p.dir.file(QStringLiteral("Data/XML/") + QLatin1String(table)));
+            t.open();
+            for (t.first(); !t.eof(); t.next())
+                EXPECT_LE(t.fieldByName(QStringLiteral("nev")).asString().size(), width);
+            t.close();
         }
     }
 }

@@ -443,6 +443,11 @@ TEST_F(ControllerWindow, ANoOrARefusedFileKeepsTheControllerAsItWas)
         {"No", handOver(kAccounts, kLines, "Másik Kft."), {QMessageBox::No}, nullptr},
         {"not a hand-over file", "<?xml?>\r\n<a>\r\n<b>\r\n", {}, "nem felel meg"},
         {"cut off", handOver(kAccounts, kLines).left(3000), {QMessageBox::Yes}, ""},
+        {"No at the second block", handOver(kAccounts, kLines) + handOver(kAccounts, kLines, "Másik Kft."),
+         {QMessageBox::Yes, QMessageBox::No}, nullptr},
+        {"a count that is no number",
+         handOver(kAccounts, kLines).replace("<Rogzitok>1</Rogzitok>", "<Rogzitok>1 fő</Rogzitok>"),
+         {QMessageBox::Yes}, "nem egész szám áll.\r\n\r\nA sor szövege: „1 fő”"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -466,6 +471,29 @@ TEST_F(ControllerWindow, ANoOrARefusedFileKeepsTheControllerAsItWas)
     window->btnUjSemaClick();
     EXPECT_EQ(dialogs.messages(), QStringList());
     EXPECT_EQ(tables(), before);
+}
+
+TEST_F(ControllerWindow, AHugeCompanyNameIsCutInTheQuestionTheCaptionAndTheHeader)
+{
+    // 20 MB of a name in the caption ended the program on X11; the header field keeps 100
+    // characters, and that is what every text shows
+    const QByteArray name = QByteArray("Óriás Kft. ").repeated(20 * 1024 * 1024 / 12);
+    const QString cut = QString::fromUtf8(name).left(100).trimmed();
+    window->PrepareEmpty();
+    dialogs.answerText(ledgerFile(handOver(kAccounts, kLines, name)));
+    dialogs.answerButton(QMessageBox::Yes);
+    window->btnUjSemaClick();
+    ASSERT_EQ(dialogs.pending(), 0);
+    QString question;
+    for (const Dialogs::Shown& d : dialogs.shown())
+        if (d.title == QStringLiteral("Információ") && question.isEmpty())
+            question = d.text;
+    EXPECT_TRUE(question.contains("a cég megnevezése: " + cut + "\r\n")) << question.left(300).toStdString();
+    EXPECT_LT(question.size(), 400);
+    EXPECT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
+    EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | " + cut + " (2027-01-15T10:00:00)");
+    EXPECT_EQ(window->LedgerCompanyName, cut);
+    EXPECT_EQ(column(data + "/xml_info.dbf", "CEGNEV"), QStringList{cut});
 }
 
 TEST_F(ControllerWindow, AssigningTakesTheFreeSubAccountsAndRemovingGivesOneBack)

@@ -606,7 +606,8 @@ TEST_F(LedgerImportTest, TwoImportsAtOnceOneIsRefusedTheOtherIsWhole)
     ASSERT_EQ(int(import(first).outcome), int(LedgerImportOutcome::Done));
     const Snapshot firstSet = snapshot(program);
 
-    // the other import (another process) waits at its question while this one runs
+    // the other import (another process) waits in the middle of its reading, its staging
+    // tables made (after its question), while this one runs
     int toChild[2], fromChild[2];
     ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(fromChild), 0);
@@ -615,11 +616,15 @@ TEST_F(LedgerImportTest, TwoImportsAtOnceOneIsRefusedTheOtherIsWhole)
         LedgerImportRequest req;
         req.file = next;
         req.clientText = QStringLiteral("07. Minta Kft. ~07");
-        req.confirm = [&](const QString&) {
+        req.confirm = [](const QString&) { return true; };
+        bool waited = false;
+        req.progress = [&](LedgerGauge, qint64, qint64) {
+            if (waited)
+                return;
+            waited = true;
             char c = 'q';
             (void)!::write(fromChild[1], &c, 1);
             (void)!::read(toChild[0], &c, 1);
-            return true;
         };
         const LedgerImportOutput out = ImportLedgerFile(req);
         ::_exit(out.outcome == LedgerImportOutcome::Done ? 0 : 1);

@@ -29,6 +29,8 @@
 #include <QMouseEvent>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -365,6 +367,85 @@ TEST_F(LedgerPages, AMissingMenuFileGivesNoButtonsAndTheWindowWorks)
     EXPECT_EQ(window->cbUgyfel->count(), 2);
     EXPECT_TRUE(window->pgc1->isTabVisible(3));
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(LedgerPages, AHugeOrDamagedMenuFileKeepsTheStartQuickAndThePageWhole)
+{
+    const QString menu = program.file("Data\\XML\\Dorva\\KVE2MENU.MES");
+    QByteArray lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += QByteArray::number(1000000000 + i) + " " + Cp1250::encode(QStringLiteral("Elemzés %1").arg(i)) + "\r\n";
+    QByteArray garbage(64 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char& c : garbage)
+        c = char(random.bounded(256));
+    QByteArray limit;
+    for (int i = 0; i < TfrmXML::MaxToolButtons; ++i)
+        limit += "0101000001 Funkcio " + QByteArray::number(i) + "\r\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int buttons; // -1: as many as whole lines, within the limit
+        bool note;
+    };
+    const Case cases[] = {
+        {"100,000 lines", lines, TfrmXML::MaxToolButtons, true},
+        {"one line of megabytes", QByteArray(8 * 1024 * 1024, 'x'), 0, true},
+        {"random bytes", garbage, -1, true},
+        // 0x81, 0x83, 0x88, 0x90 and 0x98 stand for no character in code page 1250
+        {"bytes outside the code page",
+         QByteArray("0101000001 \x81\x83\x88\x90\x98 Elemz\xE9s\r\n") + QByteArray("\0\1\r\n", 4), 2, false},
+        {"just the limit", limit, TfrmXML::MaxToolButtons, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(menu);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        create();
+        window->show();
+        QApplication::processEvents();
+        EXPECT_LT(clock.elapsed(), 2000);
+        const QList<QPushButton*> buttons = window->ToolButtons();
+        EXPECT_EQ(buttons.size(), window->ToolMenuLines.size());
+        EXPECT_LE(buttons.size(), TfrmXML::MaxToolButtons);
+        if (c.buttons >= 0)
+            EXPECT_EQ(buttons.size(), c.buttons);
+        EXPECT_EQ(!window->lblToolMenuNote->isHidden(), c.note);
+        if (c.note)
+            EXPECT_EQ(window->lblToolMenuNote->text(),
+                      buttons.isEmpty()
+                          ? QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) sérült vagy túl nagy: egyetlen "
+                                           "funkciója sem jeleníthető meg.")
+                          : QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) több funkciót tartalmaz, mint "
+                                           "amennyi ezen a lapon elfér: csak az első %1 funkció gombja látható.")
+                                .arg(buttons.size()));
+        // the buttons scroll inside the page: it still fits a 1024x768 screen
+        QWidget* page = window->findChild<QWidget*>(QStringLiteral("tsNagyitas"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_LT(page->minimumSizeHint().height(), 700);
+        if (!buttons.isEmpty()) {
+            buttons.last()->click();
+            EXPECT_EQ(readAll(parameterFile()),
+                      "KESTRO26" "03" "2026\r\n" + Cp1250::encode(window->ToolMenuLines.last().trimmed()) + "\r\n");
+        }
+        delete window;
+        window = nullptr;
+        dialogs.clear();
+    }
+    // the last whole line of the limit is the last button
+    QFile::remove(menu);
+    QFile f(menu);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(lines);
+    f.close();
+    create();
+    EXPECT_EQ(window->ToolButtons().last()->text(), QStringLiteral(" Elemzés %1").arg(TfrmXML::MaxToolButtons - 1));
 }
 
 TEST_F(LedgerPages, AnInstalledToolIsStartedInItsFolder)

@@ -29,7 +29,7 @@ Lines fixedPart(const QByteArray& declaration = R"(<?xml version="1.0" encoding=
             "<Deviza />", "<BeAFA>466</BeAFA>", "<ViAFA>467</ViAFA>", "<KoAFA />",
             "</SzamlaSzamok>", "</Parameterek>", "<Ellenorzes>", "<Naplok>1</Naplok>",
             "<Idoszakok>1</Idoszakok>", "<Szamlaszamok>2</Szamlaszamok>",
-            "<Partnerek>1</Partnerek>", "<Rogzitok>x1</Rogzitok>",
+            "<Partnerek>1</Partnerek>", "<Rogzitok>1</Rogzitok>",
             "<FkBizonylatok>1</FkBizonylatok>", "<FkTetelek>1</FkTetelek>", "</Ellenorzes>"};
 }
 
@@ -264,9 +264,9 @@ TEST_F(Reader, FixedPartListsAndCounts)
     EXPECT_EQ(s.creationStamp, QStringLiteral("2027-01-15T10:00:00"));
     EXPECT_EQ(sink.of(LedgerSection::Groups),
               QStringList{"2:\"311\"|\"454\"|\"381\"|\"384\"|\"\"|\"466\"|\"467\"|\"\""});
-    // a stated count that is no whole number is 0, its text kept
-    EXPECT_EQ(sink.of(LedgerSection::Counts), QStringList{"3:-|1|1|2|1|0|1|1"});
-    EXPECT_EQ(s.statedTexts[1], QStringLiteral("x1"));
+    EXPECT_EQ(sink.of(LedgerSection::Counts), QStringList{"3:-|1|1|2|1|1|1|1"});
+    EXPECT_EQ(s.statedTexts[1], QStringLiteral("1"));
+    EXPECT_FALSE(s.badCount);
     EXPECT_EQ(sink.of(LedgerSection::Accounts),
               (QStringList{"6:\"K1\"|\"311\"|\"Vevok\"|\"\"|\"\"", "6:\"K2\"|\"911\"|\"Arbevetel\"|\"\"|\"\""}));
     EXPECT_EQ(sink.of(LedgerSection::Vouchers),
@@ -412,7 +412,7 @@ TEST_F(Reader, ListEndingsMissingLinesTruncationAndTwoBlocks)
         EXPECT_EQ(s.actualCounts, c.counts);
         EXPECT_EQ(sink.of(LedgerSection::Items).size(), c.items);
         EXPECT_EQ(s.blocks, c.blocks);
-        EXPECT_EQ(asked, 1); // asked once, after the first company section
+        EXPECT_EQ(asked, c.blocks); // once after each block's company section
         EXPECT_EQ(s.cutOff, c.cutOff);
     }
 }
@@ -442,11 +442,12 @@ TEST_F(Reader, CutOffFileIsNoticedAndNamesItsLastLine)
         {"without the final line break", whole.join("\r\n"), false, 1, 0, ""},
         {"inside the header", upTo(6), true, 0, 6, "<Nev>Konyvelo</Nev>"},
         {"inside the company, in the middle of a line", upTo(20) + "<Irsz", true, 0, 21, "<Irsz"},
-        {"inside the control counts", upTo(50), true, 1, 50, "<Rogzitok>x1</Rogzitok>"},
+        {"inside the control counts", upTo(50), true, 1, 50, "<Rogzitok>1</Rogzitok>"},
         {"inside the accounts list", upTo(70), true, 1, 70, "<Nev>Vevok</Nev>"},
         {"after a whole item", upTo(126), true, 1, 126, "</Tet>"},
         {"after the item list", upTo(127), true, 1, 127, "</FkTetelek>"},
-        {"second block", twoBlocks, true, 1, 238, "<Szoveg>Anyag</Szoveg>"},
+        // the second block's company was read whole, so it was asked about too
+        {"second block", twoBlocks, true, 2, 238, "<Szoveg>Anyag</Szoveg>"},
         // the last line read, not a skipped one, is named (line 87 is the partner's tax number)
         {"after a skipped line", upTo(87), true, 1, 86, "<Nev>Vevo Bt.</Nev>"},
         // the outer element's closing line is not examined when it stands at its place
@@ -467,6 +468,127 @@ TEST_F(Reader, CutOffFileIsNoticedAndNamesItsLastLine)
             EXPECT_EQ(s.lastLineText, QString::fromUtf8(c.lastText));
         }
     }
+}
+
+TEST_F(Reader, EachBlockIsAskedAboutWithItsOwnCompanyAndPeriod)
+{
+    Lines second = wholeFile();
+    second[11] = "<Nev>Masik Bt.</Nev>";
+    second[13] = "<KezdoDatum>2025-07-01</KezdoDatum>";
+    second[14] = "<VegsoDatum>2026-06-30</VegsoDatum>";
+    const QString file = write(wholeFile() + second);
+    struct Case
+    {
+        const char* name;
+        int declineAt; // 1-based block answered No; 0: Yes to every block
+        QStringList asked;
+        bool stopped;
+        int items; // item records handed on
+    };
+    const QString first = QStringLiteral("Minta &amp; Tarsa Kft.|2026.01.01 - 2026.12.31");
+    const QString other = QStringLiteral("Masik Bt.|2025.07.01 - 2026.06.30");
+    const Case cases[] = {
+        {"yes to both", 0, {first, other}, false, 2},
+        {"no at the second", 2, {first, other}, true, 1},
+        {"no at the first", 1, {first}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collect sink;
+        QStringList asked;
+        sink.onCompany = [&](const LedgerReadSummary& s) {
+            asked << s.companyName + u'|' + s.periodText;
+            return asked.size() != c.declineAt;
+        };
+        LedgerXmlReader r(file);
+        const LedgerReadSummary s = r.read(sink);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(s.stopped, c.stopped);
+        EXPECT_EQ(sink.of(LedgerSection::Items).size(), c.items);
+    }
+}
+
+TEST_F(Reader, AStatedCountThatIsNoWholeNumberStopsTheReading)
+{
+    struct Case
+    {
+        const char* name;
+        int index; // of the line in wholeFile()
+        QByteArray line;
+        bool bad;
+        const char* tag;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"letters", 45, "<Naplok>x1</Naplok>", true, "<Naplok>", "x1"},
+        {"a decimal", 46, "<Idoszakok>1.5</Idoszakok>", true, "<Idoszakok>", "1.5"},
+        {"a blank inside", 47, "<Szamlaszamok>1 000</Szamlaszamok>", true, "<Szamlaszamok>", "1 000"},
+        {"beyond 32 bits", 48, "<Partnerek>4294967296</Partnerek>", true, "<Partnerek>", "4294967296"},
+        {"an empty text", 50, "<FkBizonylatok></FkBizonylatok>", true, "<FkBizonylatok>", ""},
+        {"no closing tag", 51, "<FkTetelek>1", true, "<FkTetelek>", ""},
+        {"the empty form is 0", 49, "<Rogzitok />", false, "", ""},
+        {"a sign", 49, "<Rogzitok>-3</Rogzitok>", false, "", ""},
+        {"another element stores nothing", 49, "<Valami>x</Valami>", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines l = wholeFile();
+        l[c.index] = c.line;
+        Collect sink;
+        int asked = 0;
+        sink.onCompany = [&](const LedgerReadSummary&) { ++asked; return true; };
+        LedgerXmlReader r(write(l));
+        const LedgerReadSummary s = r.read(sink);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(s.badCount, c.bad);
+        if (c.bad) {
+            EXPECT_EQ(s.badCountTag, QString::fromLatin1(c.tag));
+            EXPECT_EQ(s.badCountLine, c.index + 1);
+            EXPECT_EQ(s.badCountText, QString::fromLatin1(c.text));
+            // nothing after it is read: no control record, no list
+            EXPECT_TRUE(sink.of(LedgerSection::Counts).isEmpty());
+            EXPECT_EQ(s.actualCounts, (std::array<qint64, 7>{}));
+        } else {
+            EXPECT_EQ(sink.of(LedgerSection::Counts).size(), 1);
+            EXPECT_EQ(s.actualCounts, (std::array<qint64, 7>{1, 1, 2, 1, 1, 1, 1}));
+        }
+    }
+}
+
+TEST_F(Reader, LinesOfMegabytesAreReadByTheirStartAndEnd)
+{
+    const QByteArray giant = QByteArray("Óriás ").repeated(20 * 1024 * 1024 / 6);
+    Lines l = fixedPart(R"(<?xml version="1.0" encoding="UTF-8"?>)") + lists(itemLines({}));
+    l[11] = "<Nev>" + giant + "</Nev>";
+    l[l.indexOf("<Nev>Vevo Bt.</Nev>")] = "<Nev>" + QByteArray(10 * 1024 * 1024, 'P') + "</Nev>";
+    // a line of nothing between two account records
+    l.insert(l.indexOf("<Szamlaszam>", l.indexOf("</Szamlaszam>")), QByteArray(3 * 1024 * 1024, 'x'));
+    const int osszeg = int(l.indexOf("<Osszeg>12.50</Osszeg>"));
+    l[osszeg] = "<Osszeg>" + QByteArray(2 * 1024 * 1024, '1') + "</Osszeg>";
+    l[osszeg + 2] = "<DevNem>EUR" + QByteArray(1024 * 1024, ' '); // no closing tag
+    Collect sink;
+    QString company;
+    sink.onCompany = [&](const LedgerReadSummary& s) {
+        company = s.companyName;
+        return true;
+    };
+    LedgerXmlReader r(write(l));
+    const LedgerReadSummary s = r.read(sink);
+    EXPECT_FALSE(s.cutOff);
+    // the text as far as any field takes it, and the lines after it in their places
+    EXPECT_TRUE(company.startsWith(QStringLiteral("Óriás Óriás")));
+    EXPECT_GE(company.size(), 100);
+    EXPECT_LE(company.size(), int(LedgerXmlReader::kMaxTextBytes));
+    EXPECT_EQ(s.periodText, QStringLiteral("2026.01.01 - 2026.12.31"));
+    ASSERT_EQ(sink.of(LedgerSection::Partners).size(), 1);
+    EXPECT_TRUE(sink.of(LedgerSection::Partners)[0].startsWith("7:\"P1\"|\"P1\"|\"PPPP"));
+    EXPECT_EQ(s.actualCounts, (std::array<qint64, 7>{1, 1, 2, 1, 1, 1, 1}));
+    // the amount is no number, at its own line; the currency without closing tag is empty
+    ASSERT_EQ(sink.errors.size(), 1);
+    EXPECT_TRUE(sink.errors[0].startsWith(QStringLiteral("1|hiba az összegben|%1|1111").arg(osszeg + 1)))
+        << sink.errors[0].left(80).toStdString();
+    ASSERT_EQ(sink.of(LedgerSection::Items).size(), 1);
+    EXPECT_TRUE(sink.of(LedgerSection::Items)[0].contains("|0|\"\"|0|\"\"|\"P1\"")) << sink.of(LedgerSection::Items)[0].toStdString();
 }
 
 TEST_F(Reader, DecliningStopsAfterTheCompany)

@@ -725,6 +725,92 @@ TEST_F(LedgerWindowImport, AFailureAfterYesIsToldAndLeavesTheWindowCleared)
     EXPECT_TRUE(window->btn1->isEnabled());
 }
 
+TEST_F(LedgerWindowImport, EachBlockOfAFileIsAskedAboutAndANoOrABadCountKeepsTheTables)
+{
+    window->FormShow();
+    choose(fileA, QMessageBox::Yes);
+    const QByteArray twoBlocks = handOver({"B1|1|K2|K3|5|P1"}, "2026-01-01", "2026-06-30", "Első Kft.")
+                                 + handOver({"B1|1|K2|K3|7|P1", "B2|2|K2|K3|8|P1"}, "2026-07-01", "2026-12-31",
+                                            "Más Kft.");
+    QByteArray badCount = handOver({"B1|1|K2|K3|5|P1"});
+    badCount.replace("<FkTetelek>1</FkTetelek>", "<FkTetelek>egy</FkTetelek>");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QList<QMessageBox::StandardButton> answers;
+        int questions;
+        const char* error; // start of the error box's text; empty: none
+    } cases[] = {
+        {"No at the second block", twoBlocks, {QMessageBox::Yes, QMessageBox::No}, 2, ""},
+        {"No at the first block", twoBlocks, {QMessageBox::No}, 1, ""},
+        {"a count that is no number", badCount, {QMessageBox::Yes}, 1,
+         "A kiválasztott xml állomány (főkönyvi adatok) hibás: az ellenőrző adatok <FkTetelek> sorában"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        for (auto b : c.answers)
+            dialogs.answerButton(b);
+        window->xmlFileOpen->setText(files.write(QStringLiteral("c.xml"), c.bytes));
+        EXPECT_EQ(dialogs.pending(), 0) << dialogs.messages().join("\n").toStdString();
+        QStringList questions;
+        for (const Dialogs::Shown& d : dialogs.shown())
+            if (d.title == QStringLiteral("Információ"))
+                questions << d.text;
+        ASSERT_EQ(questions.size(), c.questions);
+        if (c.questions == 2) {
+            EXPECT_TRUE(questions[0].contains("a cég megnevezése: Első Kft.")) << questions[0].toStdString();
+            EXPECT_TRUE(questions[0].contains("időszak: 2026.01.01 - 2026.06.30")) << questions[0].toStdString();
+            EXPECT_TRUE(questions[1].contains("a cég megnevezése: Más Kft.")) << questions[1].toStdString();
+            EXPECT_TRUE(questions[1].contains("időszak: 2026.07.01 - 2026.12.31")) << questions[1].toStdString();
+        }
+        if (*c.error) {
+            EXPECT_EQ(dialogs.last().title, "Hiba");
+            EXPECT_TRUE(dialogs.last().text.startsWith(QString::fromUtf8(c.error))) << dialogs.last().text.toStdString();
+            EXPECT_TRUE(dialogs.last().text.contains("„egy”")) << dialogs.last().text.toStdString();
+        }
+        EXPECT_TRUE(window->xmlFileOpen->text().isEmpty());
+        // the tables still hold the first file, whatever the window shows now
+        EXPECT_EQ(fokartonRows(), 2);
+        EXPECT_FALSE(window->ImportRunning);
+    }
+
+    // Yes to both: both blocks are read into the same tables, then the summary is shown.
+    dialogs.clear();
+    dialogs.answerButton(QMessageBox::Yes);
+    dialogs.answerButton(QMessageBox::Yes);
+    dialogs.answerModal([this](QDialog* d) {
+        summaryShown = d == frmXMLAdatok;
+        return int(QDialog::Accepted);
+    });
+    window->xmlFileOpen->setText(files.write(QStringLiteral("d.xml"), twoBlocks));
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(summaryShown);
+    EXPECT_EQ(fokartonRows(), 3);
+    EXPECT_TRUE(window->gbAdatok->isEnabled());
+}
+
+TEST_F(LedgerWindowImport, AHugeCompanyNameIsCutForTheQuestionAndTheSummary)
+{
+    window->FormShow();
+    // 20 MB of a name: the stored field keeps 100 characters, and so does every text shown
+    const QByteArray name = QByteArray("Óriás Kft. ").repeated(20 * 1024 * 1024 / 12);
+    const QString cut = QString::fromUtf8(name).left(100).trimmed();
+    choose(files.write(QStringLiteral("c.xml"),
+                       handOver({"B1|1|K1|K2|1000|P1"}, "2026-01-01", "2026-12-31", name.constData())),
+           QMessageBox::Yes);
+    ASSERT_GE(dialogs.shown().size(), 1);
+    const QString question = dialogs.shown().first().text;
+    EXPECT_TRUE(question.contains("a cég megnevezése: " + cut + "\r\n")) << question.left(300).toStdString();
+    EXPECT_LT(question.size(), 500);
+    EXPECT_TRUE(summaryShown);
+    EXPECT_TRUE(summaryText.contains(cut));
+    EXPECT_FALSE(summaryText.contains(QString::fromUtf8(name).left(101)));
+    EXPECT_EQ(window->ImportedCompanyName, cut);
+    EXPECT_EQ(frmXMLAdatok->Data.companyName, cut);
+}
+
 TEST_F(LedgerWindowImport, EveryCommandIsDisabledWhileTheImportRuns)
 {
     window->FormShow();

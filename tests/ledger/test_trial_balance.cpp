@@ -13,6 +13,7 @@
 #include "ledger/TrialBalanceReport.h"
 #include "ledger/uFokarton.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/IndexCatalogue.h"
 #include "platform/shell/Printers.h"
 #include "workspace/uMain.h"
 
@@ -190,6 +191,83 @@ TEST_F(TrialBalanceRun, ANarrowerListaFromAnOlderLayoutIsMadeAnew)
     const QStringList lines = rows(run({}, {"3"}));
     EXPECT_TRUE(lines.contains("3110000101|Vevő egy|T||7000||7000|T|7000|T|7000|"));
     EXPECT_TRUE(lines.contains("3110000102|Vevő kettő|T||3000||3000|T|3000|T|3000|"));
+}
+
+TEST_F(TrialBalanceRun, AListaOfAnyOtherLayoutIsMadeAnew)
+{
+    const QStringList expected = rows(run({}, {"3"}));
+    ASSERT_FALSE(expected.isEmpty());
+    const LedgerTables::Table good = LedgerTables::byComponent(QStringLiteral("tblLista"));
+    const QString path = program.file(QStringLiteral("lista.dbf"));
+    const QString index = program.file(QStringLiteral("lista.mdx"));
+    auto field = [&](const char* name) -> qsizetype {
+        for (qsizetype i = 0; i < good.fields.size(); ++i)
+            if (good.fields[i].name == QLatin1String(name))
+                return i;
+        ADD_FAILURE() << name;
+        return 0;
+    };
+    auto layout = [&](const std::function<void(QList<FieldDef>&)>& change) {
+        return [&, change] {
+            QList<FieldDef> fields = good.fields;
+            change(fields);
+            DbfTable::createTable(path, fields, good.tags);
+        };
+    };
+    auto bytes = [&](const QString& file, const QByteArray& content) {
+        return [file, content] {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        };
+    };
+    QByteArray header;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        header = f.read(32);
+    }
+    const struct
+    {
+        const char* name;
+        std::function<void()> stale;
+    } cases[] = {
+        {"a field missing", layout([&](QList<FieldDef>& f) { f.removeAt(field("NYITO_J")); })},
+        {"a field more", layout([](QList<FieldDef>& f) { f.append({"MEGJEGYZES", FieldType::Character, 20, 0}); })},
+        {"a narrower amount", layout([&](QList<FieldDef>& f) { f[field("TARTOZIK")].length = 9; })},
+        {"other decimals", layout([&](QList<FieldDef>& f) { f[field("KOVETEL")].decimals = 0; })},
+        {"a numeric name field",
+         layout([&](QList<FieldDef>& f) { f[field("MEGNEVEZES")] = {"MEGNEVEZES", FieldType::Numeric, 17, 2}; })},
+        {"the fields in another order", layout([](QList<FieldDef>& f) { f.swapItemsAt(1, 2); })},
+        {"garbage", bytes(path, QByteArray("Ez nem tabla, csak szoveg.\r\n").repeated(40))},
+        {"only the start of a header", bytes(path, header)},
+        {"no bytes at all", bytes(path, QByteArray())},
+        {"an index on another field",
+         [&] { DbfTable::createTable(path, good.fields, {IndexDef::fromExpression("iSZAMLASZAM", "MEGNEVEZES")}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.stale();
+        EXPECT_EQ(rows(run({}, {"3"})), expected);
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        QList<FieldDef> have;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            have.append({t.field(i).fieldName(), t.field(i).type(), t.field(i).size(), t.field(i).decimals()});
+        t.close();
+        ASSERT_EQ(have.size(), good.fields.size());
+        for (qsizetype i = 0; i < have.size(); ++i) {
+            EXPECT_EQ(have[i].name, good.fields[i].name);
+            EXPECT_EQ(have[i].type, good.fields[i].type);
+            EXPECT_EQ(have[i].length, good.fields[i].length);
+            EXPECT_EQ(have[i].decimals, good.fields[i].decimals);
+        }
+        const auto tags = IndexCatalogue::read(index);
+        ASSERT_TRUE(tags.has_value());
+        ASSERT_EQ(tags->size(), 1);
+        EXPECT_EQ(tags->first().fields, QStringList{"SZAMLASZAM"});
+    }
 }
 
 TEST_F(TrialBalanceRun, TheSummaryClosingIsTheLinesClosingAmountsAddedUp)
