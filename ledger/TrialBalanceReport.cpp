@@ -336,6 +336,7 @@ void preview(const TrialBalanceReportData& data, QWidget* parent)
                 dialog.accept();
         });
     }
+    Printers::fitPreview(dialog);
     Dialogs::modal(&dialog);
 }
 
