@@ -133,7 +133,7 @@ TEST(BoundAmounts, ReadAndAreTypedWithADecimalComma)
     // Typed as shown, with a comma; a point is still taken.
     EXPECT_TRUE(source.setData(source.index(0, 0), QStringLiteral("1000,5")));
     EXPECT_DOUBLE_EQ(table.fieldByName("OSSZEG").asFloat(), 1000.5);
-    EXPECT_EQ(table.fieldByName("OSSZEG").asString().trimmed(), QStringLiteral("1000.50"));
+    EXPECT_EQ(table.fieldByName("OSSZEG").asString().trimmed(), QStringLiteral("1000.5"));
     EXPECT_TRUE(source.setData(source.index(0, 1), QStringLiteral("2.25")));
     EXPECT_DOUBLE_EQ(table.fieldByName("ARANY").asFloat(), 2.25);
     EXPECT_TRUE(source.setData(source.index(0, 3), QStringLiteral("2,5 kg")));

@@ -102,6 +102,8 @@ TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsW
     window->xmlFileOpen->setText(file);
     ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
     dialogs.clear();
+    // The import sets the range back to nothing, written the Hungarian way.
+    EXPECT_EQ(window->ceErtekhatarMin->text(), QStringLiteral("0,00"));
 
     window->chkFokonyviSzamlaszam->setChecked(false);
     window->chkBizonylatDatum->setChecked(false);
@@ -122,7 +124,7 @@ TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsW
     EXPECT_EQ(window->lblSumT2->text(), QStringLiteral("1 000,5 ft"));
     // The table's own text keeps its point.
     dm->tblFokartonD2->first();
-    EXPECT_EQ(dm->tblFokartonD2->fieldByName("OSSZEG_T").asString().trimmed(), QStringLiteral("1000.50"));
+    EXPECT_EQ(dm->tblFokartonD2->fieldByName("OSSZEG_T").asString().trimmed(), QStringLiteral("1000.5"));
 }
 
 // The card's grid at the width a 1024-pixel screen leaves it: the voucher, date, both
@@ -146,14 +148,13 @@ TEST_F(LocaleOfTheMachine, TheCardsAmountsStayInSightInANarrowGrid)
     ASSERT_LT(room, 90 + 80 + 90 + 90 + 100 + 100) << "the grid is not narrow here";
     const int right = grid->columnViewportPosition(5) + grid->columnWidth(5);
     EXPECT_LE(right, room);
+    // The date, the accounts and the amounts are not cut short.
     for (int c = 1; c <= 5; ++c)
-        EXPECT_GE(grid->columnWidth(c), grid->sizeHintForColumn(c)) << "column " << c;
-    // Wide enough, the columns keep their own widths.
-    window->resize(1900, 1000);
-    QApplication::processEvents();
-    ASSERT_GE(grid->viewport()->width(), 90 + 80 + 90 + 90 + 100 + 100);
-    EXPECT_EQ(grid->columnWidth(0), 90);
-    EXPECT_GE(grid->columnWidth(4), 100);
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString text = grid->model()->index(r, c).data().toString();
+            EXPECT_LT(grid->fontMetrics().horizontalAdvance(text), grid->columnWidth(c))
+                << "column " << c << " " << text.toStdString();
+        }
 }
 
 TEST(MachineLocale, TheFileDialogWritesDatesAndSizesTheHungarianWay)

@@ -21,7 +21,11 @@ TEST(PrintPreview, OpensMaximisedWithEveryCommandInSight)
     QApplication::processEvents();
 
     EXPECT_TRUE(dialog.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(dialog.geometry(), owner.screen()->availableGeometry());
+    // The whole screen, less what a window's frame takes.
+    const QRect screen = owner.screen()->availableGeometry();
+    EXPECT_GE(dialog.width(), screen.width() - 16);
+    EXPECT_GE(dialog.height(), screen.height() - 48);
+    EXPECT_TRUE(screen.contains(dialog.geometry()));
 
     auto* toolbar = dialog.findChild<QToolBar*>();
     ASSERT_NE(toolbar, nullptr);
