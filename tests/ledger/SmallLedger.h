@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace CardLedger {
+
 // Five accounts, two partners (one with a bracket in its name), two journals, four
 // vouchers, the items given ("bizid|tetid|debit|credit|amount|partner").
 inline QByteArray smallLedger(const QStringList& items)
@@ -60,3 +62,5 @@ inline QByteArray smallLedger(const QStringList& items)
 
 inline const QStringList kItems = {"B1|1|K1|K2|1000.5|P1", "B2|1|K3|K1|250|P1",  "B3|1|K5|K4|400|P2",
                             "B3|2|K4|K3|300.25|P2", "B4|1|K1|K1|77|P2",   "B4|2|K1|K2|0.1|P2"};
+
+} // namespace CardLedger

@@ -28,6 +28,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using CardLedger::kItems;
+using CardLedger::smallLedger;
+
 namespace {
 
 void type(QDoubleSpinBox* box, const QString& text)

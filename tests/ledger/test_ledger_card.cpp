@@ -34,6 +34,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using CardLedger::kItems;
+using CardLedger::smallLedger;
+
 using LedgerCard::Criteria;
 using LedgerCard::Side;
 
