@@ -90,8 +90,8 @@ QVariant DbfDataSource::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     QString text = m_dataset->displayText(index.row(), index.column());
-    // Amounts read with the Hungarian decimal comma on screen; the field's own text (and
-    // every stored or exported one) keeps its point.
+    // Amounts read with the Hungarian decimal comma on screen; the field's own text, as
+    // tables, SQL texts and files hold it, keeps its point.
     if (isDecimal(m_dataset->field(index.column())))
         text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
