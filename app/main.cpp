@@ -2,12 +2,15 @@
 #include "StartUp.h"
 
 #include "platform/shell/AccentRoom.h"
+#include "platform/shell/ProgramLocale.h"
 #include "platform/shell/SingleInstance.h"
 #include "workspace/uMain.h"
 
 int main(int argc, char* argv[])
 {
     KestroApplication app(argc, argv);
+    // Hungarian numbers and dates whatever the system is set to; before any window is built.
+    ProgramLocale::install();
     // Message boxes and standard dialogs answer in Hungarian; without the file they keep
     // Qt's English buttons and the program starts all the same.
     InstallQtHungarian();

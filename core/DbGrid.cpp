@@ -7,6 +7,7 @@
 #include "platform/shell/ExcelExport.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -129,8 +130,49 @@ void DbGrid::setColumns(const QList<DbGridColumn>& columns)
     m_model->setColumns(columns);
     // The widths are those of the original screen; a title that this screen's font makes
     // wider still shows whole.
-    for (int i = 0; i < columns.size(); ++i)
-        setColumnWidth(i, std::max(columns[i].width, horizontalHeader()->sectionSizeHint(i)));
+    m_widths.clear();
+    for (int i = 0; i < columns.size(); ++i) {
+        m_widths << std::max(columns[i].width, horizontalHeader()->sectionSizeHint(i));
+        setColumnWidth(i, m_widths.last());
+    }
+    fitColumns();
+}
+
+void DbGrid::setFittedColumns(int count)
+{
+    m_fitted = count;
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DbGrid::fitColumns,
+            Qt::UniqueConnection);
+    fitColumns();
+}
+
+void DbGrid::fitColumns()
+{
+    const int n = std::min(m_fitted, int(m_widths.size()));
+    if (n <= 0)
+        return;
+    int own = 0;
+    for (int i = 0; i < n; ++i)
+        own += m_widths[i];
+    const int room = viewport()->width();
+    if (own <= room || m_model->rowCount() == 0) {
+        for (int i = 0; i < n; ++i)
+            setColumnWidth(i, m_widths[i]);
+        return;
+    }
+    int used = 0;
+    for (int i = 1; i < n; ++i) {
+        const int width = std::min(m_widths[i], std::max(sizeHintForColumn(i), 24));
+        setColumnWidth(i, width);
+        used += width;
+    }
+    setColumnWidth(0, std::clamp(room - used, 40, m_widths[0]));
+}
+
+void DbGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void DbGrid::followCursor(int row)

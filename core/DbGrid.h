@@ -48,6 +48,10 @@ public:
     void setDataSource(DbfDataSource* source);
     void setColumns(const QList<DbGridColumn>& columns);
     DbGridModel* gridModel() const { return m_model; }
+    // Keeps the first `count` columns inside the grid's width: in a grid narrower than
+    // their widths together, a column gets no more than its visible contents need and
+    // the first column what is left (its texts cut short); the rest stay beyond, to scroll.
+    void setFittedColumns(int count);
 
 signals:
     void CellClick();
@@ -57,11 +61,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitColumns();
     void followCursor(int row);
     void moveCursorTo(int row);
     DbGridModel* m_model = nullptr;
+    QList<int> m_widths;   // the columns' own widths
+    int m_fitted = 0;
 };
 
 namespace ExcelExport { struct Grid; }

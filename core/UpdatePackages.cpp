@@ -752,6 +752,11 @@ InsertPackResult ApplyTreeInsertPack(const QString& name)
     return result;
 }
 
+QString SampleClientName()
+{
+    return QStringLiteral("Halvorn Számítástechnikai Kft.");
+}
+
 void RestoreSampleClientName()
 {
     DbfTable* p = dm->tblPartnerKeres;
@@ -760,9 +765,9 @@ void RestoreSampleClientName()
         p->first();
         if (!p->eof() && field(*p, "PA_AZON") == QLatin1String("00")) {
             p->edit();
-            set(*p, "PA_HNEV1", QStringLiteral("Kestro Demo"));
+            set(*p, "PA_HNEV1", SampleClientName());
             set(*p, "PA_HNEV2", QString());
-            set(*p, "PA_RNEV", QStringLiteral("Kestro Demo"));
+            set(*p, "PA_RNEV", SampleClientName());
             p->post();
         }
     } catch (...) {

@@ -89,6 +89,9 @@ struct InsertPackResult
 };
 InsertPackResult ApplyTreeInsertPack(const QString& name);
 
+// The shipped sample client "00"'s name: the start-up makes the sample's documents folder
+// under it, so the sample's PDFs find that one folder.
+QString SampleClientName();
 // The sample client's names, when the client table's first stored row is client "00".
 void RestoreSampleClientName();
 // The three tree captions renamed at every online start; errors name their dossier.

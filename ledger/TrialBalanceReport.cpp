@@ -453,6 +453,7 @@ void preview(const TrialBalanceReportData& data, QWidget* parent)
                 dialog.accept();
         });
     }
+    Printers::fitPreview(dialog);
     Dialogs::modal(&dialog);
 }
 

@@ -476,6 +476,9 @@ QWidget* TfrmXML::buildDataGroup(QWidget* parent)
                          {QStringLiteral("FIZHAT_IDO"), QStringLiteral("Fiz.Határidő"), 80},
                          {QStringLiteral("ROGZ_KOD"), QStringLiteral("Rögz.kód"), 60},
                          {QStringLiteral("ROGZITVE"), QStringLiteral("Rögz.ideje"), 110}});
+    // At 1024 pixels the grid is narrow: the voucher, date, accounts and both amounts
+    // stay in sight.
+    dbgrid4->setFittedColumns(6);
     pgcAdatok->addTab(dbgrid4, QStringLiteral("FŐKarton"));
     v->addWidget(pgcAdatok, 1);
 

@@ -6,6 +6,7 @@
 #include "core/Formats.h"
 #include "core/InstallSettings.h"
 #include "core/SharedRoutines.h"
+#include "core/UpdatePackages.h"
 #include "core/uDM.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfField.h"
@@ -103,8 +104,7 @@ void TfrmMain::FormCreate()
     PdfBatchMode = false;
 
     // 2. The sample dossier's documents folder.
-    CurrentDocumentsFolder = DocumentsFolder(QStringLiteral("00"),
-                                             QStringLiteral("Halvorn Számítástechnikai Kft."),
+    CurrentDocumentsFolder = DocumentsFolder(QStringLiteral("00"), SampleClientName(),
                                              QStringLiteral("2026.01"), QStringLiteral("2026.12"));
     QDir().mkpath(CurrentDocumentsFolder);
     CurrentDocumentsFolder.clear();

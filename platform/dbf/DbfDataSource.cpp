@@ -2,6 +2,16 @@
 
 #include "platform/dbf/Dataset.h"
 #include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfField.h"
+
+namespace {
+
+bool isDecimal(const DbfField& f)
+{
+    return f.type() == FieldType::Numeric || f.type() == FieldType::Float;
+}
+
+} // namespace
 
 DbfDataSource::DbfDataSource(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -77,9 +87,14 @@ QVariant DbfDataSource::data(const QModelIndex& index, int role) const
 {
     if (!m_dataset || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_dataset->displayText(index.row(), index.column());
-    return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    QString text = m_dataset->displayText(index.row(), index.column());
+    // Amounts read with the Hungarian decimal comma on screen; the field's own text, as
+    // tables, SQL texts and files hold it, keeps its point.
+    if (isDecimal(m_dataset->field(index.column())))
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }
 
 QVariant DbfDataSource::headerData(int section, Qt::Orientation orientation, int role) const
@@ -107,7 +122,12 @@ bool DbfDataSource::setData(const QModelIndex& index, const QVariant& value, int
     try {
         setCurrentRow(index.row());
         m_dataset->edit();
-        m_dataset->field(index.column()).setAsString(value.toString());
+        DbfField& field = m_dataset->field(index.column());
+        QString text = value.toString();
+        // A number is typed as it is shown, with a decimal comma.
+        if (isDecimal(field))
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
+        field.setAsString(text);
     } catch (const DbfAbort&) {
         return false;
     } catch (const DbfError&) {

@@ -3,6 +3,7 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetGrid.h"
 #include "platform/shell/Dialogs.h"
+#include "platform/shell/Printers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -257,5 +258,6 @@ void SheetView::WorkbookPrintPreview()
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("WorkbookPrintPreview"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
+    Printers::fitPreview(dialog);
     Dialogs::modal(&dialog);
 }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "platform/shell/ProgramLocale.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -19,6 +21,23 @@ QMessageBox::Icon qtIcon(Icon icon)
     case Icon::None: break;
     }
     return QMessageBox::NoIcon;
+}
+
+// Qt's own file dialog with the program's Hungarian sizes and dates; nothing chosen gives
+// an empty list.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                          const QString& filter, QFileDialog::FileMode mode,
+                          QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    ProgramLocale::localiseFileDialog(dialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 class RealHandler final : public Handler
@@ -55,24 +74,31 @@ public:
     QString openFile(QWidget* parent, const QString& caption, const QString& dir,
                      const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile,
+                             QFileDialog::AcceptOpen)
+            .value(0);
     }
 
     QStringList openFiles(QWidget* parent, const QString& caption, const QString& dir,
                           const QString& filter) override
     {
-        return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFiles,
+                             QFileDialog::AcceptOpen);
     }
 
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir,
                      const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile,
+                             QFileDialog::AcceptSave)
+            .value(0);
     }
 
     QString folder(QWidget* parent, const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory,
+                             QFileDialog::AcceptOpen)
+            .value(0);
     }
 
     bool input(QWidget* parent, const QString& title, const QString& label, QString& value,

@@ -1,5 +1,8 @@
 #include "Printers.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -49,6 +52,17 @@ std::unique_ptr<QPagedPaintDevice> paperDevice(QString& reason)
 void setPaperDeviceProvider(std::function<std::unique_ptr<QPagedPaintDevice>()> provider)
 {
     g_paperProvider = std::move(provider);
+}
+
+void fitPreview(QPrintPreviewDialog& dialog)
+{
+    QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    // Without a window manager the maximised state is not carried out: the geometry
+    // alone makes the window the screen's size.
+    if (screen)
+        dialog.setGeometry(screen->availableGeometry());
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
 }
 
 } // namespace Printers

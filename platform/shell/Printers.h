@@ -8,6 +8,7 @@
 #include <memory>
 
 class QPagedPaintDevice;
+class QPrintPreviewDialog;
 
 namespace Printers {
 
@@ -22,5 +23,9 @@ bool setDefaultPrinter(const QString& name);
 std::unique_ptr<QPagedPaintDevice> paperDevice(QString& reason);
 // Tests put their own devices in place of the printer (nullptr restores the printer).
 void setPaperDeviceProvider(std::function<std::unique_ptr<QPagedPaintDevice>()> provider);
+
+// A print preview opens maximised, as large as its screen allows: at its own size on a
+// 1024×768 screen the print command was hidden behind the toolbar's "»".
+void fitPreview(QPrintPreviewDialog& dialog);
 
 } // namespace Printers

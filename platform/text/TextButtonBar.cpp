@@ -101,7 +101,8 @@ TextButtonBar::TextButtonBar(QWidget* parent) : QToolBar(parent)
     });
     connect(m_size, &QComboBox::textActivated, this, [this](const QString& text) {
         bool ok = false;
-        const qreal size = text.toDouble(&ok);
+        // "10,5" as a Hungarian types it, "10.5" as well.
+        const qreal size = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok || size <= 0)
             return;
         QTextCharFormat f;

@@ -266,8 +266,9 @@ TEST_F(ExcelExportOfTables, AColumnWhoseFieldHasTag9IsTextThroughout)
     const QJsonObject c = readBack(out);
     EXPECT_EQ(c.value("dbgrid4!F2").toString(), "s:38411");
     EXPECT_EQ(c.value("dbgrid4!F2#fmt").toString(), "@");
-    EXPECT_EQ(c.value("dbgrid4!D2").toString(), "s:1234.5");
-    EXPECT_EQ(c.value("dbgrid4!D4").toString(), "s:-98765432.1");
+    // The text as the grid shows it, with the decimal comma.
+    EXPECT_EQ(c.value("dbgrid4!D2").toString(), "s:1234,5");
+    EXPECT_EQ(c.value("dbgrid4!D4").toString(), "s:-98765432,1");
     EXPECT_EQ(c.value("dbgrid4!E2").toString(), "n:3.0");   // other columns unchanged
 }
 

@@ -365,7 +365,7 @@ TEST(ControllerData, SampleControllerHoldsTheSampleClientsLedgerHungUnderTheLead
 
     ASSERT_EQ(demo.info.rows.size(), 1);
     const Row info = demo.info.rows[0];
-    EXPECT_EQ(info["CEGNEV"], "Kestro Demo");
+    EXPECT_EQ(info["CEGNEV"], "Halvorn Számítástechnikai Kft.");
     EXPECT_EQ(info["ADOSZAM"], "12345678-2-41");
     EXPECT_EQ(info["TOL"], "2026.01.01");
     EXPECT_EQ(info["IG"], "2026.12.31");

@@ -303,6 +303,14 @@ TEST(InstalledData, SummaryWorkbookHasTheFixedSheetsAndCells)
             if (letter == 'O' || letter == 'F' || s != 3) {
                 EXPECT_FALSE(book.sheet(s).find(6, 4)->locked) << "sheet " << s;
             }
+        // The controller posts in forints, or in thousands with its rounding tick on (the
+        // default): the note under the title names both units, never forints alone.
+        for (int s = 1; s <= 18; ++s) {
+            const QString note = book.plainText(s, 4, 1);
+            EXPECT_TRUE(note.startsWith("Adatok forintban") && note.contains("ezer forintban")
+                        && note.contains("D oszlop") && note.contains("ezres kerekítés"))
+                << "sheet " << s << ": " << note.toStdString();
+        }
         // The shareholding command counts the subtotal formulas in column B of A.III.20
         // and extends the grand total on the last row but one.
         const int last = book.sheet(21).lastRow();
@@ -476,7 +484,7 @@ TEST(InstalledData, SampleDossierIsAWorkedSmallEnterpriseDossier)
                      book.value(book.sheetIndex("D.ST"), 12, 6).number)
         << "the profit for the year agrees with equity";
     EXPECT_GT(book.value(62, 18, 5).number, 0) << "materiality is computed";
-    EXPECT_EQ(book.plainText(1, 1, 1), "Ügyfél neve: Kestro Demo");
+    EXPECT_EQ(book.plainText(1, 1, 1), "Ügyfél neve: Halvorn Számítástechnikai Kft.");
 }
 
 namespace {

@@ -104,6 +104,44 @@ TEST_F(BoundTable, GridEditsGoThroughTheTableHooks)
     EXPECT_EQ(source.data(source.index(2, 3)).toString(), QStringLiteral("1"));
 }
 
+// Amounts read and are typed with the Hungarian decimal comma; the table's own text, and
+// a text field that holds a point, keep the point.
+TEST(BoundAmounts, ReadAndAreTypedWithADecimalComma)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("tetel.dbf"));
+    DbfTable::createTable(path, {field("OSSZEG", FieldType::Numeric, 14, 2), field("ARANY", FieldType::Float, 12, 4),
+                                 field("DARAB", FieldType::Numeric, 5, 0), field("SZOVEG", FieldType::Character, 10)},
+                          {});
+    DbfTable table;
+    table.setTableName(path);
+    table.open();
+    table.append();
+    table.fieldByName("OSSZEG").setAsFloat(8110.45);
+    table.fieldByName("ARANY").setAsFloat(-0.125);
+    table.fieldByName("DARAB").setAsFloat(12);
+    table.fieldByName("SZOVEG").setAsString(QStringLiteral("1.5 kg"));
+    table.post();
+
+    DbfDataSource source(&table);
+    const QStringList shown = {"8110,45", "-0,125", "12", "1.5 kg"};
+    for (int c = 0; c < shown.size(); ++c) {
+        EXPECT_EQ(source.data(source.index(0, c)).toString(), shown[c]) << c;
+        EXPECT_EQ(source.data(source.index(0, c), Qt::EditRole).toString(), shown[c]) << c;
+    }
+
+    // Typed as shown, with a comma; a point is still taken.
+    EXPECT_TRUE(source.setData(source.index(0, 0), QStringLiteral("1000,5")));
+    EXPECT_DOUBLE_EQ(table.fieldByName("OSSZEG").asFloat(), 1000.5);
+    EXPECT_EQ(table.fieldByName("OSSZEG").asString().trimmed(), QStringLiteral("1000.5"));
+    EXPECT_TRUE(source.setData(source.index(0, 1), QStringLiteral("2.25")));
+    EXPECT_DOUBLE_EQ(table.fieldByName("ARANY").asFloat(), 2.25);
+    EXPECT_TRUE(source.setData(source.index(0, 3), QStringLiteral("2,5 kg")));
+    EXPECT_EQ(table.fieldByName("SZOVEG").asString().trimmed(), QStringLiteral("2,5 kg"));
+    EXPECT_EQ(source.data(source.index(0, 0)).toString(), QStringLiteral("1000,5"));
+    table.close();
+}
+
 TEST_F(BoundTable, BoundWidgetsShowTheRowAndWriteOnPost)
 {
     QLineEdit id;

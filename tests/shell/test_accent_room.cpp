@@ -3,6 +3,7 @@
 #include "platform/shell/AccentRoom.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -88,4 +89,47 @@ TEST(AccentRoom, AMessageBoxLeavesRoomAboveItsText)
     bigger.setPointSize(24);
     label->setFont(bigger);
     EXPECT_EQ(label->contentsMargins().top(), base + AccentRoom::needed(bigger));
+}
+
+// A message box's text is word-wrapped and selectable: it is drawn through a text document
+// clipped to the text's own rectangle, so the room above the text did not show the marks.
+// The ink the label gains from "O" to "Ö" (or "Ő") is the ink of the marks drawn freely.
+TEST(AccentRoom, TheWrappedSelectableTextOfAMessageBoxShowsTheMarks)
+{
+    const Installed installed;
+    const QString rest = QStringLiteral(
+        " még nem készített, biztonsági mentést az adatairól, a kilépés előtt még van rá "
+        "lehetősége, hogy ezt megtegye! Kilép a programból?");
+    QFont font;
+    auto labelInk = [&](const QString& first) {
+        // As the Dialogs seam builds it.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Megerősítés"), first + rest,
+                        QMessageBox::Yes | QMessageBox::No);
+        box.show();
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label) {
+            ADD_FAILURE() << "no text label";
+            return 0;
+        }
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        font = label->font();
+        // The label's rectangle holds the marks above the ascent.
+        const QFontMetrics fm(font);
+        EXPECT_GE(label->contentsRect().top(), -fm.tightBoundingRect(first).top() - fm.ascent());
+        QPalette p = label->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(p);
+        label->setAutoFillBackground(true);
+        return ink(label->grab().toImage());
+    };
+    const std::pair<QString, QString> pairs[] = {{QStringLiteral("Ön"), QStringLiteral("On")},
+                                                 {QStringLiteral("Ősszel"), QStringLiteral("Osszel")}};
+    for (const auto& [marked, plain] : pairs) {
+        SCOPED_TRACE(marked.toStdString());
+        const int gained = labelInk(marked) - labelInk(plain);
+        EXPECT_GT(gained, 0);
+        EXPECT_EQ(gained, ink(freeImage(font, marked)) - ink(freeImage(font, plain)));
+    }
 }

@@ -5,6 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "core/AppPaths.h"
 #include "core/TableLayouts.h"
+#include "core/UpdatePackages.h"
 #include "core/uDM.h"
 #include "core/uOpen.h"
 #include "platform/archive/ServiceArchive.h"
@@ -503,7 +504,13 @@ TEST_F(DossierTree, SampleDossierOpensFromTheInstalledRegister)
     frmOpen->btnRendbenClick();
     EXPECT_TRUE(frmMain->DossierOpen());
     EXPECT_TRUE(CurrentDossierFolder.endsWith("00_2026.01_2026.12_02"));
-    EXPECT_TRUE(frmMain->windowTitle().contains("00. Kestro Demo")) << frmMain->windowTitle().toStdString();
+    EXPECT_TRUE(frmMain->windowTitle().contains("00. Halvorn Számítástechnikai Kft.")) << frmMain->windowTitle().toStdString();
+    // Its documents go to the one folder the start-up makes for the sample.
+    EXPECT_EQ(OpenedDocumentsFolder(),
+              DocumentsFolder("00", SampleClientName(), "2026.01", "2026.12"));
+    EXPECT_TRUE(OpenedDocumentsFolder().endsWith(
+        "/Kestro26 dokumentumok/00. Halvorn Számítástechnikai Kft. - (2026.01-2026.12)"))
+        << OpenedDocumentsFolder().toStdString();
     QTreeWidgetItem* attachment = nullptr;
     for (QTreeWidgetItemIterator it(frmMain->vstTree); *it; ++it)
         if (NodeRecord(*it)->TYPE == "7")
@@ -521,7 +528,7 @@ TEST_F(DossierTree, SampleDossierOpensFromTheInstalledRegister)
     frmMain->FocusNode(frmMain->FindNode("10200"));
     frmMain->vstTreeClick();
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join('\n').toStdString();
-    EXPECT_TRUE(frmMain->pnlWord->document()->toPlainText().contains("Ügyfél neve: Kestro Demo"));
+    EXPECT_TRUE(frmMain->pnlWord->document()->toPlainText().contains("Ügyfél neve: Halvorn Számítástechnikai Kft."));
 }
 
 // The restore button of either caption folds the tree pane to a strip at the edge and

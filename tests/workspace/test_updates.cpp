@@ -355,7 +355,7 @@ TEST_F(StartUp, ADamagedPackageIsNotMarkedAndStopsThePackagesAfterIt)
     EXPECT_TRUE(errors()[0].contains("upd_20190830.7z")) << errors()[0].toStdString();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join('|').toStdString();
     // The sample client's name and the every-start captions still ran.
-    EXPECT_EQ(firstRowValue(data("partner.dbf"), "PA_HNEV1"), "Kestro Demo");
+    EXPECT_EQ(firstRowValue(data("partner.dbf"), "PA_HNEV1"), "Halvorn Számítástechnikai Kft.");
     EXPECT_EQ(treeValue(folder, "13600", "TEXT"),
               "II/B3.1.4 Könyvvizsgálói interjú a gazdálkodó egység munkatársával");
     EXPECT_EQ(treeValue(folder, "13600", "NAME"), "II.B3.1.4.doc");
@@ -380,9 +380,9 @@ TEST_F(StartUp, TheSampleClientGetsItsNameOnlyInTheFirstStoredRow)
     t.setTableName(data("partner.dbf"));
     t.open();
     t.first();
-    EXPECT_EQ(t.fieldByName("PA_HNEV1").asString().trimmed(), "Kestro Demo");
+    EXPECT_EQ(t.fieldByName("PA_HNEV1").asString().trimmed(), "Halvorn Számítástechnikai Kft.");
     EXPECT_EQ(t.fieldByName("PA_HNEV2").asString().trimmed(), "");
-    EXPECT_EQ(t.fieldByName("PA_RNEV").asString().trimmed(), "Kestro Demo");
+    EXPECT_EQ(t.fieldByName("PA_RNEV").asString().trimmed(), "Halvorn Számítástechnikai Kft.");
     t.last();
     EXPECT_EQ(t.fieldByName("PA_HNEV1").asString().trimmed(), "Második");
     t.close();
