@@ -1,4 +1,5 @@
 #include "continuity/DataRestore.h"
+#include "continuity/RunLeftovers.h"
 
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -232,5 +233,6 @@ QStringList SettleDataFolders()
         SevenZip::removeLeftWorkFolders(data);
     }
     SevenZip::removeLeftWorkFolders(program);
+    said += RemoveRunLeftovers();
     return said;
 }

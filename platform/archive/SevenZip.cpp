@@ -4,18 +4,20 @@
 #include "platform/archive/PackList.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/archive/SevenZipProgress.h"
+#include "platform/files/RunLock.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,21 +45,9 @@ QString levelSwitch(SevenZip::CompressStrength s)
 }
 
 // A hidden work folder beside (or inside) the place the result goes, so that the final
-// step is a rename on the same file system.
-QString workFolderTemplate(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral(".kestro7z-XXXXXX"));
-}
-
-// A work folder is locked by its run ("<folder>.lock" beside it) for as long as the run
-// lives, so that a clean-up tells a killed run's folder from a live one.
-std::unique_ptr<QLockFile> lockWorkFolder(const QString& work)
-{
-    auto lock = std::make_unique<QLockFile>(work + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    lock->tryLock(0);
-    return lock;
-}
+// step is a rename on the same file system. Its lock lives as long as the run, so that a
+// clean-up tells a killed run's folder from a live one.
+const QString kWorkPrefix = QStringLiteral(".kestro7z-");
 
 }  // namespace
 
@@ -73,31 +63,7 @@ SevenZip::SevenZip(QObject* parent) : QObject(parent) {}
 
 void SevenZip::removeLeftWorkFolders(const QString& folder)
 {
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".kestro7z-*")},
-                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (name.endsWith(QLatin1String(".lock")))
-            continue;
-        const QString work = dir.filePath(name);
-        QLockFile lock(work + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0); // only a run that is gone leaves a stale lock
-        if (!lock.tryLock(0))
-            continue; // a live run's
-        if (QFileInfo(work).isDir() && !QFileInfo(work).isSymLink())
-            QDir(work).removeRecursively();
-        else
-            QFile::remove(work);
-    }
-    // locks whose folder is gone
-    for (const QString& name : dir.entryList({QStringLiteral(".kestro7z-*.lock")}, QDir::Files | QDir::Hidden)) {
-        if (QFileInfo::exists(dir.filePath(name.chopped(5))))
-            continue;
-        QLockFile lock(dir.filePath(name));
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0))
-            lock.unlock(); // removes the file
-    }
+    RunWorkFolder::removeDead(folder, kWorkPrefix);
 }
 
 QString SevenZip::program()
@@ -136,6 +102,14 @@ SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& w
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
+    // 7zz dies with us: a killed program must not leave it writing into a work folder
+    // that the next start removes.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // we died before the line above took effect
+            ::_exit(127);
+    });
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     process.start(programPath(), arguments,
@@ -204,10 +178,11 @@ bool SevenZip::add()
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(target.absolutePath()));
     removeLeftWorkFolders(target.absolutePath());
-    QTemporaryDir work(workFolderTemplate(target.absolutePath()));
-    if (!work.isValid())
-        return fail(SevenZipError::General, work.errorString());
-    const auto workLock = lockWorkFolder(work.path());
+    const auto workFolder = RunWorkFolder::create(target.absolutePath(), kWorkPrefix);
+    if (!workFolder)
+        return fail(SevenZipError::General,
+                    QStringLiteral("a munkamappa nem hozható létre: %1").arg(target.absolutePath()));
+    const RunWorkFolder& work = *workFolder;
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
     const bool relative = !bare && !AddRootDir.isEmpty();
@@ -356,10 +331,10 @@ bool SevenZip::extract()
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(targetDir));
     removeLeftWorkFolders(targetDir);
-    QTemporaryDir staging(workFolderTemplate(targetDir));
-    if (!staging.isValid())
-        return fail(SevenZipError::General, staging.errorString());
-    const auto stagingLock = lockWorkFolder(staging.path());
+    const auto stagingFolder = RunWorkFolder::create(targetDir, kWorkPrefix);
+    if (!stagingFolder)
+        return fail(SevenZipError::General, QStringLiteral("a munkamappa nem hozható létre: %1").arg(targetDir));
+    const RunWorkFolder& staging = *stagingFolder;
 
     emit OnPreProgress(total);
     const RunResult r = run({QStringLiteral("x"), password, QStringLiteral("-o") + staging.path(),

@@ -2,8 +2,10 @@
 
 #include "platform/dbf/DbfError.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -248,4 +250,24 @@ void RowUndo::replayLeftOver(const QString& tablePath)
         ::unlink(path.constData());
         ::close(fd);
     }
+}
+
+void ReplayPendingRowUndo(const QString& folder)
+{
+    // "<table file>.<token>.undo": one replay per table puts back all of its records
+    QSet<QString> tables;
+    QDirIterator it(folder, {QStringLiteral("*.undo")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString withoutUndo = path.chopped(5);
+        const qsizetype dot = withoutUndo.lastIndexOf(QLatin1Char('.'));
+        if (dot <= withoutUndo.lastIndexOf(QLatin1Char('/')))
+            continue;
+        const QString table = withoutUndo.left(dot);
+        if (QFileInfo(table).isFile())
+            tables.insert(table);
+    }
+    for (const QString& table : tables)
+        RowUndo::replayLeftOver(table);
 }

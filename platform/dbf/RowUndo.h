@@ -46,3 +46,8 @@ private:
     int m_fd = -1;
     QByteArray m_record;
 };
+
+// The same replay for every table under `folder` (and its sub-folders) that has a
+// rollback file: a backup runs it before packing, so a row a killed writer left half
+// written goes into the archive whole. DbfError when an old image cannot be put back.
+void ReplayPendingRowUndo(const QString& folder);
