@@ -38,6 +38,19 @@ namespace {
 
 QString g_program;
 
+// Nobody answers: every box is printed and closed.
+class Quiet : public UnattendedDialogs
+{
+public:
+    QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text, Dialogs::Icon,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    int modal(QDialog*) override { return 0; }
+};
+
 QString path(const QString& rel)
 {
     return g_program + QLatin1Char('/') + rel;
@@ -342,7 +355,7 @@ int main(int argc, char** argv)
     g_program = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     AppPaths::setProgramFolder(g_program);
-    UnattendedDialogs dialogs;
+    Quiet dialogs;
     Dialogs::setHandler(&dialogs);
     dm = new Tdm;
     try {

@@ -258,6 +258,7 @@ protected:
     {
         if (!dm)
             dm = new Tdm;
+        QDir().mkpath(dossier);
     }
     ~Leftovers() override
     {
