@@ -26,6 +26,7 @@ QString programFolder()
 bool isWorkFolder(const QString& name)
 {
     return name.startsWith(QLatin1String(".kestro7z-")) || name.startsWith(kUpdateStagingPrefix)
+        || name.startsWith(QLatin1String(kOwnWorkPrefix))
         || name.startsWith(QLatin1String(".kestro-restore-")) || name.contains(QLatin1String(".kestro-old-"));
 }
 
@@ -47,13 +48,14 @@ struct Walk
         const QDir dir(path);
         const QFileInfoList entries =
             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        bool journals = false, archiveWork = false, updateWork = false;
+        bool journals = false, archiveWork = false, updateWork = false, ownWork = false;
         QStringList temporaries;
         for (const QFileInfo& e : entries) {
             const QString name = e.fileName();
             journals = journals || isJournal(name);
             archiveWork = archiveWork || name.startsWith(QLatin1String(".kestro7z-"));
             updateWork = updateWork || name.startsWith(kUpdateStagingPrefix);
+            ownWork = ownWork || name.startsWith(QLatin1String(kOwnWorkPrefix));
             if (e.isFile() && VtsFile::isTemporary(name))
                 temporaries << name.chopped(7);
         }
@@ -65,6 +67,8 @@ struct Walk
                 SevenZip::removeLeftWorkFolders(path);
             if (updateWork)
                 RunWorkFolder::removeDead(path, kUpdateStagingPrefix);
+            if (ownWork)
+                RunWorkFolder::removeDead(path, QLatin1String(kOwnWorkPrefix));
             temporaries.removeDuplicates();
             for (const QString& workbook : temporaries)
                 RemoveDeadTemporaries(dir.filePath(workbook));

@@ -6,6 +6,7 @@
 #include "platform/dbf/IndexCatalogue.h"
 #include "platform/dbf/TableImage.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,26 +64,32 @@ void ResortTableById(DbfTable& table, DbfTable& work, const QString& tablePath)
 {
     const QString original = QFileInfo(tablePath).absoluteFilePath();
     const QString folder = QFileInfo(original).absolutePath();
-    const QString workPath =
-        QDir(folder).filePath(QString::fromLatin1(kResortWorkTable) + QStringLiteral(".dbf"));
-    const TableFiles workFiles = FilesOf(workPath);
+    const QString workPrefix = QLatin1String(kOwnWorkPrefix) + QStringLiteral("resort-");
     CloseQuietly(table);
     CloseQuietly(work);
     // The set's lock first: it settles a re-sort killed in its swap (whose new files
-    // are the work table's) before the work table is cleared.
+    // wait in that run's work folder) before dead runs' work folders are removed.
     FileSet set(folder, QStringLiteral("resort"));
     try {
         set.lock();
     } catch (const FileSetError& e) {
         throw DbfError(e.message(), original);
     }
-    RemoveFiles(workFiles);
+    RunWorkFolder::removeDead(folder, workPrefix);
+    // the work table of the earlier kind, beside the table
+    RemoveFiles(FilesOf(QDir(folder).filePath(QString::fromLatin1(kResortWorkTable) + QStringLiteral(".dbf"))));
+    // The work table lives in a folder of its own held by this run: a kill leaves
+    // nothing that start-up cannot tell from a live run's.
+    const auto workFolder = RunWorkFolder::create(folder, workPrefix);
+    if (!workFolder)
+        throw DbfError(QStringLiteral("A munkamappa nem hozható létre"), folder);
+    const QString workPath = workFolder->filePath(QString::fromLatin1(kResortWorkTable) + QStringLiteral(".dbf"));
     try {
         table.setTableName(original);
         table.clearIndexFiles();
         PackDbfTable(table);
         table.close();
-        CopyDbfTable(original, QString::fromLatin1(kResortWorkTable));
+        CopyDbfTable(original, workPath);
         work.setTableName(workPath);
         work.clearIndexFiles();
         work.open();
@@ -95,8 +102,6 @@ void ResortTableById(DbfTable& table, DbfTable& work, const QString& tablePath)
     } catch (...) {
         CloseQuietly(table);
         CloseQuietly(work);
-        RemoveFiles(FilesOf(workPath));
         throw;
     }
-    RemoveFiles(FilesOf(workPath));
 }

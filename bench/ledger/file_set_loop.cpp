@@ -261,6 +261,7 @@ int leftovers()
         const QString name = it.fileName();
         if (name.startsWith(QLatin1String(".controller-")) || name.startsWith(QLatin1String(".kestro7z-"))
             || name.startsWith(QLatin1String(".kestro-backup-")) || name.contains(QLatin1String(".kestro-old-"))
+            || name.startsWith(QLatin1String(".kestro-work-"))
             || name.startsWith(QLatin1String("tree_tmp.")) || VtsFile::isTemporary(name)) {
             std::fprintf(stderr, "left: %s\n", qPrintable(it.filePath()));
             ++n;

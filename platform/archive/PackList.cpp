@@ -21,7 +21,8 @@ QString normalise(QString path)
 // They belong to the moment, never to an archive.
 bool isOwnWork(const QString& name)
 {
-    return name.startsWith(QLatin1String(".kestro7z-")) || FileSet::isOwnFile(name)
+    return name.startsWith(QLatin1String(".kestro7z-")) || name.startsWith(QLatin1String(kOwnWorkPrefix))
+        || FileSet::isOwnFile(name)
         || (name.endsWith(QLatin1String(".undo")) && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive))
         || IsReplacementTemporary(name, QStringLiteral(".vts"));
 }

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+// The name every work folder of ours in the data folder starts with (followed by what it
+// is for): never packed into an archive, removed by start-up once its run is gone.
+inline constexpr char kOwnWorkPrefix[] = ".kestro-work-";
+
 // An exclusive flock on a file, held until release() or destruction.
 class RunLock
 {

@@ -87,6 +87,7 @@ QStringList ourLeftovers(const QString& folder)
         const QString path = it.next();
         const QString name = it.fileName();
         if (name.startsWith(".controller-") || name.startsWith(".kestro7z-") || name.startsWith(".kestro-backup-")
+            || name.startsWith(".kestro-work-")
             || VtsFile::isTemporary(name))
             found << QDir(folder).relativeFilePath(path);
     }
@@ -234,10 +235,37 @@ TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
             EXPECT_EQ(readFile(memo), newDbt);
         }
         EXPECT_TRUE(linksAgree(table));
-        EXPECT_EQ(QDir(dossier).entryList(QDir::Files | QDir::Hidden), pair);
+        EXPECT_EQ(QDir(dossier).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), pair);
         ASSERT_LT(step, 50);
     }
     EXPECT_GE(kills, 5);
+
+    // killed while it packs the table into its new copy (beyond the file size it may
+    // write): the old pair stays, the next start removes the dead run's work folder, the
+    // table's next open its half copy
+    QDir(dossier).removeRecursively();
+    writeFile(table, oldDbf);
+    writeFile(memo, oldDbt);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{rlim_t(oldDbt.size() / 2), rlim_t(oldDbt.size() / 2)};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        DbfTable a, b;
+        ResortTableById(a, b, table);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden).size(), 2);
+    SettleDataFolders();
+    EXPECT_EQ(readFile(table), oldDbf);
+    EXPECT_EQ(readFile(memo), oldDbt);
+    EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_TRUE(linksAgree(table));
+    EXPECT_EQ(QDir(dossier).entryList({"kapcsol*"}, QDir::AllEntries | QDir::Hidden), pair);
 }
 
 // ---------------------------------------------------------------- controller, posting, 7zz
