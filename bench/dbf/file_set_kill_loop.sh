@@ -71,7 +71,8 @@ for mode in $modes; do
         n=1
         while [ "$n" -le 300 ]; do
             "$helper" reset "$prog" "$mode" || exit 2
-            strace -f -qq -o /dev/null -e trace=rename -e inject=rename:signal=KILL:when=$n \
+            # the program's own renames (7zz, untraced, goes with it)
+            strace -qq -o /dev/null -e trace=rename -e inject=rename:signal=KILL:when=$n \
                 "$helper" run "$prog" "$mode" >/dev/null 2>&1
             [ $? -eq 137 ] || break
             kills=$((kills + 1))

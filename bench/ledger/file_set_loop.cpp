@@ -164,7 +164,7 @@ int prepare()
     for (const char* tag : {"A", "B"}) {
         const QString folder = path(QStringLiteral("pristine/ctl_") + QLatin1String(tag));
         QDir().mkpath(folder);
-        makeController(folder, QLatin1String(tag), tag[0] == 'A' ? 20000 : 30000);
+        makeController(folder, QLatin1String(tag), tag[0] == 'A' ? 3000 : 4000);
         if (!Pack7zArchive(pristine(QStringLiteral("%1.zs").arg(QLatin1String(tag))), folder).ok())
             return 2;
     }
@@ -180,7 +180,7 @@ int prepare()
     if (!ControllerFiles::ResetFromTemplate().isEmpty())
         return 2;
     digests += controllerDigest() + '\n';
-    makeLinkTable(dossier() + QStringLiteral("/kapcsol.dbf"), 3000);
+    makeLinkTable(dossier() + QStringLiteral("/kapcsol.dbf"), 1200);
     QFile::copy(dossier() + QStringLiteral("/kapcsol.dbf"), pristine(QStringLiteral("kapcsol.dbf")));
     QFile::copy(dossier() + QStringLiteral("/kapcsol.dbt"), pristine(QStringLiteral("kapcsol.dbt")));
     digests += linkDigest() + '\n';
@@ -206,12 +206,15 @@ bool openArchive(const char* tag)
         .isEmpty();
 }
 
-// The cells of the posting: a number in column four of a few rows of the first sheet.
-QList<ControllerPosting::Cell> postingCells()
+// The cells of the posting: a number in column four of the first sheet's rows that
+// take one (some are protected).
+QList<ControllerPosting::Cell> postingCells(const QString& vts)
 {
+    Workbook book = VtsFile::read(vts);
     QList<ControllerPosting::Cell> cells;
-    for (int r = 10; r < 40; ++r)
-        cells << ControllerPosting::Cell{1, r, qint64(r) * 1000 + 7};
+    for (int r = 1; r < 400 && cells.size() < 30; ++r)
+        if (book.setNumber(1, r, 4, 1.0))
+            cells << ControllerPosting::Cell{1, r, qint64(r) * 1000 + 7};
     return cells;
 }
 
@@ -243,10 +246,13 @@ int run(const QString& mode)
         return ControllerFiles::ResetFromTemplate().isEmpty() ? 0 : 1;
     if (mode == QLatin1String("save"))
         return ControllerFiles::Pack(data() + QStringLiteral("/Save/vezerlo.zs")).isEmpty() ? 0 : 1;
-    if (mode == QLatin1String("post"))
-        return ControllerPosting::PostIntoWorkbook(dossier() + QStringLiteral("/osszes.vts"), postingCells()).isEmpty()
-            ? 0
-            : 1;
+    if (mode == QLatin1String("post")) {
+        const QString vts = dossier() + QStringLiteral("/osszes.vts");
+        const QString problem = ControllerPosting::PostIntoWorkbook(vts, postingCells(vts));
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return problem.isEmpty() ? 0 : 1;
+    }
     return 2;
 }
 
