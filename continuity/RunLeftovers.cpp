@@ -15,6 +15,7 @@
 namespace {
 
 const QString kBackupMarkPrefix = QStringLiteral(".kestro-backup-");
+// an update's staging folder of the earlier kind
 const QString kUpdateStagingPrefix = QStringLiteral(".kibontas-");
 
 QString programFolder()

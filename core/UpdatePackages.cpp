@@ -29,8 +29,8 @@
 
 namespace {
 
-// The staging folder of an unpacking, inside its target folder.
-const QString kStagingPrefix = QStringLiteral(".kibontas-");
+// The staging folder of an unpacking, inside its target folder (never packed into a backup).
+const QString kStagingPrefix = QLatin1String(kOwnWorkPrefix) + QStringLiteral("update-");
 
 QString errorText(const std::exception& e)
 {
