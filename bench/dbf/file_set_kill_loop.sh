@@ -21,6 +21,7 @@ helper="$build/bench/ledger/file_set_loop"
 [ -x "$helper" ] || { echo "missing $helper (build with -DKESTRO_BUILD_BENCH=ON)"; exit 2; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+trap 'exit 130' INT TERM
 prog="$dir/program"
 "$helper" prepare "$prog" || { echo "prepare failed"; exit 2; }
 now_ms() { date +%s%3N; }
