@@ -1,4 +1,5 @@
 #include "continuity/DataRestore.h"
+#include "continuity/RunLeftovers.h"
 
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -268,6 +269,7 @@ QStringList SettleDataFolders()
         SevenZip::removeLeftWorkFolders(data);
     }
     SevenZip::removeLeftWorkFolders(program);
+    said += RemoveRunLeftovers();
 
     // Rows that a killed writer left half written are put back now, not at the table's
     // next open: a backup made before that open would keep the torn row.

@@ -1,5 +1,6 @@
 #include "uArchive.h"
 
+#include "RunLeftovers.h"
 #include "StartStrip.h"
 
 #include "core/AppPaths.h"
@@ -15,12 +16,15 @@
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/RowUndo.h"
+#include "platform/files/FileSet.h"
 #include "platform/ftp/ServiceFtp.h"
 #include "platform/shell/Dialogs.h"
 #include "workspace/uMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -43,6 +47,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <thread>
+#include <vector>
 
 TfrmArchive* frmArchive = nullptr;
 
@@ -170,6 +176,37 @@ void writeBackupRecords(const QDateTime& when, const QString& folder)
     progress->fieldByName(QStringLiteral("ARCH_UT")).setAsString(folder.trimmed());
     progress->post();
     progress->close();
+}
+
+// Settles and takes the sets of files that are replaced as a whole (the ledger tables,
+// the controller's tables, the data folder itself), so that nothing packs one half-way
+// through its replacement by another process. A set another process is replacing now is
+// waited for up to `waitMs`; then its Hungarian message is returned (nothing held).
+QString holdSets(std::vector<std::unique_ptr<FileSet>>& held, const QString& data, int waitMs)
+{
+    const QString program = QFileInfo(data).absolutePath();
+    const QList<std::pair<QString, QString>> sets = {{data, QStringLiteral("ledger")},
+                                                     {data, QStringLiteral("controller")},
+                                                     {program, QStringLiteral("data")}};
+    const QDeadlineTimer deadline(waitMs);
+    for (const auto& [folder, name] : sets) {
+        auto set = std::make_unique<FileSet>(folder, name);
+        for (;;) {
+            try {
+                set->lock();
+                break;
+            } catch (const FileSetError& e) {
+                if (deadline.hasExpired()) {
+                    held.clear();
+                    return e.message();
+                }
+                QApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        held.push_back(std::move(set));
+    }
+    return {};
 }
 
 QLabel* makeHeader(const QString& text, const char* name, QWidget* parent)
@@ -549,6 +586,17 @@ void TfrmArchive::backup()
             QStringLiteral("kestro26_mentés_") + when.toString(QStringLiteral("yyyy.MM.dd_hh.mm")) +
             QStringLiteral(".7z"));
         m_root = dataFolder();
+        // a killed backup's work in the target folder goes at the next start
+        const BackupTargetMark mark(nativeFolder);
+        std::vector<std::unique_ptr<FileSet>> held;
+        const QString busy = holdSets(held, m_root, SetWaitMs);
+        if (!busy.isEmpty())
+            throw std::runtime_error(busy.toStdString());
+        // a re-sort killed in a dossier, and rows a killed writer left half written,
+        // are put right first: the archive takes whole tables
+        SettleJournalsBelow(m_root);
+        if (const QStringList torn = RowUndo::replayLeftOverUnder(m_root); !torn.isEmpty())
+            throw std::runtime_error(torn.join(QStringLiteral("\r\n")).toStdString());
 
         SevenZip zip(this);
         connectComponent(zip);

@@ -93,6 +93,9 @@ public:
     // Pause between two looks at a running upload (the service's own 1000 ms; tests
     // shorten it).
     int UploadPollMs = 1000;
+    // How long a backup waits for another process to finish replacing a set of files
+    // before it gives up (tests shorten it).
+    int SetWaitMs = 5000;
 
 protected:
     void showEvent(QShowEvent* event) override;

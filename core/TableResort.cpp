@@ -5,30 +5,30 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/IndexCatalogue.h"
 #include "platform/dbf/TableImage.h"
+#include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <utility>
 
 namespace {
 
-struct FileSet
+// The files of one table: the table, its memo file and its index file.
+struct TableFiles
 {
     QString dbf, dbt, mdx;
     QStringList all() const { return {dbt, mdx, dbf}; }
 };
 
-FileSet FilesOf(const QString& dbfPath)
+TableFiles FilesOf(const QString& dbfPath)
 {
     return {dbfPath, TableImage::memoPathFor(dbfPath), IndexCatalogue::defaultPathFor(dbfPath)};
 }
 
-void RemoveFiles(const FileSet& files)
+void RemoveFiles(const TableFiles& files)
 {
     for (const QString& f : files.all())
         QFile::remove(f);
@@ -43,48 +43,19 @@ void CloseQuietly(DbfTable& t)
     }
 }
 
-// A hard link keeps the original of each file that is about to be replaced, so that a
-// rename failing half-way can put the pair of table and memo file back together.
-QString KeepName(const QString& path)
+// The table and its memo file change together: a kill between them would leave every
+// memo reference of the table pointing into the other memo file.
+void ReplaceFiles(FileSet& set, const TableFiles& from, const TableFiles& to)
 {
-    return path + QStringLiteral(".orig");
-}
-
-void RenameFilesOver(const FileSet& from, const FileSet& to)
-{
-    // The memo file first: its table stays readable until the table itself is renamed.
-    const QList<std::pair<QString, QString>> moves = {
-        {from.dbt, to.dbt}, {from.mdx, to.mdx}, {from.dbf, to.dbf}};
-    QList<std::pair<QString, QString>> done;   // (kept original, target)
-    QStringList kept;
-    auto cleanKept = [&] {
-        for (const QString& k : kept)
-            QFile::remove(k);
-    };
-    for (const auto& [src, dst] : moves) {
-        if (!QFileInfo::exists(src))
-            continue;
-        QString keep;
-        if (QFileInfo::exists(dst)) {
-            keep = KeepName(dst);
-            QFile::remove(keep);
-            if (::link(QFile::encodeName(dst).constData(), QFile::encodeName(keep).constData()) == 0)
-                kept << keep;
-            else
-                keep.clear();
-        }
-        if (std::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            // Back to the originals: the files renamed so far return to what they were.
-            for (const auto& [k, target] : done)
-                if (!k.isEmpty())
-                    std::rename(QFile::encodeName(k).constData(), QFile::encodeName(target).constData());
-            cleanKept();
-            throw DbfError(QStringLiteral("Cannot replace the table file (%1)").arg(reason), dst);
-        }
-        done.append({keep, dst});
+    for (const auto& [src, dst] : {std::pair{from.dbt, to.dbt}, std::pair{from.mdx, to.mdx},
+                                   std::pair{from.dbf, to.dbf}})
+        if (QFileInfo::exists(src))
+            set.replace(src, dst);
+    try {
+        set.commit();
+    } catch (const FileSetError& e) {
+        throw DbfError(e.message(), to.dbf);
     }
-    cleanKept();
 }
 
 } // namespace
@@ -92,19 +63,33 @@ void RenameFilesOver(const FileSet& from, const FileSet& to)
 void ResortTableById(DbfTable& table, DbfTable& work, const QString& tablePath)
 {
     const QString original = QFileInfo(tablePath).absoluteFilePath();
-    const QString workPath =
-        QFileInfo(original).absoluteDir().filePath(QString::fromLatin1(kResortWorkTable) +
-                                                   QStringLiteral(".dbf"));
-    const FileSet workFiles = FilesOf(workPath);
+    const QString folder = QFileInfo(original).absolutePath();
+    const QString workPrefix = QLatin1String(kOwnWorkPrefix) + QStringLiteral("resort-");
     CloseQuietly(table);
     CloseQuietly(work);
-    RemoveFiles(workFiles);
+    // The set's lock first: it settles a re-sort killed in its swap (whose new files
+    // wait in that run's work folder) before dead runs' work folders are removed.
+    FileSet set(folder, QStringLiteral("resort"));
+    try {
+        set.lock();
+    } catch (const FileSetError& e) {
+        throw DbfError(e.message(), original);
+    }
+    RunWorkFolder::removeDead(folder, workPrefix);
+    // the work table of the earlier kind, beside the table
+    RemoveFiles(FilesOf(QDir(folder).filePath(QString::fromLatin1(kResortWorkTable) + QStringLiteral(".dbf"))));
+    // The work table lives in a folder of its own held by this run: a kill leaves
+    // nothing that start-up cannot tell from a live run's.
+    const auto workFolder = RunWorkFolder::create(folder, workPrefix);
+    if (!workFolder)
+        throw DbfError(QStringLiteral("A munkamappa nem hozható létre"), folder);
+    const QString workPath = workFolder->filePath(QString::fromLatin1(kResortWorkTable) + QStringLiteral(".dbf"));
     try {
         table.setTableName(original);
         table.clearIndexFiles();
         PackDbfTable(table);
         table.close();
-        CopyDbfTable(original, QString::fromLatin1(kResortWorkTable));
+        CopyDbfTable(original, workPath);
         work.setTableName(workPath);
         work.clearIndexFiles();
         work.open();
@@ -113,12 +98,10 @@ void ResortTableById(DbfTable& table, DbfTable& work, const QString& tablePath)
         SortTableInto(table, work, QStringLiteral("ID"));
         table.close();
         work.close();
-        RenameFilesOver(FilesOf(workPath), FilesOf(original));
+        ReplaceFiles(set, FilesOf(workPath), FilesOf(original));
     } catch (...) {
         CloseQuietly(table);
         CloseQuietly(work);
-        RemoveFiles(FilesOf(workPath));
         throw;
     }
-    RemoveFiles(FilesOf(workPath));
 }

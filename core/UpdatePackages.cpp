@@ -9,6 +9,8 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/sheet/SheetBook.h"
 #include "platform/shell/Dialogs.h"
@@ -26,6 +28,9 @@
 #include <cstring>
 
 namespace {
+
+// The staging folder of an unpacking, inside its target folder (never packed into a backup).
+const QString kStagingPrefix = QLatin1String(kOwnWorkPrefix) + QStringLiteral("update-");
 
 QString errorText(const std::exception& e)
 {
@@ -51,8 +56,9 @@ QString entryIgnoringCase(const QString& folder, const QString& name)
     return name;
 }
 
-// Moves everything under `from` into `to`, each name onto the existing one of any case.
-QString moveTreeOver(const QString& from, const QString& to)
+// Names every file under `from` for its place under `to` (each name onto the existing one
+// of any case) in the set, making the folders they need.
+QString collectTreeOver(const QString& from, const QString& to, FileSet& set)
 {
     const QFileInfoList entries = QDir(from).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -64,17 +70,14 @@ QString moveTreeOver(const QString& from, const QString& to)
                 return QStringLiteral("a(z) \"%1\" fájl útban van egy mappa helyén").arg(target);
             if (!QDir().mkpath(target))
                 return QStringLiteral("a(z) \"%1\" mappa nem hozható létre").arg(target);
-            const QString e = moveTreeOver(entry.filePath(), target);
+            const QString e = collectTreeOver(entry.filePath(), target, set);
             if (!e.isEmpty())
                 return e;
             continue;
         }
         if (existing.isDir() && !existing.isSymLink())
             return QStringLiteral("a(z) \"%1\" mappa útban van egy fájl helyén").arg(target);
-        if (std::rename(QFile::encodeName(entry.filePath()).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            return QStringLiteral("a(z) \"%1\" nem írható felül (%2)")
-                .arg(target, dbfSystemError(errno));
+        set.replace(entry.filePath(), target);
     }
     return {};
 }
@@ -597,15 +600,33 @@ QString UnpackOverFolder(const QString& archive, const QString& targetFolder,
 {
     if (!QDir().mkpath(targetFolder))
         return QStringLiteral("a(z) \"%1\" mappa nem hozható létre").arg(targetFolder);
+    // The package's files go in as one set: a kill leaves the old files or all the new.
+    // Its lock first, which settles a killed unpacking (whose new files wait in its
+    // staging folder) before that folder is removed as a dead run's.
+    FileSet set(targetFolder, QStringLiteral("update"));
+    try {
+        set.lock();
+    } catch (const FileSetError& e) {
+        return e.message();
+    }
+    RunWorkFolder::removeDead(targetFolder, kStagingPrefix);
     // Unpacked beside the target first (same file system), so that each member can be
     // matched against the names already there before it is moved in.
-    QTemporaryDir staging(targetFolder + QStringLiteral("/.kibontas-XXXXXX"));
-    if (!staging.isValid())
-        return QStringLiteral("ideiglenes mappa nem hozható létre (%1)").arg(staging.errorString());
-    const ArchiveResult r = Extract7zArchive(archive, staging.path(), password);
+    const auto staging = RunWorkFolder::create(targetFolder, kStagingPrefix);
+    if (!staging)
+        return QStringLiteral("ideiglenes mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(targetFolder));
+    const ArchiveResult r = Extract7zArchive(archive, staging->path(), password);
     if (!r.ok())
         return r.text.isEmpty() ? QStringLiteral("hibakód: %1").arg(r.code) : r.text;
-    return moveTreeOver(staging.path(), targetFolder);
+    const QString collected = collectTreeOver(staging->path(), targetFolder, set);
+    if (!collected.isEmpty())
+        return collected;
+    try {
+        set.commit();
+    } catch (const FileSetError& e) {
+        return e.message();
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------- dossiers

@@ -39,8 +39,9 @@ ArchiveResult PackUpdatePackage(const QString& sourceFolder, const QString& pack
 
 // Unpacks every member of the archive into targetFolder. A member whose path names an
 // existing file or folder in another letter case takes that one, so a package spelling
-// "Orig" never makes a second folder beside "orig". Returns an empty text on success,
-// else what went wrong; members already moved into place stay.
+// "Orig" never makes a second folder beside "orig". The members take their places as one
+// file set ("update", journal in targetFolder): a kill or a failure leaves the old files
+// or all the new ones. Returns an empty text on success, else what went wrong.
 QString UnpackOverFolder(const QString& archive, const QString& targetFolder,
                          const QString& password = FixedArchivePassword);
 

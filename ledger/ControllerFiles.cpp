@@ -10,6 +10,7 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/TableCheck.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
 #include "platform/sheet/ExcelFiles.h"
 
 #include <QDate>
@@ -201,14 +202,21 @@ QString Unpacked::file(const QString& member) const
     return dir ? FindIgnoringCase(dir->path(), member) : QString();
 }
 
-std::unique_ptr<QTemporaryDir> WorkFolder()
+namespace {
+const QString kWorkPrefix = QStringLiteral(".controller-");
+} // namespace
+
+void RemoveLeftWorkFolders()
 {
+    RunWorkFolder::removeDead(AppPaths::programFolder(), kWorkPrefix);
+}
+
+std::unique_ptr<RunWorkFolder> WorkFolder()
+{
+    // Each holds a full copy of the controller tables: a killed run's goes now.
+    RemoveLeftWorkFolders();
     // Beside "Data": the same file system for the renames, and never inside a backup.
-    auto dir = std::make_unique<QTemporaryDir>(AppPaths::programFolder() +
-                                               QStringLiteral("/.controller-XXXXXX"));
-    if (!dir->isValid())
-        return nullptr;
-    return dir;
+    return RunWorkFolder::create(AppPaths::programFolder(), kWorkPrefix);
 }
 
 Unpacked Unpack(const QString& archiveNative, const QStringList& required,

@@ -4,11 +4,11 @@
 // replaced only as a whole set, through the file-set routine, from a folder beside
 // "Data" that holds every member: a damaged archive never costs the tables in use.
 #include "platform/dbf/DbfTypes.h"
+#include "platform/files/RunLock.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -68,7 +68,7 @@ QString FindIgnoringCase(const QString& folder, const QString& name);
 // an archive's members.
 struct Unpacked
 {
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<RunWorkFolder> dir;
     QString error; // Hungarian; empty when every required member is there
     // The member's path in the work folder, found ignoring case; empty when absent.
     QString file(const QString& member) const;
@@ -79,8 +79,11 @@ struct Unpacked
 // is missing or damaged, or what the archive component said.
 Unpacked Unpack(const QString& archiveNative, const QStringList& required,
                 const QString& failure);
-// A new empty work folder beside "Data".
-std::unique_ptr<QTemporaryDir> WorkFolder();
+// A new empty work folder beside "Data" (".controller-XXXXXX"), removed with the object
+// and held by its run until then. Work folders of killed runs go first.
+std::unique_ptr<RunWorkFolder> WorkFolder();
+// Removes the work folders of killed runs (start-up does it too); a live run's stay.
+void RemoveLeftWorkFolders();
 
 // Replaces the named tables of "Data\" by the files of the same names in `folder`, all
 // at once (set "controller"), and removes the tables named in `removed`. A table of

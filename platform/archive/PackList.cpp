@@ -1,6 +1,7 @@
 #include "platform/archive/PackList.h"
 
 #include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,11 +17,14 @@ QString normalise(QString path)
 }
 
 // Our own work: the component's hidden work folders, the journals and locks of file
-// sets, the rollback files of table rows. They belong to the moment, never to an archive.
+// sets, the rollback files of table rows, the temporary copy a workbook is saved through.
+// They belong to the moment, never to an archive.
 bool isOwnWork(const QString& name)
 {
-    return name.startsWith(QLatin1String(".kestro7z-")) || FileSet::isOwnFile(name)
-        || (name.endsWith(QLatin1String(".undo")) && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive));
+    return name.startsWith(QLatin1String(".kestro7z-")) || name.startsWith(QLatin1String(kOwnWorkPrefix))
+        || FileSet::isOwnFile(name)
+        || (name.endsWith(QLatin1String(".undo")) && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive))
+        || IsReplacementTemporary(name, QStringLiteral(".vts"));
 }
 
 bool hasWildcard(const QString& name)

@@ -4,9 +4,9 @@
 #include "platform/archive/PackList.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/archive/SevenZipProgress.h"
-#include "platform/files/HolderLock.h"
 #include "platform/files/SystemError.h"
 #include "platform/files/FreeSpace.h"
+#include "platform/files/RunLock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,8 +18,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,60 +50,10 @@ QString levelSwitch(SevenZip::CompressStrength s)
     return QStringLiteral("-mx=5");
 }
 
-const QString kWorkPrefix = QStringLiteral(".kestro7z-");
-const QString kLockSuffix = QStringLiteral(".lock");
-
 // A hidden work folder beside (or inside) the place the result goes, so that the final
-// step is a rename on the same file system. Its run holds "<folder>.lock" for as long
-// as it lives, taken before the folder is made: a clean-up never meets a live run's
-// folder without its lock, and tells a killed run's folder by a lock nobody holds.
-class WorkFolder
-{
-public:
-    explicit WorkFolder(const QString& folder)
-    {
-        static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        int err = EEXIST;
-        for (int attempt = 0; attempt < 32 && err == EEXIST; ++attempt) {
-            QString name = kWorkPrefix;
-            for (int i = 0; i < 6; ++i)
-                name += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
-            const QString path = QDir(folder).filePath(name);
-            auto lock = std::make_unique<HolderLock>(path + kLockSuffix);
-            if (!lock->tryLock()) {
-                err = lock->error() ? lock->error() : EEXIST; // a live run's name: another one
-                continue;
-            }
-            if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
-                m_path = path;
-                m_lock = std::move(lock);
-                return;
-            }
-            err = errno; // EEXIST: a killed run's folder, left to the clean-up
-        }
-        m_error = QStringLiteral("a munkakönyvtár nem hozható létre itt: %1 (%2)")
-                      .arg(QDir::toNativeSeparators(folder), SystemErrorText(err));
-    }
-    ~WorkFolder()
-    {
-        if (m_lock) {
-            QDir(m_path).removeRecursively();
-            m_lock->unlock();
-        }
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-
-    bool isValid() const { return m_lock != nullptr; }
-    QString errorString() const { return m_error; }
-    QString path() const { return m_path; }
-    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
-
-private:
-    QString m_path;
-    QString m_error;
-    std::unique_ptr<HolderLock> m_lock;
-};
+// step is a rename on the same file system. Its lock lives as long as the run, so that a
+// clean-up tells a killed run's folder from a live one.
+const QString kWorkPrefix = QStringLiteral(".kestro7z-");
 
 }  // namespace
 
@@ -116,26 +70,7 @@ SevenZip::SevenZip(QObject* parent) : QObject(parent) {}
 
 void SevenZip::removeLeftWorkFolders(const QString& folder)
 {
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({kWorkPrefix + QLatin1Char('*')},
-                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (name.endsWith(kLockSuffix))
-            continue;
-        const QString work = dir.filePath(name);
-        HolderLock lock(work + kLockSuffix); // goes with the folder
-        if (!lock.tryLock())
-            continue; // a live run's
-        if (QFileInfo(work).isDir() && !QFileInfo(work).isSymLink())
-            QDir(work).removeRecursively();
-        else
-            QFile::remove(work);
-    }
-    // locks whose folder is gone
-    for (const QString& name : dir.entryList({kWorkPrefix + QStringLiteral("*") + kLockSuffix}, QDir::Files | QDir::Hidden)) {
-        if (!QFileInfo::exists(dir.filePath(name.chopped(kLockSuffix.size()))))
-            HolderLock::removeIfStale(dir.filePath(name));
-    }
+    RunWorkFolder::removeDead(folder, kWorkPrefix);
 }
 
 QString SevenZip::program()
@@ -174,6 +109,14 @@ SevenZip::RunResult SevenZip::run(const QStringList& arguments, const QString& w
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
+    // 7zz dies with us: a killed program must not leave it writing into a work folder
+    // that the next start removes.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // we died before the line above took effect
+            ::_exit(127);
+    });
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     process.start(programPath(), arguments,
@@ -247,9 +190,11 @@ bool SevenZip::add()
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(target.absolutePath()));
     removeLeftWorkFolders(target.absolutePath());
-    const WorkFolder work(target.absolutePath());
-    if (!work.isValid())
-        return fail(SevenZipError::General, work.errorString());
+    const auto workFolder = RunWorkFolder::create(target.absolutePath(), kWorkPrefix);
+    if (!workFolder)
+        return fail(SevenZipError::General,
+                    QStringLiteral("a munkamappa nem hozható létre: %1").arg(target.absolutePath()));
+    const RunWorkFolder& work = *workFolder;
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
     const bool relative = !bare && !AddRootDir.isEmpty();
@@ -402,9 +347,10 @@ bool SevenZip::extract()
         return fail(SevenZipError::General,
                     QStringLiteral("a könyvtár nem hozható létre: %1").arg(targetDir));
     removeLeftWorkFolders(targetDir);
-    const WorkFolder staging(targetDir);
-    if (!staging.isValid())
-        return fail(SevenZipError::General, staging.errorString());
+    const auto stagingFolder = RunWorkFolder::create(targetDir, kWorkPrefix);
+    if (!stagingFolder)
+        return fail(SevenZipError::General, QStringLiteral("a munkamappa nem hozható létre: %1").arg(targetDir));
+    const RunWorkFolder& staging = *stagingFolder;
 
     emit OnPreProgress(total);
     const RunResult r = run({QStringLiteral("x"), password, QStringLiteral("-o") + staging.path(),

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/files/RunLock.h"
+
 #include <QString>
 
 // A lock that lasts exactly as long as its holder lives. The holder keeps an flock on
@@ -21,7 +23,7 @@ public:
     bool tryLock();
     // Removes the lock file, then lets go of it.
     void unlock();
-    bool isLocked() const { return m_fd >= 0; }
+    bool isLocked() const { return m_lock.held(); }
     int error() const { return m_error; }
     const QString& path() const { return m_path; }
 
@@ -31,6 +33,6 @@ public:
 
 private:
     QString m_path;
-    int m_fd = -1;
+    RunLock m_lock;
     int m_error = 0;
 };

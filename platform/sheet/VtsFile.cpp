@@ -2,10 +2,11 @@
 
 #include "platform/sheet/Evaluator.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/files/RunLock.h"
+#include "platform/files/SystemError.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
 #include <zlib.h>
@@ -290,9 +291,16 @@ Workbook read(const QString& path)
 void write(const Workbook& book, const QString& path)
 {
     const QByteArray bytes = encode(book);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, f.errorString()));
+    // A workbook's temporary copy is as large as the workbook: those of killed writes
+    // go now. Ours is locked while it lives, so no other writer's is taken.
+    RemoveDeadTemporaries(path);
+    if (const int err = ReplaceFileLocked(path, bytes))
+        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, SystemErrorText(err)));
+}
+
+bool isTemporary(const QString& fileName)
+{
+    return IsReplacementTemporary(fileName, QStringLiteral(".vts"));
 }
 
 } // namespace VtsFile

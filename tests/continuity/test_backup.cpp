@@ -18,6 +18,7 @@
 #include "platform/dbf/RowUndo.h"
 #include "platform/files/FileSet.h"
 #include "platform/files/FreeSpace.h"
+#include "platform/files/RunLock.h"
 #include "platform/ftp/FtpSettings.h"
 
 #include <QApplication>
@@ -37,9 +38,11 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -839,9 +842,11 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
 {
     writeFile(data + "/.kestro7z-Xy12ab/archive.7z", "a killed transfer import's work");
     writeFile(data + "/XML_betoltes.tmp/Data/XML/fokarton.dbf", "a killed import's staging");
-    QLockFile setLock(data + "/.kestro-set-controller.lock"); // another set being replaced now
-    ASSERT_TRUE(setLock.tryLock(0));
     writeFile(data + "/Save/tree.dbf.k3x9.undo", "row rollback");
+    // a workbook's temporary copy: one a killed save left, one a save in progress holds
+    writeFile(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Kd83jQ", "a killed posting's copy");
+    RunLock saving;
+    ASSERT_TRUE(saving.create(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Liv3Xy"));
     writeFile(target + "/.kestro7z-Qw34cd/archive.7z", "a killed backup's work");
     // a run still alive: its work folder is locked
     writeFile(data + "/.kestro7z-Live99/part", "live");
@@ -851,7 +856,8 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
     backupInto(target);
     ASSERT_EQ(dialogs.messages(), QStringList{kDone});
     for (const QString& m : archiveMembers(target + '/' + kArchiveName))
-        EXPECT_FALSE(m.contains(".kestro") || m.contains("XML_betoltes.tmp") || m.endsWith(".undo"))
+        EXPECT_FALSE(m.contains(".kestro") || m.contains("XML_betoltes.tmp") || m.endsWith(".undo")
+                     || m.contains("osszes.vts."))
             << m.toStdString();
     // the backup into that folder took the killed backup's work folder away
     EXPECT_FALSE(QFileInfo::exists(target + "/.kestro7z-Qw34cd"));
@@ -861,9 +867,229 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Xy12ab"));
     EXPECT_FALSE(QFileInfo::exists(data + "/XML_betoltes.tmp"));
     EXPECT_TRUE(QFileInfo::exists(data + "/.kestro7z-Live99/part"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Kd83jQ"));
+    EXPECT_TRUE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Liv3Xy"));
     live.unlock();
+    saving.release();
     SettleDataFolders();
     EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Live99"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Liv3Xy"));
+}
+
+namespace {
+
+constexpr int kWideFields = 6;
+constexpr int kWideWidth = 250;
+
+// A table of eight rows of 1,501 bytes: some of them cross a 4 KiB page of the file.
+void fillWideTable(const QString& path)
+{
+    QList<FieldDef> fields;
+    for (int i = 0; i < kWideFields; ++i)
+        fields << FieldDef{QStringLiteral("F%1").arg(i), FieldType::Character, kWideWidth, 0};
+    DbfTable::createTable(path, fields);
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    for (int r = 0; r < 8; ++r) {
+        t.append();
+        for (int i = 0; i < kWideFields; ++i)
+            t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, QLatin1Char('a' + r)));
+        t.post();
+    }
+    t.close();
+}
+
+QStringList wideRows(const QString& path)
+{
+    DbfTable t;
+    t.setTableName(path);
+    t.setReadOnly(true);
+    t.open();
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) {
+        QString row;
+        for (int i = 0; i < kWideFields; ++i)
+            row += t.fieldByName(QStringLiteral("F%1").arg(i)).asString();
+        rows << row;
+    }
+    t.close();
+    return rows;
+}
+
+// The first row (1-based) whose bytes cross a page boundary, and its offset.
+int crossingRow(const QString& path, qint64* offset)
+{
+    const QByteArray b = readAll(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
+    for (int r = 0; r < 8; ++r) {
+        const qint64 at = hl + qint64(r) * rl;
+        if (at / 4096 != (at + rl - 1) / 4096) {
+            *offset = at;
+            return r + 1;
+        }
+    }
+    return 0;
+}
+
+QString extractArchive(const QString& archive, const QString& into)
+{
+    QDir(into).removeRecursively();
+    EXPECT_EQ(run7zz({"x", "-p" + FixedArchivePassword, "-o" + into, "-y", archive}, QString()), 0);
+    return into;
+}
+
+} // namespace
+
+// A program killed in the middle of a row leaves the row half written and its rollback
+// record beside the table; a backup made before anything opens that table again packs
+// the whole old row, not the torn one.
+TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
+{
+    dm->CloseAll();
+    const QString table = data + "/Save/05_2026.01_2026.12_02/szeles.dbf";
+    fillWideTable(table);
+    qint64 offset = 0;
+    const int row = crossingRow(table, &offset);
+    ASSERT_GT(row, 0);
+    const QStringList before = wideRows(table);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // killed after the row's first page reached the file
+        RowUndo::setStepHook([&](int step) {
+            if (step != 1)
+                return;
+            const QByteArray page = " " + QByteArray(4096, 'Z');
+            const int fd = ::open(QFile::encodeName(table).constData(), O_WRONLY);
+            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset), offset);
+            ::close(fd);
+            ::kill(::getpid(), SIGKILL);
+        });
+        DbfTable t;
+        t.setTableName(table);
+        t.open();
+        t.setRecNo(row);
+        t.edit();
+        for (int i = 0; i < kWideFields; ++i)
+            t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, QLatin1Char('Z')));
+        t.post();
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // the file holds the torn row, its record waits beside it
+    ASSERT_EQ(readAll(table).mid(offset + 1, 4), "ZZZZ");
+    ASSERT_EQ(QDir(QFileInfo(table).absolutePath()).entryList({"szeles.dbf.*.undo"}, QDir::Files).size(), 1);
+
+    backupInto(target);
+    ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+    const QString out = extractArchive(target + '/' + kArchiveName, outside.file("kibontva"));
+    EXPECT_EQ(wideRows(out + "/Save/05_2026.01_2026.12_02/szeles.dbf"), before);
+    EXPECT_EQ(wideRows(table), before);
+    EXPECT_EQ(QDir(QFileInfo(table).absolutePath()).entryList({"szeles.dbf.*.undo"}, QDir::Files), QStringList());
+}
+
+// Another process in the middle of replacing the ledger set (one table new, the other
+// moved aside): a backup never packs that half set. It waits for the other process to
+// finish, refuses with the reason when it takes too long, and settles a set whose
+// replacer was killed before it packs.
+TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
+{
+    dm->CloseAll();
+    const QStringList tables = {"XML/fokarton.dbf", "XML/fokszla.dbf"};
+    const QString archive = target + '/' + kArchiveName;
+    auto oldSet = [&] {
+        QDir(data + "/XML_uj").removeRecursively();
+        for (const QString& t : tables) {
+            writeFile(data + '/' + t, "régi " + t.toUtf8());
+            writeFile(data + "/XML_uj/" + t, "új " + t.toUtf8());
+        }
+        QFile::remove(archive);
+    };
+    enum class Other { TakesTooLong, FinishesSoon, IsKilled };
+    const struct
+    {
+        const char* name;
+        Other other;
+        int waitMs;
+    } cases[] = {
+        {"the other process takes longer than the backup waits", Other::TakesTooLong, 300},
+        {"the other process finishes while the backup waits", Other::FinishesSoon, 10000},
+        {"the other process was killed half-way", Other::IsKilled, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        oldSet();
+        int toChild[2], fromChild[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(fromChild), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            static int s_in, s_out;
+            s_in = toChild[0];
+            s_out = fromChild[1];
+            // stops with the first table new and the second moved aside
+            FileSet::setStepHookForTests([](int step) {
+                if (step != 3)
+                    return;
+                char x = 'h';
+                (void)!::write(s_out, &x, 1);
+                (void)!::read(s_in, &x, 1);
+            });
+            {
+                FileSet set(data, "ledger");
+                set.lock();
+                for (const QString& t : tables)
+                    set.replace(data + "/XML_uj/" + t, data + '/' + t);
+                set.commit();
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        char x = 0;
+        ASSERT_EQ(::read(fromChild[0], &x, 1), 1);
+        ASSERT_FALSE(QFileInfo::exists(data + "/XML/fokszla.dbf")); // the half set is on the disk now
+
+        std::thread letGo;
+        int status = 0;
+        if (c.other == Other::IsKilled) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        } else if (c.other == Other::FinishesSoon) {
+            letGo = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                (void)!::write(toChild[1], "g", 1);
+            });
+        }
+        window->SetWaitMs = c.waitMs;
+        dialogs.clear();
+        backupInto(target);
+        if (letGo.joinable())
+            letGo.join();
+        if (c.other == Other::TakesTooLong) {
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_TRUE(dialogs.last().text.startsWith("Az adatok archiválása nem sikerült !!!\r\n\r\n"));
+            EXPECT_TRUE(dialogs.last().text.contains("egy másik folyamat éppen most cseréli ugyanezeket a fájlokat"))
+                << dialogs.last().text.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(archive));
+            (void)!::write(toChild[1], "g", 1);
+        } else {
+            ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+            const QString out = extractArchive(archive, outside.file("kibontva"));
+            for (const QString& t : tables)
+                EXPECT_EQ(readAll(out + '/' + t), "új " + t.toUtf8()) << t.toStdString();
+        }
+        if (c.other != Other::IsKilled) {
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            ::close(fd);
+    }
 }
 
 // A lock file whose holder is gone, whether killed before it wrote a word into it or

@@ -244,7 +244,7 @@ struct StartUp : ::testing::Test
     QStringList leftovers() const
     {
         QStringList out;
-        QDirIterator it(data(""), {"tree_tmp*", "*.letoltes", ".kibontas-*"},
+        QDirIterator it(data(""), {"tree_tmp*", "*.letoltes", ".kibontas-*", ".kestro-work-*"},
                         QDir::AllEntries | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             out << it.next();

@@ -1,0 +1,246 @@
+#include "platform/files/RunLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+QString randomTail()
+{
+    static const char chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString tail;
+    for (int i = 0; i < 6; ++i)
+        tail += QLatin1Char(chars[QRandomGenerator::global()->bounded(int(sizeof chars - 1))]);
+    return tail;
+}
+
+bool isTail(QStringView tail)
+{
+    if (tail.size() != 6)
+        return false;
+    for (QChar c : tail)
+        if (!(c.unicode() < 128 && (c.isLetter() || c.isDigit())))
+            return false;
+    return true;
+}
+
+void removeEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        ::unlink(encoded(path).constData());
+}
+
+} // namespace
+
+RunLock::~RunLock()
+{
+    release();
+}
+
+bool RunLock::holdOpened(int fd, const QString& path)
+{
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno; // EWOULDBLOCK: a live holder's
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    // A clean-up that found the file free may have removed it between our open and our
+    // flock: then we hold a file nobody can see, and the name is not ours.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) != 0 || ::stat(encoded(path).constData(), &named) != 0 || held.st_ino != named.st_ino
+        || held.st_dev != named.st_dev) {
+        ::close(fd);
+        errno = EAGAIN;
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+bool RunLock::create(const QString& path)
+{
+    release();
+    return holdOpened(::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644), path);
+}
+
+bool RunLock::takeOrCreate(const QString& path)
+{
+    release();
+    return holdOpened(::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666), path);
+}
+
+bool RunLock::takeExisting(const QString& path)
+{
+    release();
+    int fd = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    return holdOpened(fd, path);
+}
+
+void RunLock::releaseAndRemove()
+{
+    if (m_fd >= 0)
+        ::unlink(encoded(m_path).constData());
+    release();
+}
+
+void RunLock::release()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+std::unique_ptr<RunWorkFolder> RunWorkFolder::create(const QString& parent, const QString& prefix)
+{
+    std::unique_ptr<RunWorkFolder> work(new RunWorkFolder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = QDir(parent).absoluteFilePath(prefix + randomTail());
+        if (exists(path))
+            continue;
+        if (!work->m_lock.create(path + QStringLiteral(".lock"))) {
+            if (errno == EEXIST || errno == EWOULDBLOCK)
+                continue;
+            return nullptr;
+        }
+        if (::mkdir(encoded(path).constData(), 0700) == 0) {
+            work->m_path = path;
+            return work;
+        }
+        const int err = errno;
+        work->m_lock.releaseAndRemove();
+        if (err != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+RunWorkFolder::~RunWorkFolder()
+{
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+    m_lock.releaseAndRemove();
+}
+
+int RunWorkFolder::removeDead(const QString& parent, const QString& prefix)
+{
+    const QDir dir(parent);
+    const QStringList names = dir.entryList({prefix + QLatin1Char('*')},
+                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int removed = 0;
+    for (const QString& name : names) {
+        if (name.endsWith(QLatin1String(".lock")))
+            continue;
+        const QString work = dir.filePath(name);
+        const QString lockPath = work + QStringLiteral(".lock");
+        RunLock lock;
+        // the lock comes before the folder and goes after it: no lock file, no owner
+        if (exists(lockPath) && !lock.takeExisting(lockPath))
+            continue;
+        removeEntry(work);
+        lock.releaseAndRemove();
+        ++removed;
+    }
+    for (const QString& name : names) {
+        if (!name.endsWith(QLatin1String(".lock")) || exists(dir.filePath(name.chopped(5))))
+            continue;
+        RunLock lock;
+        if (lock.takeExisting(dir.filePath(name)))
+            lock.releaseAndRemove();
+    }
+    return removed;
+}
+
+int ReplaceFileLocked(const QString& target, const QByteArray& bytes)
+{
+    struct stat old {};
+    const bool hadTarget = ::stat(encoded(target).constData(), &old) == 0;
+    RunLock lock;
+    QString temp;
+    for (int attempt = 0; !lock.held(); ++attempt) {
+        temp = target + QLatin1Char('.') + randomTail();
+        if (lock.create(temp))
+            break;
+        if (attempt > 50 || (errno != EEXIST && errno != EWOULDBLOCK))
+            return errno ? errno : EIO;
+    }
+    const int fd = lock.fd();
+    int err = 0;
+    if (hadTarget)
+        ::fchmod(fd, old.st_mode & 07777);
+    qint64 done = 0;
+    while (!err && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            err = n < 0 ? errno : EIO;
+        else
+            done += n;
+    }
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    // the temporary file keeps its flock through the rename: it is the same file
+    if (!err && ::rename(encoded(temp).constData(), encoded(target).constData()) != 0)
+        err = errno;
+    if (err)
+        lock.releaseAndRemove();
+    else
+        lock.release();
+    return err;
+}
+
+int RemoveDeadTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString base = info.fileName() + QLatin1Char('.');
+    const QDir dir(info.absolutePath());
+    int removed = 0;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() != base.size() + 6 || !name.startsWith(base, Qt::CaseInsensitive)
+            || !isTail(QStringView(name).mid(base.size())))
+            continue;
+        RunLock lock;
+        if (!lock.takeExisting(dir.filePath(name)))
+            continue; // a writer still at work
+        lock.releaseAndRemove();
+        ++removed;
+    }
+    return removed;
+}
+
+bool IsReplacementTemporary(const QString& fileName, const QString& suffix)
+{
+    const qsizetype cut = fileName.size() - 7;
+    return cut > suffix.size() && fileName.at(cut) == QLatin1Char('.') && isTail(QStringView(fileName).mid(cut + 1))
+        && QStringView(fileName).left(cut).endsWith(suffix, Qt::CaseInsensitive);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Work folders and temporary files that belong to one run of the program, and the
+// removal of those a killed run left behind.
+//
+// Each is tied to a lock that lives exactly as long as its owner: an flock on a small
+// file, which the kernel drops when the process ends however it ends. A lock file whose
+// flock is free belongs to nobody, whatever it holds (empty, garbage, an old PID), so a
+// clean-up never needs a time limit nor a PID check and never takes a live run's work.
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// The name every work folder of ours in the data folder starts with (followed by what it
+// is for): never packed into an archive, removed by start-up once its run is gone.
+inline constexpr char kOwnWorkPrefix[] = ".kestro-work-";
+
+// An exclusive flock on a file, held until release() or destruction.
+class RunLock
+{
+public:
+    RunLock() = default;
+    ~RunLock();
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+    // Creates `path` (which must not exist) and holds it. False when it exists or
+    // cannot be made.
+    bool create(const QString& path);
+    // Holds `path`, made when missing, without waiting. False with errno EWOULDBLOCK when
+    // a live owner holds it, EAGAIN when the file was removed under us.
+    bool takeOrCreate(const QString& path);
+    // Holds the existing `path` without waiting. False when a live owner holds it or the
+    // file is gone.
+    bool takeExisting(const QString& path);
+
+    bool held() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // Removes the file while still holding it, then lets go.
+    void releaseAndRemove();
+    // Lets go and keeps the file.
+    void release();
+
+private:
+    bool holdOpened(int fd, const QString& path);
+    int m_fd = -1;
+    QString m_path;
+};
+
+// A hidden work folder "<prefix>XXXXXX" in `parent` with its lock "<prefix>XXXXXX.lock"
+// beside it, held for the folder's life. The lock is made before the folder and removed
+// after it, so a folder without a held lock is always a dead run's.
+class RunWorkFolder
+{
+public:
+    // Null when the folder cannot be made.
+    static std::unique_ptr<RunWorkFolder> create(const QString& parent, const QString& prefix);
+    ~RunWorkFolder(); // removes the folder, then its lock
+
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+    // Removes the work folders "<prefix>*" (and their lone locks) in `parent` whose
+    // runs are gone; a live run's stay. Returns how many folders went.
+    static int removeDead(const QString& parent, const QString& prefix);
+
+private:
+    RunWorkFolder() = default;
+    QString m_path;
+    RunLock m_lock;
+};
+
+// Writes `bytes` into a temporary file beside `target` ("<target>.XXXXXX", locked for
+// its life by an flock on itself), flushes it and renames it over `target`, so a kill
+// leaves the old file or the new one. Returns 0 or the system error number.
+int ReplaceFileLocked(const QString& target, const QByteArray& bytes);
+
+// Removes the temporary files "<target>.XXXXXX" beside `target` that a killed writer
+// left (their flock is free). Returns how many went.
+int RemoveDeadTemporaries(const QString& target);
+
+// True for a name of such a temporary file of a file with the extension `suffix`
+// ("osszes.vts.Ab12Cd" for ".vts").
+bool IsReplacementTemporary(const QString& fileName, const QString& suffix);

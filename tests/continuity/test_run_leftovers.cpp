@@ -1,0 +1,486 @@
+// What killed runs leave behind: the link table's re-sort must leave a whole table and
+// memo pair, and the controller's commands, the posting and the archive program must
+// leave nothing of ours after the next start, except what a live run still holds.
+#include "common/ArchiveMembers.h"
+#include "common/ProgramFolder.h"
+#include "common/ScriptedDialogs.h"
+#include "common/TempDir.h"
+#include "continuity/DataRestore.h"
+#include "continuity/uArchive.h"
+#include "core/AppPaths.h"
+#include "core/TableLayouts.h"
+#include "core/TableResort.h"
+#include "core/uDM.h"
+#include "ledger/ControllerFiles.h"
+#include "ledger/ControllerPosting.h"
+#include "platform/archive/ServiceArchive.h"
+#include "platform/archive/SevenZip.h"
+#include "platform/dbf/DbfField.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
+#include "platform/sheet/VtsFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+int g_killAt = -1;
+void killAtStep(int step)
+{
+    if (step == g_killAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// Runs `work` in a child process killed at step `step` of a file-set replacement; true
+// when the child was killed, false when it ran to its end (every step has had its kill).
+bool killedAtStep(int step, const std::function<void()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        g_killAt = step;
+        FileSet::setStepHookForTests(&killAtStep);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+// Our own leftovers anywhere under `folder`: work folders, their locks, temporary copies
+// of workbooks, the marks of running backups.
+QStringList ourLeftovers(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(".controller-") || name.startsWith(".kestro7z-") || name.startsWith(".kestro-backup-")
+            || name.startsWith(".kestro-work-")
+            || VtsFile::isTemporary(name))
+            found << QDir(folder).relativeFilePath(path);
+    }
+    return found;
+}
+
+// A process that exists and is not a zombie.
+bool running(pid_t pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+bool gone(pid_t pid)
+{
+    for (int i = 0; i < 100 && running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return !running(pid);
+}
+
+// A stand-in for 7zz that writes its process number and then waits to be killed.
+QString waitingArchiver(const TempDir& tmp, const QString& pidFile)
+{
+    const QString path = tmp.write("bin/7zz-var", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+// Waits for the stand-in to start; its process number.
+pid_t archiverPid(const QString& pidFile)
+{
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray text = readFile(pidFile).trimmed();
+        if (!text.isEmpty())
+            return pid_t(text.toInt());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the re-sort
+
+namespace {
+
+QString linkPath(int i)
+{
+    // lengths that put the memos across different 512-byte blocks after the re-sort
+    return QStringLiteral("/csatolmanyok/%1/").arg(i) + QString((i * 137) % 900, QLatin1Char('x')) + ".pdf";
+}
+
+// Sixty attachment rows out of ID order, two of them deleted.
+void makeLinkTable(const QString& path)
+{
+    DbfTable::createTable(path, {{"ID", FieldType::Character, 5, 0},
+                                 {"NAME", FieldType::Character, 20, 0},
+                                 {"UTVONAL", FieldType::Memo, 10, 0}});
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    for (int k = 0; k < 62; ++k) {
+        const int i = (k * 37) % 62;
+        t.append();
+        t.fieldByName("ID").setAsString(QString::number(10000 + i * 10));
+        t.fieldByName("NAME").setAsString(QStringLiteral("cs_%1.pdf").arg(i));
+        t.fieldByName("UTVONAL").setAsString(linkPath(i));
+        t.post();
+    }
+    for (const char* id : {"10050", "10300"}) {
+        t.locate("ID", id);
+        t.deleteRecord();
+    }
+    t.close();
+}
+
+// Every row's memo is the path its ID was given, and every row is there.
+bool linksAgree(const QString& path)
+{
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    int rows = 0;
+    bool agree = true;
+    for (t.first(); !t.eof(); t.next(), ++rows) {
+        const int i = (t.fieldByName("ID").asString().toInt() - 10000) / 10;
+        agree = agree && t.fieldByName("UTVONAL").asString() == linkPath(i);
+    }
+    t.close();
+    return agree && rows == 60;
+}
+
+} // namespace
+
+// Killed at every step of the swap, a re-sort of "kapcsol" leaves the old table and memo
+// file or the new pair, never one of each: whether the next start or the next re-sort
+// comes first.
+TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
+{
+    ProgramFolder program;
+    const QString dossier = program.file("Data\\Save\\05_2026.01_2026.12_02");
+    QDir().mkpath(dossier);
+    const QString table = dossier + "/kapcsol.dbf";
+    const QString memo = dossier + "/kapcsol.dbt";
+    makeLinkTable(table);
+    const QByteArray oldDbf = readFile(table), oldDbt = readFile(memo);
+    {
+        DbfTable a, b;
+        ResortTableById(a, b, table);
+    }
+    const QByteArray newDbf = readFile(table), newDbt = readFile(memo);
+    ASSERT_NE(oldDbt, newDbt);
+    ASSERT_TRUE(linksAgree(table));
+    // a table read with the other pair's memo file is the fault this guards against
+    writeFile(memo, oldDbt);
+    ASSERT_FALSE(linksAgree(table));
+    const QStringList pair = {"kapcsol.dbf", "kapcsol.dbt"};
+
+    int kills = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        QDir(dossier).removeRecursively();
+        writeFile(table, oldDbf);
+        writeFile(memo, oldDbt);
+        const bool killed = killedAtStep(step, [&] {
+            DbfTable a, b;
+            ResortTableById(a, b, table);
+        });
+        if (!killed) {
+            EXPECT_EQ(readFile(table), newDbf);
+            EXPECT_EQ(readFile(memo), newDbt);
+            break;
+        }
+        ++kills;
+        if (step % 2 == 0) {
+            SettleDataFolders(); // the next start
+            const bool old = readFile(table) == oldDbf && readFile(memo) == oldDbt;
+            const bool whole = readFile(table) == newDbf && readFile(memo) == newDbt;
+            EXPECT_TRUE(old || whole) << "a mixed pair";
+        } else {
+            DbfTable a, b;
+            ResortTableById(a, b, table); // the next re-sort
+            EXPECT_EQ(readFile(table), newDbf);
+            EXPECT_EQ(readFile(memo), newDbt);
+        }
+        EXPECT_TRUE(linksAgree(table));
+        EXPECT_EQ(QDir(dossier).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), pair);
+        ASSERT_LT(step, 50);
+    }
+    EXPECT_GE(kills, 5);
+
+    // killed while it packs the table into its new copy (beyond the file size it may
+    // write): the old pair stays, the next start removes the dead run's work folder, the
+    // table's next open its half copy
+    QDir(dossier).removeRecursively();
+    writeFile(table, oldDbf);
+    writeFile(memo, oldDbt);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{rlim_t(oldDbt.size() / 2), rlim_t(oldDbt.size() / 2)};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        DbfTable a, b;
+        ResortTableById(a, b, table);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden).size(), 2);
+    SettleDataFolders();
+    EXPECT_EQ(readFile(table), oldDbf);
+    EXPECT_EQ(readFile(memo), oldDbt);
+    EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_TRUE(linksAgree(table));
+    EXPECT_EQ(QDir(dossier).entryList({"kapcsol*"}, QDir::AllEntries | QDir::Hidden), pair);
+}
+
+// ---------------------------------------------------------------- controller, posting, 7zz
+
+namespace {
+
+class Leftovers : public ::testing::Test
+{
+protected:
+    ProgramFolder program;
+    TempDir outside;
+    ScriptedDialogs dialogs;
+    QString data = program.file("Data");
+    QString dossier = program.file("Data\\Save\\05_2026.01_2026.12_02");
+    QString savedArchiver = SevenZip::program();
+
+    Leftovers()
+    {
+        if (!dm)
+            dm = new Tdm;
+        QDir().mkpath(dossier);
+    }
+    ~Leftovers() override
+    {
+        SevenZip::setProgram(savedArchiver);
+        FileSet::setStepHookForTests(nullptr);
+    }
+
+    void makeTables(const QString& folder, const QString& tag)
+    {
+        using namespace TableLayouts;
+        DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
+        DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
+        DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
+        DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
+        ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
+    }
+    QMap<QString, QByteArray> controllerTables() const
+    {
+        QMap<QString, QByteArray> out;
+        for (const QString& m : ControllerFiles::Members())
+            out[m] = QCryptographicHash::hash(readFile(ControllerFiles::FindIgnoringCase(data, m)),
+                                              QCryptographicHash::Sha256);
+        return out;
+    }
+};
+
+} // namespace
+
+// "Megnyitás" and "Új vezérlő" killed at every step of their swap, "Mentés" and a backup
+// killed while 7zz packs, a posting killed while it writes the workbook: the next start
+// leaves none of their work folders, locks or temporary copies and no 7zz running, and
+// the controller's tables are a whole set.
+TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfterTheNextStart)
+{
+    makeTables(data, "használatban");
+    TempDir other;
+    makeTables(other.path(), "mentett");
+    const QString saved = program.file("Data\\Save\\mentett.zs");
+    ASSERT_TRUE(Pack7zArchive(saved, other.path()).ok());
+    const QMap<QString, QByteArray> before = controllerTables();
+    ASSERT_EQ(ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"), QString());
+    const QMap<QString, QByteArray> opened = controllerTables();
+    ASSERT_EQ(ControllerFiles::ResetFromTemplate(), QString());
+    const QMap<QString, QByteArray> fresh = controllerTables();
+    ASSERT_NE(before, opened);
+
+    struct Command
+    {
+        const char* name;
+        std::function<QString()> run;
+        QMap<QString, QByteArray> result;
+    };
+    const Command commands[] = {
+        {"Megnyitás", [&] { return ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"); },
+         opened},
+        {"Új vezérlő", [&] { return ControllerFiles::ResetFromTemplate(); }, fresh},
+    };
+    int kills = 0;
+    for (const Command& c : commands) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(std::string(c.name) + " killed at step " + std::to_string(step));
+            ASSERT_EQ(ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"), QString());
+            makeTables(data, "használatban");
+            const QMap<QString, QByteArray> old = controllerTables();
+            if (!killedAtStep(step, [&] { c.run(); }))
+                break;
+            ++kills;
+            EXPECT_FALSE(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+            if (step % 2 == 0) {
+                SettleDataFolders();
+            } else {
+                // the next command: its work folder (made and dropped), its set's lock
+                ControllerFiles::WorkFolder();
+                FileSet set(data, "controller");
+                set.lock();
+            }
+            const QMap<QString, QByteArray> now = controllerTables();
+            EXPECT_TRUE(now == old || now == c.result) << "a mixed controller";
+            EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden),
+                      QStringList());
+            ASSERT_LT(step, 60);
+        }
+    }
+    EXPECT_GE(kills, 10);
+
+    // "Mentés" killed while 7zz packs into Data\Save, a backup killed while 7zz packs into
+    // its outside folder
+    const QString pidFile = outside.file("7zz.pid");
+    SevenZip::setProgram(waitingArchiver(outside, pidFile));
+    const QString target = outside.file("mentesek");
+    QDir().mkpath(target);
+    std::vector<pid_t> archivers;
+    const std::function<void()> packs[] = {
+        [&] { ControllerFiles::Pack(program.file("Data\\Save\\vezerlo.zs")); },
+        [&] {
+            TfrmArchive window;
+            window.FormActivate();
+            window.rbZip->setChecked(true);
+            window.brwHova->setText(target);
+            window.btnInditasClick();
+        },
+    };
+    for (const auto& pack : packs) {
+        QFile::remove(pidFile);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            pack();
+            ::_exit(0);
+        }
+        const pid_t archiver = archiverPid(pidFile);
+        ASSERT_GT(archiver, 0);
+        archivers.push_back(archiver);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        // 7zz goes with the program that started it
+        EXPECT_TRUE(gone(archiver));
+    }
+    SevenZip::setProgram(savedArchiver);
+    EXPECT_FALSE(ourLeftovers(program.file("Data\\Save")).isEmpty());
+    EXPECT_FALSE(ourLeftovers(target).isEmpty());
+
+    // the posting killed while it writes the workbook (beyond the file size it may write)
+    const QString vts = dossier + "/osszes.vts";
+    ASSERT_TRUE(QFile::copy(program.file("Data\\Orig\\O\\osszes.vts"), vts));
+    const QByteArray workbook = readFile(vts);
+    ASSERT_GT(workbook.size(), 2000);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{rlim_t(workbook.size() / 2), rlim_t(workbook.size() / 2)};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ControllerPosting::PostIntoWorkbook(vts, {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(vts), workbook);
+    EXPECT_EQ(QDir(dossier).entryList({"osszes.vts.*"}, QDir::Files).size(), 1);
+
+    // the next start
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(program.path()), QStringList());
+    EXPECT_EQ(ourLeftovers(target), QStringList());
+    for (pid_t a : archivers)
+        EXPECT_FALSE(running(a));
+    EXPECT_EQ(readFile(vts), workbook);
+
+    // and the commands work
+    EXPECT_EQ(ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"), QString());
+    EXPECT_EQ(controllerTables(), opened);
+    EXPECT_EQ(ControllerPosting::PostIntoWorkbook(vts, {}), QString());
+    EXPECT_EQ(ourLeftovers(program.path()), QStringList());
+}
+
+// A run still alive in another process keeps its work: a controller work folder, an
+// archive work folder in "Data\Save", a workbook's temporary copy; neither the next
+// start nor the next use of the same command takes them. Killed, they go.
+TEST_F(Leftovers, ALiveRunsWorkStaysUntilItsRunIsGone)
+{
+    const QString vts = dossier + "/osszes.vts";
+    ASSERT_TRUE(QFile::copy(program.file("Data\\Orig\\O\\osszes.vts"), vts));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const auto controller = ControllerFiles::WorkFolder();
+        writeFile(controller->filePath("treeorig.dbf"), "a live run's copy");
+        const auto archive = RunWorkFolder::create(program.file("Data\\Save"), ".kestro7z-");
+        writeFile(archive->filePath("archive.7z"), "a live run's archive");
+        RunLock copy;
+        copy.create(vts + ".Liv3Xy");
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    const QStringList live = ourLeftovers(program.path());
+    ASSERT_EQ(live.size(), 5) << live.join(", ").toStdString(); // two folders, their locks, the copy
+
+    SettleDataFolders();
+    ControllerFiles::WorkFolder();
+    SevenZip::removeLeftWorkFolders(program.file("Data\\Save"));
+    EXPECT_EQ(ControllerPosting::PostIntoWorkbook(vts, {}), QString());
+    EXPECT_EQ(ourLeftovers(program.path()), live);
+
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(program.path()), QStringList());
+    ::close(ready[0]);
+    ::close(ready[1]);
+}

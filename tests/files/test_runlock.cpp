@@ -1,0 +1,155 @@
+#include "platform/files/RunLock.h"
+
+#include "common/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A child process that holds the lock at `path` until it is killed.
+pid_t holdInChild(const QString& path)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RunLock lock;
+        if (!lock.takeExisting(path) && !lock.create(path))
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    char r = 0;
+    (void)!::read(ready[0], &r, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return pid;
+}
+
+void killChild(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+// Only a live holder keeps a work folder: a lock file that is missing, empty, garbage,
+// or left by a killed process does not, whatever it holds.
+TEST(RunLock, AWorkFolderGoesUnlessALiveProcessHoldsItsLock)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char* name;
+        const char* lockBytes; // nullptr: no lock file
+        bool liveHolder;
+        bool killedHolder;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"no lock file", nullptr, false, false, false},
+        {"an empty lock file", "", false, false, false},
+        {"a lock file of garbage", "\x01\x02 nem zár", false, false, false},
+        {"a lock file naming a live process", "1\nkestro26\nhost\n", false, false, false},
+        {"a lock held by a live process", "", true, false, true},
+        {"a lock whose holder was killed", "", false, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString work = dir.file(QStringLiteral(".munka-%1").arg(++n));
+        dir.write(QStringLiteral(".munka-%1/tartalom").arg(n), "work");
+        if (c.lockBytes)
+            dir.write(QStringLiteral(".munka-%1.lock").arg(n), c.lockBytes);
+        pid_t holder = 0;
+        if (c.liveHolder || c.killedHolder)
+            holder = holdInChild(work + ".lock");
+        if (c.killedHolder)
+            killChild(holder);
+
+        RunWorkFolder::removeDead(dir.path(), ".munka-");
+        EXPECT_EQ(QFileInfo::exists(work), c.stays);
+        EXPECT_EQ(QFileInfo::exists(work + ".lock"), c.stays);
+        if (c.liveHolder)
+            killChild(holder);
+        RunWorkFolder::removeDead(dir.path(), ".munka-");
+        EXPECT_FALSE(QFileInfo::exists(work));
+    }
+    // a lock whose folder is gone goes too, a live one stays
+    dir.write(".munka-magaban.lock", "");
+    const pid_t holder = holdInChild(dir.file(".munka-elo.lock"));
+    RunWorkFolder::removeDead(dir.path(), ".munka-");
+    EXPECT_EQ(entries(dir.path()), QStringList{".munka-elo.lock"});
+    killChild(holder);
+}
+
+// A work folder of our own lives exactly as long as its object; another clean-up in the
+// meantime leaves it alone.
+TEST(RunLock, AWorkFolderOfOursIsKeptWhileItLivesAndGoesWithIt)
+{
+    TempDir dir;
+    {
+        const auto work = RunWorkFolder::create(dir.path(), ".munka-");
+        ASSERT_TRUE(work);
+        QFile f(work->filePath("adat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        EXPECT_EQ(entries(dir.path()).size(), 2); // the folder and its lock
+        RunWorkFolder::removeDead(dir.path(), ".munka-");
+        EXPECT_TRUE(QFileInfo::exists(work->filePath("adat")));
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList());
+}
+
+// A file replaced through its locked temporary copy: the new bytes, the old permissions,
+// no copy left; copies of killed writers go, a live writer's stays.
+TEST(RunLock, AFileIsReplacedThroughALockedCopyAndDeadCopiesGo)
+{
+    TempDir dir;
+    const QString target = dir.write("osszes.vts", "régi");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReplaceFileLocked(target, "új tartalom"), 0);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "új tartalom");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(dir.path()), QStringList{"osszes.vts"});
+
+    dir.write("osszes.vts.Kd83jQ", "a killed writer's copy");
+    dir.write("Osszes.vts.a1B2c3", "another spelling's");
+    dir.write("osszes.vts.masolat", "a name of the user's");
+    dir.write("osszes.vts.bak", "a name of the user's");
+    const pid_t live = holdInChild(dir.file("osszes.vts.Liv3Xy"));
+    EXPECT_EQ(RemoveDeadTemporaries(target), 2);
+    QStringList left = entries(dir.path());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"osszes.vts", "osszes.vts.Liv3Xy", "osszes.vts.bak", "osszes.vts.masolat"}));
+    killChild(live);
+
+    EXPECT_TRUE(IsReplacementTemporary("osszes.vts.Ab12Cd", ".vts"));
+    EXPECT_TRUE(IsReplacementTemporary("ÖSSZES.VTS.Ab12Cd", ".vts"));
+    EXPECT_FALSE(IsReplacementTemporary("osszes.vts", ".vts"));
+    EXPECT_FALSE(IsReplacementTemporary("osszes.vts.bak", ".vts"));
+    EXPECT_FALSE(IsReplacementTemporary("tree.dbf.Ab12Cd", ".vts"));
+    EXPECT_FALSE(IsReplacementTemporary(".vts.Ab12Cd", ".vts"));
+}
