@@ -2,6 +2,7 @@
 
 #include "SharedRoutines.h"
 #include "platform/dbf/DbfError.h"
+#include "platform/files/SystemError.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/IndexCatalogue.h"
 #include "platform/dbf/TableImage.h"
@@ -74,13 +75,14 @@ void RenameFilesOver(const FileSet& from, const FileSet& to)
                 keep.clear();
         }
         if (std::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            const int err = errno;
             // Back to the originals: the files renamed so far return to what they were.
             for (const auto& [k, target] : done)
                 if (!k.isEmpty())
                     std::rename(QFile::encodeName(k).constData(), QFile::encodeName(target).constData());
             cleanKept();
-            throw DbfError(QStringLiteral("Cannot replace the table file (%1)").arg(reason), dst);
+            throw DbfError(QStringLiteral("A táblafájl nem cserélhető le (%1).").arg(SystemErrorText(err)), dst,
+                           QString::fromLocal8Bit(std::strerror(err)));
         }
         done.append({keep, dst});
     }

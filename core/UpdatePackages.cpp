@@ -7,6 +7,7 @@
 #include "TableResort.h"
 #include "uDM.h"
 #include "platform/dbf/DbfError.h"
+#include "platform/files/SystemError.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/ftp/FtpClient.h"
@@ -601,7 +602,8 @@ QString UnpackOverFolder(const QString& archive, const QString& targetFolder,
     // matched against the names already there before it is moved in.
     QTemporaryDir staging(targetFolder + QStringLiteral("/.kibontas-XXXXXX"));
     if (!staging.isValid())
-        return QStringLiteral("ideiglenes mappa nem hozható létre (%1)").arg(staging.errorString());
+        return QStringLiteral("ideiglenes mappa nem hozható létre (%1)")
+            .arg(SystemReasonText(staging.errorString(), QStringLiteral("ismeretlen ok")));
     const ArchiveResult r = Extract7zArchive(archive, staging.path(), password);
     if (!r.ok())
         return r.text.isEmpty() ? QStringLiteral("hibakód: %1").arg(r.code) : r.text;

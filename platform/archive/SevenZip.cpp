@@ -4,6 +4,7 @@
 #include "platform/archive/PackList.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/archive/SevenZipProgress.h"
+#include "platform/files/SystemError.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -110,6 +111,14 @@ void SevenZip::setProgram(const QString& path)
     programPath() = path;
 }
 
+bool SevenZip::programMissing(const QString& startError)
+{
+    return fail(SevenZipError::ProgramMissing,
+                programPath() + QStringLiteral(": ") +
+                    SystemReasonText(startError, QStringLiteral("a program nem indul el")),
+                programPath() + QStringLiteral(": ") + startError);
+}
+
 bool SevenZip::fail(int code, const QString& detail, const QString& raw)
 {
     m_errCode = code;
@@ -206,7 +215,9 @@ bool SevenZip::add()
     removeLeftWorkFolders(target.absolutePath());
     QTemporaryDir work(workFolderTemplate(target.absolutePath()));
     if (!work.isValid())
-        return fail(SevenZipError::General, work.errorString());
+        return fail(SevenZipError::General,
+                    SystemReasonText(work.errorString(), QStringLiteral("a munkamappa nem hozható létre")),
+                    work.errorString());
     const auto workLock = lockWorkFolder(work.path());
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
@@ -245,7 +256,7 @@ bool SevenZip::add()
     {
         QFile f(listFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(listText) != listText.size())
-            return fail(SevenZipError::General, f.errorString());
+            return fail(SevenZipError::General, FileErrorText(f), f.errorString());
     }
 
     const QString tempArchive = work.filePath(QStringLiteral("archive.7z"));
@@ -273,7 +284,7 @@ bool SevenZip::add()
                                        : QString();
     const RunResult r = run(args, workDir, list.totalBytes, input);
     if (!r.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+        return programMissing(r.startError);
     if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
         const int code = SevenZipError::classify(r.output, 0);
         return fail(code, {}, r.output.trimmed());
@@ -286,9 +297,9 @@ bool SevenZip::add()
            << tempArchive << renames;
         const RunResult n = run(rn, QString(), 0, PasswordOnStdin ? input : QByteArray());
         if (!n.started)
-            return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + n.startError);
+            return programMissing(n.startError);
         if (n.exitCode != 0)
-            return fail(SevenZipError::classify(n.output, 0), n.output.trimmed());
+            return fail(SevenZipError::classify(n.output, 0), {}, n.output.trimmed());
     }
 
     std::error_code ec;
@@ -296,7 +307,7 @@ bool SevenZip::add()
     if (ec)
         return fail(ec == std::errc::no_space_on_device ? SevenZipError::DiskFull
                                                         : SevenZipError::General,
-                    QString::fromStdString(ec.message()));
+                    SystemErrorText(ec), QString::fromStdString(ec.message()));
     emit OnProgress(QString(), list.totalBytes);
     return true;
 }
@@ -309,7 +320,7 @@ bool SevenZip::readListing(std::vector<ArchiveMember>& members)
                                    QStringLiteral("--"), archive},
                                   {}, 0);
     if (!listing.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
+        return programMissing(listing.startError);
     if (listing.exitCode != 0)
         return fail(SevenZipError::classify(listing.output, 0), {}, listing.output.trimmed());
     members = parseArchiveListing(listing.output);
@@ -358,7 +369,9 @@ bool SevenZip::extract()
     removeLeftWorkFolders(targetDir);
     QTemporaryDir staging(workFolderTemplate(targetDir));
     if (!staging.isValid())
-        return fail(SevenZipError::General, staging.errorString());
+        return fail(SevenZipError::General,
+                    SystemReasonText(staging.errorString(), QStringLiteral("a munkamappa nem hozható létre")),
+                    staging.errorString());
     const auto stagingLock = lockWorkFolder(staging.path());
 
     emit OnPreProgress(total);
@@ -368,7 +381,7 @@ bool SevenZip::extract()
                              QStringLiteral("--"), archive},
                             {}, total);
     if (!r.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+        return programMissing(r.startError);
     if (r.exitCode != 0)
         return fail(SevenZipError::classify(r.output, encrypted), {}, r.output.trimmed());
 
@@ -399,8 +412,8 @@ bool SevenZip::extract()
         std::error_code ec;
         std::filesystem::rename(fsPath(source), fsPath(destination), ec);
         if (ec)
-            return fail(SevenZipError::General,
-                        QStringLiteral("%1: %2").arg(destination, QString::fromStdString(ec.message())));
+            return fail(SevenZipError::General, QStringLiteral("%1: %2").arg(destination, SystemErrorText(ec)),
+                        QString::fromStdString(ec.message()));
     }
     emit OnProgress(QString(), total);
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/sheet/Evaluator.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/files/SystemError.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -283,7 +284,8 @@ Workbook read(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, f.errorString()));
+        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, FileErrorText(f)),
+                         f.errorString());
     return decode(f.readAll(), path);
 }
 
@@ -292,7 +294,8 @@ void write(const Workbook& book, const QString& path)
     const QByteArray bytes = encode(book);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, f.errorString()));
+        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, FileErrorText(f)),
+                         f.errorString());
 }
 
 } // namespace VtsFile
