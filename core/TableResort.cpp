@@ -6,6 +6,7 @@
 #include "platform/dbf/IndexCatalogue.h"
 #include "platform/dbf/TableImage.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/ErrorDetails.h"
 #include "platform/files/RunLock.h"
 
 #include <QDir>
@@ -54,7 +55,7 @@ void ReplaceFiles(FileSet& set, const TableFiles& from, const TableFiles& to)
     try {
         set.commit();
     } catch (const FileSetError& e) {
-        throw DbfError(e.message(), to.dbf);
+        throw DbfError(e.message(), to.dbf, detailsOf(e));
     }
 }
 

@@ -301,12 +301,13 @@ QString ResetFromTemplate()
                        "vagy sérült, a funkció nem indítható..."));
 }
 
-QString Pack(const QString& targetNative)
+QString Pack(const QString& targetNative, QString* details)
 {
-    return PackFolder(targetNative, dataFolder(), Members());
+    return PackFolder(targetNative, dataFolder(), Members(), details);
 }
 
-QString PackFolder(const QString& targetNative, const QString& folder, const QStringList& members)
+QString PackFolder(const QString& targetNative, const QString& folder, const QStringList& members,
+                   QString* details)
 {
     SevenZip zip;
     zip.SZFileName = targetNative;
@@ -326,10 +327,13 @@ QString PackFolder(const QString& targetNative, const QString& folder, const QSt
     }
     // The component builds the archive under another name and renames it over the old
     // one only after 7zz succeeded.
-    if (!zip.add())
+    if (!zip.add()) {
+        if (details)
+            *details = zip.errDetail();
         return QStringLiteral("A főlap vezérlő mentése nem sikerült, a korábbi állomány nem "
                               "változott...\r\n\r\n") +
                zip.errText();
+    }
     return {};
 }
 

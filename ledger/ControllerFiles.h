@@ -101,9 +101,11 @@ QString ResetFromTemplate();
 // Packs the seven members of "Data\" into `targetNative`. The archive is built under
 // another name and takes the place of an older one only when it is complete, so a
 // failure leaves the old file as it was. Returns the Hungarian error, empty on success.
-QString Pack(const QString& targetNative);
+// `details`, when given, receives 7zz's or the system's own words for a failure.
+QString Pack(const QString& targetNative, QString* details = nullptr);
 // Packs the named files of `folder`, in this order, into `targetNative` the same way.
-QString PackFolder(const QString& targetNative, const QString& folder, const QStringList& members);
+QString PackFolder(const QString& targetNative, const QString& folder, const QStringList& members,
+                   QString* details = nullptr);
 
 // Deletes the working tables of "Data\" that exist (the seven, not "treeures.dbf").
 void DeleteWorkingTables();

@@ -163,7 +163,7 @@ QList<Cell> RowCells(const QList<ControllerFiles::TreeRow>& tree,
     return cells;
 }
 
-QString PostIntoWorkbook(const QString& vtsPath, const QList<Cell>& cells)
+QString PostIntoWorkbook(const QString& vtsPath, const QList<Cell>& cells, QString* details)
 {
     const QString failed = QStringLiteral("A főlap vezérlő feldolgozása nem sikerült, az "
                                           "\"osszes.vts\" munkafüzet nem változott...\r\n\r\n");
@@ -181,6 +181,8 @@ QString PostIntoWorkbook(const QString& vtsPath, const QList<Cell>& cells)
         book.recalc();
         VtsFile::write(book, vtsPath);
     } catch (const std::exception& e) {
+        if (details)
+            *details = detailsOf(e);
         return failed + QString::fromUtf8(e.what());
     }
     return {};

@@ -52,7 +52,8 @@ QList<Cell> RowCells(const QList<ControllerFiles::TreeRow>& tree,
 
 // Writes the cells into the workbook at `vtsPath`: the book is read into memory, the
 // cells set, recalculated once and written back whole. Returns the Hungarian error
-// (nothing written then), empty on success.
-QString PostIntoWorkbook(const QString& vtsPath, const QList<Cell>& cells);
+// (nothing written then), empty on success; `details`, when given, receives the system's
+// own words for a file's failure.
+QString PostIntoWorkbook(const QString& vtsPath, const QList<Cell>& cells, QString* details = nullptr);
 
 } // namespace ControllerPosting

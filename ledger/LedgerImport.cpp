@@ -12,6 +12,7 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/FieldCodec.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/SystemError.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -44,13 +45,14 @@ void swapStep(int step)
 }
 
 // A file of the new set could not be written or put in place.
-class StoreError : public std::runtime_error
+class StoreError : public std::runtime_error, public ErrorDetails
 {
 public:
-    explicit StoreError(const QString& reason)
+    explicit StoreError(const QString& reason, const QString& details = {})
         : std::runtime_error(reason.toStdString())
         , m_reason(reason)
     {
+        setDetails(details);
     }
     QString reason() const { return m_reason; }
 
@@ -607,13 +609,13 @@ void Import::walkAndExport(const LedgerReadSummary& s)
     QDir().mkpath(QFileInfo(exportPath).absolutePath());
     QFile out(exportPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+        throw StoreError(exportPath + QStringLiteral(": ") + FileErrorText(out), out.errorString());
     QByteArray buf;
     constexpr qsizetype kFlush = 1 << 20;
     buf.reserve(kFlush + 4096);
     auto flush = [&] {
         if (!buf.isEmpty() && out.write(buf) != buf.size())
-            throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+            throw StoreError(exportPath + QStringLiteral(": ") + FileErrorText(out), out.errorString());
         buf.resize(0);
     };
     buf += Cp1250::encode(m_clientCode);
@@ -682,10 +684,10 @@ void Import::walkAndExport(const LedgerReadSummary& s)
     }
     flush();
     if (!out.flush())
-        throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+        throw StoreError(exportPath + QStringLiteral(": ") + FileErrorText(out), out.errorString());
     out.close();
     if (out.error() != QFileDevice::NoError)
-        throw StoreError(exportPath + QStringLiteral(": ") + out.errorString());
+        throw StoreError(exportPath + QStringLiteral(": ") + FileErrorText(out), out.errorString());
     std::vector<OrderKey>().swap(m_order);
     for (Seen* seen : {&m_seenDebit, &m_seenCredit, &m_seenPeriod, &m_seenJournal, &m_seenPartner})
         *seen = Seen();
@@ -1016,6 +1018,7 @@ LedgerImportOutput ImportLedgerFile(const LedgerImportRequest& request)
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;
         out.message = e.message();
+        out.details = e.details();
     } catch (const FileSetError& e) {
         // another import holds the set, or the swap failed (the set is back as it was, or
         // the next start puts it back: the message says which)
@@ -1024,14 +1027,17 @@ LedgerImportOutput ImportLedgerFile(const LedgerImportRequest& request)
         out.message = e.message().contains(QStringLiteral("következő indításakor"))
             ? QStringLiteral("A főkönyvi adatok tárolása nem sikerült: ") + e.message()
             : storeFailure(e.message());
+        out.details = e.details();
     } catch (const StoreError& e) {
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;
         out.message = storeFailure(e.reason());
+        out.details = e.details();
     } catch (const DbfError& e) {
         out = LedgerImportOutput{};
         out.outcome = LedgerImportOutcome::Failed;
         out.message = storeFailure(QString::fromUtf8(e.what()));
+        out.details = e.details();
     }
     // anything else (thrown by a callback) goes to the caller once the staging is gone
     if (out.outcome != LedgerImportOutcome::Done) {

@@ -106,6 +106,7 @@ struct LedgerImportOutput
     LedgerImportOutcome outcome = LedgerImportOutcome::Failed;
     // Hungarian text for the box: the refusal's or the failure's message.
     QString message;
+    QString details; // the system's own words for a failure: the box's details
     LedgerImportResult result;
     LedgerPickLists lists;
     LedgerDateBounds bounds;

@@ -1,6 +1,7 @@
 #include "ledger/LedgerXmlReader.h"
 
 #include "platform/dbf/Cp1250.h"
+#include "platform/files/SystemError.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -199,11 +200,12 @@ std::optional<qint64> decimalToFiller(const QString& text, int width)
     return negative ? -v : v;
 }
 
-LedgerFileError::LedgerFileError(const QString& path, const QString& reason)
+LedgerFileError::LedgerFileError(const QString& path, const QString& reason, const QString& details)
     : std::runtime_error(
           QStringLiteral("Az xml állomány nem olvasható: %1\r\n%2").arg(path, reason).toStdString())
     , m_message(QStringLiteral("Az xml állomány nem olvasható: %1\r\n%2").arg(path, reason))
 {
+    setDetails(details);
 }
 
 LedgerXmlReader::LedgerXmlReader(const QString& path)
@@ -218,7 +220,7 @@ void LedgerXmlReader::open()
     m_file.setFileName(m_path);
     // Read only: the client's file is never written, whatever happens to the import.
     if (!m_file.open(QIODevice::ReadOnly))
-        throw LedgerFileError(m_path, m_file.errorString());
+        throw LedgerFileError(m_path, FileErrorText(m_file), m_file.errorString());
     m_size = m_file.size();
     // the buffers keep their room from the acceptance check to the reading pass
     m_buffer.resize(0);
@@ -265,7 +267,7 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
         m_buffer.resize(old + kChunk);
         const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
         if (got < 0)
-            throw LedgerFileError(m_path, m_file.errorString());
+            throw LedgerFileError(m_path, FileErrorText(m_file), m_file.errorString());
         m_buffer.resize(old + got);
         if (got == 0)
             m_rawEof = true;

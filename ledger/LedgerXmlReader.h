@@ -6,6 +6,8 @@
 // The chosen file is only ever read. The lines a bookkeeping program adds beyond the
 // layout (second tax numbers, exchange rates, cost centres …) are skipped as they are
 // read; line numbers in error rows still count them, so they point into the user's file.
+#include "platform/files/ErrorDetails.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,10 +29,11 @@ bool IsNumberText(const QString& text);
 std::optional<qint64> decimalToFiller(const QString& text, int width = 17);
 
 // The file cannot be opened or read.
-class LedgerFileError : public std::runtime_error
+class LedgerFileError : public std::runtime_error, public ErrorDetails
 {
 public:
-    LedgerFileError(const QString& path, const QString& reason);
+    // reason is Hungarian; details are the system's own words for it.
+    LedgerFileError(const QString& path, const QString& reason, const QString& details = {});
     QString message() const { return m_message; } // Hungarian, for a "Hiba" box
 private:
     QString m_message;

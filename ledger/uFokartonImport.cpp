@@ -178,7 +178,7 @@ void TfrmXML::xmlFileOpenChange()
         }
         break;
     case LedgerImportOutcome::Failed:
-        Dialogs::error(out.message, this);
+        Dialogs::errorWithDetails(out.message, out.details, this);
         if (confirmed) {
             // The previous set is still in place but the window was emptied for the new one.
             Accounts.clear();

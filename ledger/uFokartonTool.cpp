@@ -6,6 +6,7 @@
 #include "ledger/LedgerImport.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/dbf/Cp1250.h"
+#include "platform/files/SystemError.h"
 #include "platform/shell/Dialogs.h"
 
 #include <QApplication>
@@ -280,10 +281,10 @@ void TfrmXML::bgEgyebekButtonClicked(int index)
     QSaveFile parameters(QDir(folder).filePath(QStringLiteral("KESTROPRG.MES")));
     if (!parameters.open(QIODevice::WriteOnly) || parameters.write(Cp1250::encode(text)) < 0 ||
         !parameters.commit()) {
-        Dialogs::error(QStringLiteral("A külső elemző program paraméter állománya nem írható:\r\n") +
-                           QDir::toNativeSeparators(parameters.fileName()) + QStringLiteral("\r\n") +
-                           parameters.errorString(),
-                       this);
+        Dialogs::errorWithDetails(QStringLiteral("A külső elemző program paraméter állománya nem írható:\r\n") +
+                                      QDir::toNativeSeparators(parameters.fileName()) + QStringLiteral("\r\n") +
+                                      FileErrorText(parameters),
+                                  parameters.errorString(), this);
         return;
     }
 
@@ -313,7 +314,7 @@ bool TfrmXML::imgLoupeMouseDown(Qt::KeyboardModifiers modifiers)
         Pack7zArchive(AppPaths::path(QStringLiteral("Data\\dorva_teszt.7z")), testFolder);
     QApplication::restoreOverrideCursor();
     if (!result.ok()) {
-        Dialogs::error(result.text, this);
+        Dialogs::errorWithDetails(result.text, result.details, this);
         return true;
     }
     Dialogs::message(QStringLiteral("Figyelem"), QStringLiteral("A dorva.7z előállítása, sikeresen befejezödött..."),

@@ -1059,12 +1059,13 @@ void TfrmTreeOrig::btnSemaMentesClick()
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".zs");
     QString problem;
+    QString details;
     {
         BusyCursor busy;
-        problem = ControllerFiles::Pack(target);
+        problem = ControllerFiles::Pack(target, &details);
     }
     if (!problem.isEmpty()) {
-        Dialogs::error(problem, this);
+        Dialogs::errorWithDetails(problem, details, this);
         return;
     }
     Dialogs::information(QStringLiteral("A főlap vezérlő mentése sikeresen befejezödött..."), this);
@@ -1194,6 +1195,7 @@ void TfrmTreeOrig::btnFeldolgozasClick()
                             QDir::separator();
 
     QString problem;
+    QString details;
     {
         BusyCursor busy;
         m_gaugeAction->setVisible(true);
@@ -1206,15 +1208,16 @@ void TfrmTreeOrig::btnFeldolgozasClick()
             const QList<TreeRow> tree = ControllerFiles::ReadTree(dataFolder + QStringLiteral("/treeorig.dbf"));
             const QList<ControllerPosting::Cell> cells =
                 ControllerPosting::RowCells(tree, accounts, chkEzres->isChecked());
-            problem = ControllerPosting::PostIntoWorkbook(workbook, cells);
+            problem = ControllerPosting::PostIntoWorkbook(workbook, cells, &details);
         } catch (const std::exception& e) {
             problem = QString::fromUtf8(e.what());
+            details = detailsOf(e);
         }
         setGauge(gSzamlalo2, 1, 1);
     }
     if (!problem.isEmpty()) {
         m_gaugeAction->setVisible(false);
-        Dialogs::error(problem, this);
+        Dialogs::errorWithDetails(problem, details, this);
         return;
     }
     // The pane shows the focused node's document; when that is the summary workbook it

@@ -167,7 +167,7 @@ void TfrmXMLAdatok::Button2Click()
     });
     QApplication::restoreOverrideCursor();
     if (!LastPdf.ok())
-        Dialogs::error(LastPdf.error, this);
+        Dialogs::errorWithDetails(LastPdf.error, LastPdf.details, this);
     else if (!LastPdf.opened)
         Dialogs::information(QStringLiteral("A PDF fájl elkészült, de nincs program a megnyitásához:\n%1")
                                  .arg(QDir::toNativeSeparators(LastPdf.path)), this);

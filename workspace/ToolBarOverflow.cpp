@@ -61,21 +61,26 @@ protected:
                 QTimer::singleShot(0, this, [this] { hook(); });
             return false;
         }
-        if (watched == m_extension) {
+        // Compared as a plain object: while the button is being destroyed it is no longer a
+        // QToolButton, and it still receives events then.
+        if (watched == m_extension.data()) {
+            QToolButton* ext = extension();
+            if (!ext)
+                return false;
             switch (event->type()) {
             case QEvent::EnabledChange:
                 // The toolbar disables "»" when its hidden items are all widgets.
-                if (!m_extension->isEnabled())
+                if (!ext->isEnabled())
                     QTimer::singleShot(0, this, [this] {
-                        if (m_extension)
-                            m_extension->setEnabled(true);
+                        if (QToolButton* e = extension())
+                            e->setEnabled(true);
                     });
                 return false;
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick: {
                 rebuild();
                 if (!m_menu->isEmpty())
-                    m_menu->popup(m_extension->mapToGlobal(QPoint(0, m_extension->height())));
+                    m_menu->popup(ext->mapToGlobal(QPoint(0, ext->height())));
                 return true;
             }
             case QEvent::MouseButtonRelease:
@@ -102,9 +107,12 @@ private:
             }
     }
 
+    // Null once the button is gone or is being destroyed.
+    QToolButton* extension() const { return qobject_cast<QToolButton*>(m_extension.data()); }
+
     QToolBar* m_bar;
     QMenu* m_menu;
-    QPointer<QToolButton> m_extension;
+    QPointer<QObject> m_extension;
 };
 
 Overflow* overflowOf(QToolBar* bar)

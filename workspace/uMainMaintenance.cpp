@@ -12,6 +12,7 @@
 #include "platform/sheet/SheetBook.h"
 #include "platform/sheet/SheetView.h"
 #include "platform/shell/Dialogs.h"
+#include "platform/files/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -270,7 +271,7 @@ void TfrmMain::ToolButton65Click()
         QSaveFile page(AppPaths::path(QStringLiteral("Data\\proba.htm")));
         if (!page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0 || !page.commit())
             throw std::runtime_error(
-                QStringLiteral("A proba.htm nem írható: %1").arg(page.errorString()).toStdString());
+                QStringLiteral("A proba.htm nem írható: %1").arg(FileErrorText(page)).toStdString());
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
     }

@@ -173,7 +173,7 @@ void TfrmMain::btnPDFLetrehozasClick()
         }
         LastPdfFile = result.path;
         if (!result.ok())
-            Dialogs::error(result.error, this);
+            Dialogs::errorWithDetails(result.error, result.details, this);
         else if (!PdfBatchMode)
             tellUnopened(result, this);
     }
@@ -354,7 +354,7 @@ void TfrmMain::btnTreePrintClick()
     }
     LastPdfFile = result.path;
     if (!result.ok())
-        Dialogs::error(result.error, this);
+        Dialogs::errorWithDetails(result.error, result.details, this);
     else
         tellUnopened(result, this);
 }

@@ -16,7 +16,7 @@ ArchiveResult Pack7zArchive(const QString& archive, const QString& rootFolder,
     zip.AddRootDir = rootFolder;
     zip.Files = {QDir(rootFolder).filePath(QStringLiteral("*.*"))};
     zip.add();
-    return {zip.errCode(), zip.errText()};
+    return {zip.errCode(), zip.errText(), zip.errDetail()};
 }
 
 ArchiveResult Extract7zArchive(const QString& archive, const QString& targetFolder,
@@ -28,5 +28,5 @@ ArchiveResult Extract7zArchive(const QString& archive, const QString& targetFold
     zip.ExtrBaseDir = targetFolder;
     zip.ExtractOptions = SevenZip::ExtractOverwrite;
     zip.extract();
-    return {zip.errCode(), zip.errText()};
+    return {zip.errCode(), zip.errText(), zip.errDetail()};
 }

@@ -12,6 +12,7 @@ struct ArchiveResult
 {
     int code = 0;    // SevenZipError code, 0 on success
     QString text;    // the component's message when code is not 0
+    QString details; // 7zz's or the system's own words for it: the box's details
     bool ok() const { return code == 0; }
 };
 

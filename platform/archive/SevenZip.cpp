@@ -83,6 +83,14 @@ void SevenZip::setProgram(const QString& path)
     programPath() = path;
 }
 
+bool SevenZip::programMissing(const QString& startError)
+{
+    return fail(SevenZipError::ProgramMissing,
+                programPath() + QStringLiteral(": ") +
+                    SystemReasonText(startError, QStringLiteral("a program nem indul el")),
+                programPath() + QStringLiteral(": ") + startError);
+}
+
 bool SevenZip::fail(int code, const QString& detail, const QString& raw)
 {
     m_errCode = code;
@@ -232,7 +240,7 @@ bool SevenZip::add()
     {
         QFile f(listFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(listText) != listText.size())
-            return fail(SevenZipError::General, f.errorString());
+            return fail(SevenZipError::General, FileErrorText(f), f.errorString());
     }
 
     const QString tempArchive = work.filePath(QStringLiteral("archive.7z"));
@@ -260,7 +268,7 @@ bool SevenZip::add()
                                        : QString();
     const RunResult r = run(args, workDir, list.totalBytes, input);
     if (!r.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+        return programMissing(r.startError);
     if (r.exitCode != 0 || !QFileInfo::exists(tempArchive)) {
         const int code = SevenZipError::classify(r.output, 0);
         return fail(code, {}, r.messages);
@@ -273,7 +281,7 @@ bool SevenZip::add()
            << tempArchive << renames;
         const RunResult n = run(rn, QString(), 0, PasswordOnStdin ? input : QByteArray());
         if (!n.started)
-            return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + n.startError);
+            return programMissing(n.startError);
         if (n.exitCode != 0)
             return fail(SevenZipError::classify(n.output, 0), {}, n.messages);
     }
@@ -283,7 +291,7 @@ bool SevenZip::add()
     if (ec)
         return fail(ec == std::errc::no_space_on_device ? SevenZipError::DiskFull
                                                         : SevenZipError::General,
-                    QString::fromStdString(ec.message()));
+                    SystemErrorText(ec), QString::fromStdString(ec.message()));
     emit OnProgress(QString(), list.totalBytes);
     return true;
 }
@@ -296,7 +304,7 @@ bool SevenZip::readListing(std::vector<ArchiveMember>& members)
                                    QStringLiteral("--"), archive},
                                   {}, 0);
     if (!listing.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + listing.startError);
+        return programMissing(listing.startError);
     if (listing.exitCode != 0)
         return fail(SevenZipError::classify(listing.output, 0), {}, listing.messages);
     members = parseArchiveListing(listing.output);
@@ -359,7 +367,7 @@ bool SevenZip::extract()
                              QStringLiteral("--"), archive},
                             {}, total);
     if (!r.started)
-        return fail(SevenZipError::ProgramMissing, programPath() + QStringLiteral(": ") + r.startError);
+        return programMissing(r.startError);
     if (r.exitCode != 0)
         return fail(SevenZipError::classify(r.output, encrypted), {}, r.messages);
 
@@ -390,8 +398,8 @@ bool SevenZip::extract()
         std::error_code ec;
         std::filesystem::rename(fsPath(source), fsPath(destination), ec);
         if (ec)
-            return fail(SevenZipError::General,
-                        QStringLiteral("%1: %2").arg(destination, QString::fromStdString(ec.message())));
+            return fail(SevenZipError::General, QStringLiteral("%1: %2").arg(destination, SystemErrorText(ec)),
+                        QString::fromStdString(ec.message()));
     }
     emit OnProgress(QString(), total);
     return true;

@@ -94,7 +94,10 @@ private:
     RunResult run(const QStringList& arguments, const QString& workDir, qint64 total,
                   const QByteArray& input = {});
     bool readListing(std::vector<ArchiveMember>& members);
+    // detail is Hungarian and goes into the text; raw (the system's or 7zz's own words)
+    // only into errDetail().
     bool fail(int code, const QString& detail = {}, const QString& raw = {});
+    bool programMissing(const QString& startError);
     void succeed();
 
     int m_errCode = 0;

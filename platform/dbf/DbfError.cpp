@@ -13,9 +13,10 @@ std::string composeWhat(const QString& message, const QString& file)
 }
 } // namespace
 
-DbfError::DbfError(const QString& message, const QString& file)
+DbfError::DbfError(const QString& message, const QString& file, const QString& details)
     : std::runtime_error(composeWhat(message, file)), m_message(message), m_file(file)
 {
+    setDetails(details);
 }
 
 QString dbfSystemError(int err)

@@ -1,13 +1,16 @@
 #pragma once
+#include "platform/files/ErrorDetails.h"
+
 #include <QString>
 #include <stdexcept>
 
 // Every failure of the table engine: missing or damaged file, lock held,
-// unknown field, failed write. what() is UTF-8 and names the file involved.
-class DbfError : public std::runtime_error
+// unknown field, failed write. what() is UTF-8 and names the file involved; the system's
+// own words for a file's failure, when there are any, are its details.
+class DbfError : public std::runtime_error, public ErrorDetails
 {
 public:
-    DbfError(const QString& message, const QString& file = QString());
+    DbfError(const QString& message, const QString& file = QString(), const QString& details = {});
     QString message() const { return m_message; }
     QString file() const { return m_file; }
 

@@ -1,5 +1,6 @@
 #include "platform/dbf/TableImage.h"
 #include "platform/files/FlushedFile.h"
+#include "platform/files/SystemError.h"
 
 #include "platform/dbf/Cp1250.h"
 #include "platform/dbf/DbfError.h"
@@ -221,8 +222,8 @@ void TableImage::recoverSwitch(const QString& dbfPath)
     if (QFileInfo::exists(marker)) {
         QFile in(marker);
         if (!in.open(QIODevice::ReadOnly))
-            throw DbfError(QStringLiteral("A félbeszakadt táblacsere nem fejezhető be: %1").arg(in.errorString()),
-                           dbfPath);
+            throw DbfError(QStringLiteral("A félbeszakadt táblacsere nem fejezhető be: %1").arg(FileErrorText(in)),
+                           dbfPath, in.errorString());
         const QByteArray lines = in.readAll();
         in.close();
         try {
@@ -454,7 +455,7 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(out.errorString()), path);
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(FileErrorText(out)), path, out.errorString());
     if (out.write(bytes) != bytes.size() || !out.commit())
-        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(out.errorString()), path);
+        throw DbfError(QStringLiteral("A fájl nem írható: %1").arg(FileErrorText(out)), path, out.errorString());
 }

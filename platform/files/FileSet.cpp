@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +71,8 @@ void move(const QString& from, const QString& to)
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int err = errno;
         throw FileSetError(QStringLiteral("A(z) %1 nem nevezhető át erre: %2 (%3).")
-                               .arg(native(from), native(to), SystemErrorText(err)));
+                               .arg(native(from), native(to), SystemErrorText(err)),
+                           QString::fromLocal8Bit(std::strerror(err)));
     }
 }
 
@@ -82,14 +84,16 @@ void removeEntry(const QString& path)
             throw FileSetError(QStringLiteral("A(z) %1 mappa nem törölhető.").arg(native(path)));
     } else if (exists(path) && ::unlink(QFile::encodeName(path).constData()) != 0) {
         const int err = errno;
-        throw FileSetError(QStringLiteral("A(z) %1 nem törölhető (%2).").arg(native(path), SystemErrorText(err)));
+        throw FileSetError(QStringLiteral("A(z) %1 nem törölhető (%2).").arg(native(path), SystemErrorText(err)),
+                           QString::fromLocal8Bit(std::strerror(err)));
     }
 }
 
 void writeFlushed(const QString& path, const QByteArray& bytes)
 {
     if (const int err = WriteFlushedFile(path, bytes))
-        throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)));
+        throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)),
+                           QString::fromLocal8Bit(std::strerror(err)));
 }
 
 class Journal

@@ -1,15 +1,22 @@
 #pragma once
+#include "platform/files/ErrorDetails.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 #include <memory>
 
-// A failure to replace a set of files; the message is Hungarian and names the file or folder.
-class FileSetError : public std::exception
+// A failure to replace a set of files; the message is Hungarian and names the file or folder,
+// the system's own words for the reason are its details.
+class FileSetError : public std::exception, public ErrorDetails
 {
 public:
-    explicit FileSetError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit FileSetError(QString message, const QString& details = {})
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {
+        setDetails(details);
+    }
     const QString& message() const { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 

@@ -1,4 +1,5 @@
 #include "platform/ftp/FtpAsyncTransfer.h"
+#include "platform/files/SystemError.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -108,7 +109,7 @@ bool FtpAsyncTransfer::upload(CurlFtp& ftp, const FtpLogin& login, const RemoteP
 {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
+        why = FileErrorText(file);
         return false;
     }
     const QString partial = partialName(remoteName);
@@ -148,7 +149,7 @@ bool FtpAsyncTransfer::download(CurlFtp& ftp, const FtpLogin& login, const Remot
     // The file takes its place only when complete; a failure keeps what was there.
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        why = file.errorString();
+        why = FileErrorText(file);
         return false;
     }
     CURL* curl = ftp.prepare(login, folder.fileUrl(login.host, login.port, remoteName));
@@ -167,7 +168,7 @@ bool FtpAsyncTransfer::download(CurlFtp& ftp, const FtpLogin& login, const Remot
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
     m_bytes = received;
     if (!file.commit()) {
-        why = file.errorString();
+        why = FileErrorText(file);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "platform/ftp/FtpClient.h"
+#include "platform/files/SystemError.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -195,7 +196,7 @@ bool FtpClient::download(const QString& remoteName, const QString& localPath)
         return false;
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
+        m_lastError = FileErrorText(file);
         return false;
     }
     CURL* curl = m_session.prepare(login(), m_folder.fileUrl(Hostname, Port, remoteName));
@@ -206,7 +207,7 @@ bool FtpClient::download(const QString& remoteName, const QString& localPath)
         return false;
     }
     if (!file.commit()) {
-        m_lastError = file.errorString();
+        m_lastError = FileErrorText(file);
         return false;
     }
     return true;

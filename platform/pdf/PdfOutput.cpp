@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfOutput.h"
 
+#include "platform/files/SystemError.h"
 #include "platform/shell/DesktopApps.h"
 
 #include <QDir>
@@ -35,10 +36,12 @@ std::unique_ptr<QTemporaryFile> tempBeside(const QString& path)
 }
 
 // Replaces target by source in one step; the old file stays until the new one is there.
-bool replaceFile(const QString& source, const QString& target, QString& reason)
+bool replaceFile(const QString& source, const QString& target, QString& reason, QString& details)
 {
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int err = errno;
+        reason = SystemErrorText(err);
+        details = QString::fromLocal8Bit(std::strerror(err));
         return false;
     }
     return true;
@@ -59,7 +62,8 @@ PdfOutput::PdfOutput(PdfPrintSettings settings, int resolution) : m_settings(std
     }
     m_file = tempBeside(m_settings.output);
     if (!m_file->open()) {
-        m_error = failed(m_settings.output, QStringLiteral("A mappa nem írható (%1).").arg(m_file->errorString()));
+        m_error = failed(m_settings.output, QStringLiteral("A mappa nem írható (%1).").arg(FileErrorText(*m_file)));
+        m_details = m_file->errorString();
         m_file.reset();
         return;
     }
@@ -85,6 +89,7 @@ PdfResult PdfOutput::finish()
     PdfResult result;
     if (!m_error.isEmpty()) {
         result.error = m_error;
+        result.details = m_details;
         return result;
     }
     if (!m_writer) {
@@ -103,7 +108,8 @@ PdfResult PdfOutput::finish()
     }
     m_writer.reset();
     if (!m_file->flush() || m_file->size() == 0) {
-        result.error = failed(m_settings.output, QStringLiteral("A fájl nem írható (%1).").arg(m_file->errorString()));
+        result.error = failed(m_settings.output, QStringLiteral("A fájl nem írható (%1).").arg(FileErrorText(*m_file)));
+        result.details = m_file->errorString();
         m_file.reset();
         return result;
     }
@@ -115,10 +121,11 @@ PdfResult PdfOutput::finish()
         encrypted = tempBeside(m_settings.output);
         QString reason;
         if (!encrypted->open()) {
-            reason = encrypted->errorString();
+            reason = FileErrorText(*encrypted);
+            result.details = encrypted->errorString();
         } else {
             encrypted->close();
-            EncryptPdf(ready, encrypted->fileName(), m_settings.UserPassword, reason);
+            EncryptPdf(ready, encrypted->fileName(), m_settings.UserPassword, reason, &result.details);
         }
         if (!reason.isEmpty()) {
             // The unprotected drawing must not stay behind as a readable file.
@@ -135,7 +142,7 @@ PdfResult PdfOutput::finish()
     QString reason;
     QFile::setPermissions(ready, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                      QFile::ReadOther);
-    if (!replaceFile(ready, m_settings.output, reason)) {
+    if (!replaceFile(ready, m_settings.output, reason, result.details)) {
         m_file.reset();
         encrypted.reset();
         result.error = failed(m_settings.output, QStringLiteral("A fájl nem írható (%1).").arg(reason));
@@ -171,7 +178,7 @@ PdfResult WritePdf(const PdfPrintSettings& settings,
 }
 
 bool EncryptPdf(const QString& source, const QString& target, const QString& password,
-                QString& reason)
+                QString& reason, QString* details)
 {
     // "@-" makes qpdf read these arguments from standard input, one a line, so the
     // password never shows in the process list.
@@ -196,8 +203,10 @@ bool EncryptPdf(const QString& source, const QString& target, const QString& pas
     // 3: finished with warnings, the output is complete.
     if (qpdf.exitStatus() != QProcess::NormalExit || (rc != 0 && rc != 3) ||
         QFileInfo(target).size() == 0) {
-        const QString out = QString::fromLocal8Bit(qpdf.readAll()).trimmed();
-        reason = QStringLiteral("qpdf: %1").arg(out.isEmpty() ? QString::number(rc) : out);
+        // qpdf's own words are English: the code goes into the reason, the words into the details.
+        reason = QStringLiteral("a qpdf program hibával állt le (kilépési kód: %1)").arg(rc);
+        if (details)
+            *details = QString::fromLocal8Bit(qpdf.readAll()).trimmed();
         return false;
     }
     return true;

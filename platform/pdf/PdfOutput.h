@@ -18,6 +18,7 @@ struct PdfResult
 {
     QString path;    // the file written (empty on failure)
     QString error;   // Hungarian, names the file; empty on success
+    QString details; // the system's or qpdf's own words for the failure: the box's details
     bool opened = false;   // "ShowPDF" asked for it and the desktop started a viewer
     bool ok() const { return error.isEmpty(); }
 };
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     QString m_error;
+    QString m_details;
 };
 
 // Draws through draw (false: the drawing failed, with reason set) and finishes.
@@ -53,6 +55,7 @@ PdfResult WritePdf(const PdfPrintSettings& settings,
                    int resolution = 1200);
 
 // Encrypts a PDF with qpdf (AES-256, user and owner password both the given one); the
-// password reaches qpdf on its standard input. False with reason set on failure.
+// password reaches qpdf on its standard input. False with reason (Hungarian) set on
+// failure; `details`, when given, receives qpdf's own words.
 bool EncryptPdf(const QString& source, const QString& target, const QString& password,
-                QString& reason);
+                QString& reason, QString* details = nullptr);

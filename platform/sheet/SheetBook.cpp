@@ -3,6 +3,7 @@
 #include "platform/sheet/ExcelFiles.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/files/SystemError.h"
 #include "platform/sheet/SheetPrinter.h"
 #include "platform/sheet/VtsFile.h"
 #include "platform/shell/Printers.h"
@@ -75,7 +76,8 @@ void SheetBook::ReadWorkbook(const QString& path, short& fileType)
         file = ExcelFiles::xlsxName(path);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, f.errorString()));
+        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, FileErrorText(f)),
+                         f.errorString());
     const QByteArray head = f.peek(4);
     f.close();
     // The file's own first bytes decide, whatever type the caller expected.

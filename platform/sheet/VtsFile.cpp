@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <zlib.h>
 
 namespace VtsFile {
@@ -284,7 +285,8 @@ Workbook read(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, f.errorString()));
+        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem nyitható meg: %2").arg(path, FileErrorText(f)),
+                         f.errorString());
     return decode(f.readAll(), path);
 }
 
@@ -295,7 +297,8 @@ void write(const Workbook& book, const QString& path)
     // go now. Ours is locked while it lives, so no other writer's is taken.
     RemoveDeadTemporaries(path);
     if (const int err = ReplaceFileLocked(path, bytes))
-        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, SystemErrorText(err)));
+        throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, SystemErrorText(err)),
+                         QString::fromLocal8Bit(std::strerror(err)));
 }
 
 bool isTemporary(const QString& fileName)

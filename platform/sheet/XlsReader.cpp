@@ -3,6 +3,7 @@
 #include "platform/sheet/ExcelFiles.h"
 
 #include "platform/sheet/SheetError.h"
+#include "platform/files/SystemError.h"
 
 #include <QFile>
 #include <cmath>
@@ -11,9 +12,9 @@
 namespace ExcelFiles {
 namespace {
 
-[[noreturn]] void fail(const QString& path, const QString& why)
+[[noreturn]] void fail(const QString& path, const QString& why, const QString& details = {})
 {
-    throw SheetError(QStringLiteral("A(z) \"%1\" nem olvasható Excel-munkafüzet: %2").arg(path, why));
+    throw SheetError(QStringLiteral("A(z) \"%1\" nem olvasható Excel-munkafüzet: %2").arg(path, why), details);
 }
 
 class Handle
@@ -107,7 +108,7 @@ Workbook readExcel(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        fail(path, f.errorString());
+        fail(path, FileErrorText(f), f.errorString());
     const QByteArray head = f.read(8);
     f.close();
     if (head.startsWith("PK"))

@@ -7,6 +7,7 @@
 #include "platform/sheet/Evaluator.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/files/SystemError.h"
 #include "platform/sheet/ZipReader.h"
 
 #include <QFile>
@@ -18,9 +19,9 @@
 namespace ExcelFiles {
 namespace {
 
-[[noreturn]] void fail(const QString& path, const QString& why)
+[[noreturn]] void fail(const QString& path, const QString& why, const QString& details = {})
 {
-    throw SheetError(QStringLiteral("A(z) \"%1\" nem olvasható Excel-munkafüzet: %2").arg(path, why));
+    throw SheetError(QStringLiteral("A(z) \"%1\" nem olvasható Excel-munkafüzet: %2").arg(path, why), details);
 }
 
 constexpr double kCellPadding = 0.7109375; // 5 pixels of a 7-pixel character
@@ -61,7 +62,7 @@ QString builtinFormat(int id)
 void checkXml(const QXmlStreamReader& xml, const QString& path, const QString& part)
 {
     if (xml.hasError())
-        fail(path, QStringLiteral("hibás XML (%1): %2").arg(part, xml.errorString()));
+        fail(path, QStringLiteral("hibás XML (%1)").arg(part), xml.errorString());
 }
 
 // "$1:$3" (rows) or "$A$1:$H$50" -> a range in our form.
@@ -458,7 +459,7 @@ Workbook readXlsx(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        fail(path, f.errorString());
+        fail(path, FileErrorText(f), f.errorString());
     return Reader(path, f.readAll()).run();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/files/SystemError.h"
 #include "platform/sheet/ZipReader.h"
 
 #include <QDir>
@@ -17,15 +18,18 @@
 namespace ExcelFiles {
 namespace {
 
-[[noreturn]] void fail(const QString& path, const QString& why)
+[[noreturn]] void fail(const QString& path, const QString& why, const QString& details = {})
 {
-    throw SheetError(QStringLiteral("A(z) \"%1\" Excel-fájl nem írható: %2").arg(path, why));
+    throw SheetError(QStringLiteral("A(z) \"%1\" Excel-fájl nem írható: %2").arg(path, why), details);
 }
 
+// The writer library's own words are English: its code goes into the text, its words
+// into the details.
 void check(lxw_error err, const QString& path, const QString& what)
 {
     if (err != LXW_NO_ERROR)
-        fail(path, what + QStringLiteral(" (") + QString::fromUtf8(lxw_strerror(err)) + ')');
+        fail(path, QStringLiteral("%1 (hibakód: %2)").arg(what).arg(int(err)),
+             QString::fromUtf8(lxw_strerror(err)));
 }
 
 // One libxlsxwriter format per distinct number format and protection pair.
@@ -231,7 +235,7 @@ void writeXlsx(const Workbook& book, const QString& path)
 
     QFile written(QString::fromLocal8Bit(tmpFile));
     if (!written.open(QIODevice::ReadOnly))
-        fail(path, written.errorString());
+        fail(path, FileErrorText(written), written.errorString());
     QByteArray bytes = written.readAll();
     bool retyped = false;
     for (const auto& r : retypes)
@@ -252,7 +256,7 @@ void writeXlsx(const Workbook& book, const QString& path)
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        fail(path, out.errorString());
+        fail(path, FileErrorText(out), out.errorString());
 }
 
 } // namespace ExcelFiles

@@ -61,7 +61,8 @@ QString reason(lxw_error e)
     case LXW_ERROR_ZIP_CLOSE:
         return QStringLiteral("a fájl írása nem sikerült (megtelt a lemez?)");
     default:
-        return QString::fromUtf8(lxw_strerror(e));
+        // The library's own words are English.
+        return QStringLiteral("a munkafüzet írása nem sikerült (hibakód: %1)").arg(int(e));
     }
 }
 

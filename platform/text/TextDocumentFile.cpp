@@ -2,6 +2,7 @@
 
 #include "platform/text/TextFields.h"
 #include "platform/text/TextFileError.h"
+#include "platform/files/SystemError.h"
 #include "platform/text/TextPages.h"
 #include "platform/text/TextStreamFormat.h"
 
@@ -279,7 +280,7 @@ QByteArray readFile(const QString& path)
         throw TextFileError(path, QStringLiteral("a fájl nem található"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TextFileError(path, QStringLiteral("a fájl nem olvasható (%1)").arg(file.errorString()));
+        throw TextFileError(path, QStringLiteral("a fájl nem olvasható (%1)").arg(FileErrorText(file)), file.errorString());
     return file.readAll();
 }
 
@@ -287,9 +288,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(file.errorString()));
+        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(FileErrorText(file)), file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(file.errorString()));
+        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(FileErrorText(file)), file.errorString());
 }
 
 // Loading must not leave an undo step behind or count as an edit of the document.

@@ -1,6 +1,7 @@
 #include "platform/text/TextPages.h"
 
 #include "platform/text/TextFileError.h"
+#include "platform/files/SystemError.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEngine>
@@ -109,7 +110,7 @@ void TextPages::writePdf(const QString& path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(file.errorString()));
+        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(FileErrorText(file)), file.errorString());
     {
         QPdfWriter writer(&file);
         writer.setPageLayout(m_pageLayout);
@@ -127,5 +128,5 @@ void TextPages::writePdf(const QString& path) const
         painter.end();
     }
     if (!file.commit())
-        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(file.errorString()));
+        throw TextFileError(path, QStringLiteral("a fájl nem írható (%1)").arg(FileErrorText(file)), file.errorString());
 }

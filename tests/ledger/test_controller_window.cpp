@@ -4,6 +4,7 @@
 #include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SystemFailures.h"
 #include "common/TempDir.h"
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -645,6 +647,50 @@ TEST_F(ControllerWindow, ASavedControllerOpensWithTheSameTreeAndExactlyTheMarked
     EXPECT_TRUE(window->btnSemaMentes->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | Minta Kft. (2027-01-15T10:00:00)");
     EXPECT_EQ(window->StatusPanels[3]->text(), "könyvelési időszak: 2026.01.01 - 2026.12.31 ");
+}
+
+TEST_F(ControllerWindow, ASaveThatCannotBeWrittenSaysWhyInHungarianWithTheSystemsWordsInTheDetails)
+{
+    buildNew();
+    const QString folder = CurrentDossierFolder + "/mentések";
+    QDir().mkpath(folder);
+    const QString zs = folder + "/vezérlő.zs";
+    // Root may write anywhere: an immutable file or folder, or a folder in the way, is what
+    // stops a save here.
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        QString locked;   // made immutable for the save
+        QString raw;      // the system's words, expected in the details
+    } cases[] = {
+        {"read-only target file", [&] { writeFile(zs, "régi mentés"); }, zs, "Operation not permitted"},
+        {"read-only folder", [&] { QFile::remove(zs); }, folder, "Operation not permitted"},
+        {"a folder in the way", [&] { QFile::remove(zs); QDir().mkpath(zs); }, QString(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        std::optional<Immutable> lock;
+        if (!c.locked.isEmpty()) {
+            lock.emplace(c.locked);
+            if (!lock->ok()) {
+                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
+                continue;
+            }
+        }
+        dialogs.clear();
+        dialogs.answerText(zs);
+        window->btnSemaMentesClick();
+        ASSERT_EQ(dialogs.last().kind, "message");
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_TRUE(dialogs.last().text.startsWith("A főlap vezérlő mentése nem sikerült"))
+            << dialogs.last().text.toStdString();
+        EXPECT_EQ(englishWordsIn(dialogs.last().text, {CurrentDossierFolder}), QStringList())
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
+        EXPECT_FALSE(dialogs.messages().contains("A főlap vezérlő mentése sikeresen befejezödött..."));
+    }
+    EXPECT_TRUE(QFileInfo(zs).isDir());
 }
 
 TEST_F(ControllerWindow, ADamagedControllerFileKeepsTheOpenController)

@@ -1,8 +1,10 @@
 // The ledger window's trial balance page and its outside-tool page, driven as the user
 // does: lists ticked, the run with its questions and preview, the tool's buttons.
+#include "common/FileBytes.h"
 #include "common/PaperJobs.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SystemFailures.h"
 #include "common/TempDir.h"
 #include "TrialBalanceLedger.h"
 #include "core/AppPaths.h"
@@ -39,6 +41,8 @@
 #include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -515,4 +519,72 @@ TEST_F(LedgerPages, TheTestPackAsksPacksAndReportsTheArchivesFailure)
     EXPECT_EQ(dialogs.last().text, "A dorva.7z előállítása, sikeresen befejezödött...");
     EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Information);
     EXPECT_TRUE(QFile::exists(archive));
+}
+
+TEST_F(LedgerPages, TheOutsideToolsFilesThatCannotBeWrittenAreReportedInHungarian)
+{
+    installMenu();
+    create();
+    const QString data = program.file(QStringLiteral("Data"));
+    const QString toolFolder = QFileInfo(parameterFile()).absolutePath();
+    const QString archive = program.file(QStringLiteral("Data\\dorva_teszt.7z"));
+    QDir().mkpath(program.file(QStringLiteral("Data\\XML\\Dorva\\Teszt")));
+    writeFile(program.file(QStringLiteral("Data\\XML\\Dorva\\Teszt\\a.txt")), "teszt");
+    const bool packs = !QStandardPaths::findExecutable("7zz").isEmpty();
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+
+    // Root may write anywhere: an immutable file or folder, or a folder in the way, is what
+    // stops these writes here.
+    enum What { Parameters, Pack };
+    const struct {
+        const char* name;
+        What what;
+        QString inTheWay;   // a folder made at this path
+        QString oldFile;    // a file written at this path
+        QString locked;     // made immutable for the run
+        QString raw;        // the system's or Qt's words, expected in the details
+    } cases[] = {
+        {"parameter file: a folder in the way", Parameters, parameterFile(), {}, {}, "directory"},
+        {"parameter file: read-only file", Parameters, {}, parameterFile(), parameterFile(), "is not writable"},
+        {"parameter file: read-only folder", Parameters, {}, {}, toolFolder, "not permitted"},
+        {"pack: a folder in the way", Pack, archive, {}, {}, "Is a directory"},
+        {"pack: read-only file", Pack, {}, archive, archive, "Operation not permitted"},
+        {"pack: read-only folder", Pack, {}, {}, data, "Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.what == Pack && !packs)
+            continue;
+        for (const QString& path : {parameterFile(), archive}) {
+            QDir(path).removeRecursively();
+            QFile::remove(path);
+        }
+        if (!c.inTheWay.isEmpty())
+            QDir().mkpath(c.inTheWay);
+        if (!c.oldFile.isEmpty())
+            writeFile(c.oldFile, "régi");
+        std::optional<Immutable> lock;
+        if (!c.locked.isEmpty()) {
+            lock.emplace(c.locked);
+            if (!lock->ok()) {
+                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
+                continue;
+            }
+        }
+        dialogs.clear();
+        if (c.what == Parameters) {
+            window->bgEgyebekButtonClicked(0);
+        } else {
+            dialogs.answerButton(QMessageBox::Yes);
+            window->imgLoupeMouseDown(ctrlAlt);
+        }
+        lock.reset();
+        ASSERT_FALSE(dialogs.shown().isEmpty());
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(englishWordsIn(dialogs.last().text, {QFileInfo(data).absolutePath()}), QStringList())
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
+        if (!c.oldFile.isEmpty())
+            EXPECT_EQ(readAll(c.oldFile), "régi");
+    }
 }

@@ -177,7 +177,7 @@ TEST(ExcelFiles, DamagedOrForeignFilesRaiseErrorsNamingThem)
         {"text.xlsx", QByteArray("just some text that is no workbook")},
         {"cut.xlsx", bytes.left(bytes.size() / 2)},
         {"corrupt.xlsx", corrupt},
-        {"fake.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 garbage", 20)},
+        {"fake.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 garbage")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

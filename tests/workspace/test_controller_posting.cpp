@@ -5,12 +5,15 @@
 
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/SystemFailures.h"
 #include "core/TableLayouts.h"
 #include "ledger/ControllerFiles.h"
 #include "ledger/uTreeOrig.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QCheckBox>
+
+#include <optional>
 
 namespace {
 
@@ -161,4 +164,52 @@ TEST_F(Posting, AFailedPostingLeavesTheWorkbookByteIdentical)
     EXPECT_TRUE(dialogs.last().text.startsWith(
         "A főlap vezérlő feldolgozása nem sikerült, az \"osszes.vts\" munkafüzet nem változott..."));
     EXPECT_EQ(readFile(vts), before);
+}
+
+TEST_F(Posting, AWorkbookThatCannotBeWrittenIsReportedInHungarianWithTheSystemsWordsInTheDetails)
+{
+    const QByteArray before = readFile(vts);
+    // Root may write anywhere: an immutable workbook or dossier folder, or a folder in the
+    // workbook's place, is what stops the posting here.
+    const struct {
+        const char* name;
+        QString locked;   // made immutable for the posting
+        bool folderInPlace;
+        QString raw;      // the system's or Qt's words, expected in the details
+    } cases[] = {
+        {"read-only workbook", vts, false, "is not writable"},
+        {"read-only dossier folder", dossier, false, "not permitted"},
+        {"a folder in the workbook's place", QString(), true, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folderInPlace) {
+            QFile::rename(vts, vts + ".el");
+            QDir().mkpath(vts);
+        }
+        std::optional<Immutable> lock;
+        if (!c.locked.isEmpty()) {
+            lock.emplace(c.locked);
+            if (!lock->ok()) {
+                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
+                continue;
+            }
+        }
+        dialogs.clear();
+        if (!c.folderInPlace)
+            dialogs.answerButton(QMessageBox::Yes);
+        frmTreeOrig->btnFeldolgozasClick();
+        lock.reset();
+        ASSERT_FALSE(dialogs.shown().isEmpty());
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(englishWordsIn(dialogs.last().text, {dossier}), QStringList())
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
+        EXPECT_FALSE(dialogs.messages().contains("A főlap vezérlő feldolgozása sikeresen befejezödött..."));
+        if (c.folderInPlace) {
+            QDir().rmdir(vts);
+            QFile::rename(vts + ".el", vts);
+        }
+        EXPECT_EQ(readFile(vts), before);
+    }
 }
