@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/prctl.h>
@@ -89,6 +90,14 @@ bool SevenZip::programMissing(const QString& startError)
                 programPath() + QStringLiteral(": ") +
                     SystemReasonText(startError, QStringLiteral("a program nem indul el")),
                 programPath() + QStringLiteral(": ") + startError);
+}
+
+bool SevenZip::workFolderFailed(const QString& folder)
+{
+    const int err = errno;
+    return fail(SevenZipError::General,
+                QStringLiteral("a munkamappa nem hozható létre: %1 (%2)").arg(folder, SystemErrorText(err)),
+                QString::fromLocal8Bit(std::strerror(err)));
 }
 
 bool SevenZip::fail(int code, const QString& detail, const QString& raw)
@@ -200,8 +209,7 @@ bool SevenZip::add()
     removeLeftWorkFolders(target.absolutePath());
     const auto workFolder = RunWorkFolder::create(target.absolutePath(), kWorkPrefix);
     if (!workFolder)
-        return fail(SevenZipError::General,
-                    QStringLiteral("a munkamappa nem hozható létre: %1").arg(target.absolutePath()));
+        return workFolderFailed(target.absolutePath());
     const RunWorkFolder& work = *workFolder;
 
     // 7zz stores a relative name as written and an absolute path by its bare name.
@@ -357,7 +365,7 @@ bool SevenZip::extract()
     removeLeftWorkFolders(targetDir);
     const auto stagingFolder = RunWorkFolder::create(targetDir, kWorkPrefix);
     if (!stagingFolder)
-        return fail(SevenZipError::General, QStringLiteral("a munkamappa nem hozható létre: %1").arg(targetDir));
+        return workFolderFailed(targetDir);
     const RunWorkFolder& staging = *stagingFolder;
 
     emit OnPreProgress(total);

@@ -98,6 +98,7 @@ private:
     // only into errDetail().
     bool fail(int code, const QString& detail = {}, const QString& raw = {});
     bool programMissing(const QString& startError);
+    bool workFolderFailed(const QString& folder); // errno says why
     void succeed();
 
     int m_errCode = 0;

@@ -138,6 +138,7 @@ std::unique_ptr<RunWorkFolder> RunWorkFolder::create(const QString& parent, cons
         }
         const int err = errno;
         work->m_lock.releaseAndRemove();
+        errno = err;
         if (err != EEXIST)
             return nullptr;
     }

@@ -53,7 +53,7 @@ private:
 class RunWorkFolder
 {
 public:
-    // Null when the folder cannot be made.
+    // Null when the folder cannot be made, errno saying why.
     static std::unique_ptr<RunWorkFolder> create(const QString& parent, const QString& prefix);
     ~RunWorkFolder(); // removes the folder, then its lock
 

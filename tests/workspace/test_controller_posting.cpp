@@ -177,7 +177,7 @@ TEST_F(Posting, AWorkbookThatCannotBeWrittenIsReportedInHungarianWithTheSystemsW
         bool folderInPlace;
         QString raw;      // the system's or Qt's words, expected in the details
     } cases[] = {
-        {"read-only workbook", vts, false, "is not writable"},
+        {"read-only workbook", vts, false, "Operation not permitted"},
         {"read-only dossier folder", dossier, false, "not permitted"},
         {"a folder in the workbook's place", QString(), true, QString()},
     };
