@@ -9,6 +9,10 @@ BUILD_DIR=${BUILD_DIR:-build-asan}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# AddressSanitizer's frames are several times larger than plain ones: the formula tests'
+# longest allowed chains (a few thousand terms, evaluated recursively) need more than the
+# default 8 MiB stack here, though not in the program itself.
+ulimit -s 65536 2>/dev/null || true
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
