@@ -4,6 +4,7 @@
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
+#include "common/WideTable.h"
 #include "continuity/DataRestore.h"
 #include "continuity/uArchive.h"
 #include "core/AppPaths.h"
@@ -878,61 +879,6 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
 
 namespace {
 
-constexpr int kWideFields = 6;
-constexpr int kWideWidth = 250;
-
-// A table of eight rows of 1,501 bytes: some of them cross a 4 KiB page of the file.
-void fillWideTable(const QString& path)
-{
-    QList<FieldDef> fields;
-    for (int i = 0; i < kWideFields; ++i)
-        fields << FieldDef{QStringLiteral("F%1").arg(i), FieldType::Character, kWideWidth, 0};
-    DbfTable::createTable(path, fields);
-    DbfTable t;
-    t.setTableName(path);
-    t.open();
-    for (int r = 0; r < 8; ++r) {
-        t.append();
-        for (int i = 0; i < kWideFields; ++i)
-            t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, QLatin1Char('a' + r)));
-        t.post();
-    }
-    t.close();
-}
-
-QStringList wideRows(const QString& path)
-{
-    DbfTable t;
-    t.setTableName(path);
-    t.setReadOnly(true);
-    t.open();
-    QStringList rows;
-    for (t.first(); !t.eof(); t.next()) {
-        QString row;
-        for (int i = 0; i < kWideFields; ++i)
-            row += t.fieldByName(QStringLiteral("F%1").arg(i)).asString();
-        rows << row;
-    }
-    t.close();
-    return rows;
-}
-
-// The first row (1-based) whose bytes cross a page boundary, and its offset.
-int crossingRow(const QString& path, qint64* offset)
-{
-    const QByteArray b = readAll(path);
-    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
-    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
-    for (int r = 0; r < 8; ++r) {
-        const qint64 at = hl + qint64(r) * rl;
-        if (at / 4096 != (at + rl - 1) / 4096) {
-            *offset = at;
-            return r + 1;
-        }
-    }
-    return 0;
-}
-
 QString extractArchive(const QString& archive, const QString& into)
 {
     QDir(into).removeRecursively();
@@ -949,11 +895,11 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
 {
     dm->CloseAll();
     const QString table = data + "/Save/05_2026.01_2026.12_02/szeles.dbf";
-    fillWideTable(table);
+    WideTable::fill(table);
     qint64 offset = 0;
-    const int row = crossingRow(table, &offset);
+    const int row = WideTable::crossingRow(table, &offset);
     ASSERT_GT(row, 0);
-    const QStringList before = wideRows(table);
+    const QStringList before = WideTable::rows(table);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -970,11 +916,7 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
         DbfTable t;
         t.setTableName(table);
         t.open();
-        t.setRecNo(row);
-        t.edit();
-        for (int i = 0; i < kWideFields; ++i)
-            t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, QLatin1Char('Z')));
-        t.post();
+        WideTable::setRow(t, row, QLatin1Char('Z'));
         ::_exit(0);
     }
     ASSERT_GT(pid, 0);
@@ -988,8 +930,8 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
     backupInto(target);
     ASSERT_EQ(dialogs.messages(), QStringList{kDone});
     const QString out = extractArchive(target + '/' + kArchiveName, outside.file("kibontva"));
-    EXPECT_EQ(wideRows(out + "/Save/05_2026.01_2026.12_02/szeles.dbf"), before);
-    EXPECT_EQ(wideRows(table), before);
+    EXPECT_EQ(WideTable::rows(out + "/Save/05_2026.01_2026.12_02/szeles.dbf"), before);
+    EXPECT_EQ(WideTable::rows(table), before);
     EXPECT_EQ(QDir(QFileInfo(table).absolutePath()).entryList({"szeles.dbf.*.undo"}, QDir::Files), QStringList());
 }
 

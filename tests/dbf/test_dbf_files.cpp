@@ -3,6 +3,7 @@
 // attacker) wrote are either read as they stand or refused.
 #include "DbfTestSupport.h"
 #include "common/TempDir.h"
+#include "common/WideTable.h"
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
@@ -349,70 +350,6 @@ TEST(DbfFiles, OtherWritersFieldsAndEmptyDatesSurvivePackEmptyAndAddField)
 
 namespace {
 
-// Wide rows (3001 bytes): most of them cross a 4 KiB page of the file.
-constexpr int kWideFields = 12;
-constexpr int kWideWidth = 250;
-constexpr int kWideRows = 8;
-
-void fillWideTable(const QString& path)
-{
-    QList<FieldDef> fields;
-    for (int i = 0; i < kWideFields; ++i)
-        fields << field(qPrintable(QStringLiteral("F%1").arg(i)), FieldType::Character, kWideWidth);
-    DbfTable::createTable(path, fields);
-    DbfTable t;
-    t.setTableName(path);
-    t.open();
-    for (int r = 0; r < kWideRows; ++r) {
-        t.append();
-        for (int i = 0; i < kWideFields; ++i)
-            t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, QLatin1Char('a' + r)));
-        t.post();
-    }
-}
-
-void setWideRow(DbfTable& t, int recNo, QChar letter)
-{
-    t.setRecNo(recNo);
-    t.edit();
-    for (int i = 0; i < kWideFields; ++i)
-        t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(kWideWidth, letter));
-    t.post();
-}
-
-// Every field of every row, one string per row.
-QStringList wideRows(const QString& path, bool readOnly)
-{
-    DbfTable t;
-    t.setTableName(path);
-    t.setReadOnly(readOnly);
-    t.open();
-    QStringList rows;
-    for (t.first(); !t.eof(); t.next()) {
-        QString row;
-        for (int i = 0; i < kWideFields; ++i)
-            row += t.fieldByName(QStringLiteral("F%1").arg(i)).asString();
-        rows << row;
-    }
-    return rows;
-}
-
-// The first row (1-based) whose bytes cross a page boundary, and its offset.
-int crossingRow(const QString& path, qint64* offset)
-{
-    const QByteArray b = DbfTest::readAll(path);
-    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
-    const int rl = quint8(b[10]) | quint8(b[11]) << 8;
-    for (int r = 0; r < kWideRows; ++r) {
-        const qint64 at = hl + qint64(r) * rl;
-        if (at / 4096 != (at + rl - 1) / 4096) {
-            *offset = at;
-            return r + 1;
-        }
-    }
-    return 0;
-}
-
 QStringList undoFiles(const TempDir& dir)
 {
     return QDir(dir.path()).entryList({QStringLiteral("*.undo")}, QDir::Files | QDir::Hidden);
@@ -439,11 +376,11 @@ TEST(DbfFiles, ARowRewriteKilledHalfwayIsPutBackWholeByTheNextReaderOrWriter)
             SCOPED_TRACE(std::string(c.name) + (reader ? ", opened by a reader" : ", opened by a writer"));
             TempDir dir;
             const QString path = dir.file("szeles.dbf");
-            fillWideTable(path);
+            WideTable::fill(path);
             qint64 offset = 0;
-            const int row = crossingRow(path, &offset);
+            const int row = WideTable::crossingRow(path, &offset);
             ASSERT_GT(row, 0);
-            const QStringList before = wideRows(path, true);
+            const QStringList before = WideTable::rows(path, true);
 
             const pid_t pid = ::fork();
             if (pid == 0) {
@@ -463,7 +400,7 @@ TEST(DbfFiles, ARowRewriteKilledHalfwayIsPutBackWholeByTheNextReaderOrWriter)
                     DbfTable t;
                     t.setTableName(path);
                     t.open();
-                    setWideRow(t, row, QLatin1Char('Z'));
+                    WideTable::setRow(t, row, QLatin1Char('Z'));
                 } catch (...) {
                     ::_exit(3);
                 }
@@ -476,17 +413,17 @@ TEST(DbfFiles, ARowRewriteKilledHalfwayIsPutBackWholeByTheNextReaderOrWriter)
             EXPECT_EQ(undoFiles(dir).size(), 1);
 
             // the row is wholly old again, for whoever opens the table next
-            EXPECT_EQ(wideRows(path, reader), before);
+            EXPECT_EQ(WideTable::rows(path, reader), before);
             EXPECT_EQ(undoFiles(dir), QStringList());
             {
                 DbfTable t;
                 t.setTableName(path);
                 t.open();
-                setWideRow(t, row, QLatin1Char('Y'));
+                WideTable::setRow(t, row, QLatin1Char('Y'));
             }
             QStringList after = before;
-            after[row - 1] = QString(kWideWidth * kWideFields, QLatin1Char('Y'));
-            EXPECT_EQ(wideRows(path, true), after);
+            after[row - 1] = QString(WideTable::kWidth * WideTable::kFields, QLatin1Char('Y'));
+            EXPECT_EQ(WideTable::rows(path, true), after);
             EXPECT_EQ(undoFiles(dir), QStringList()); // a writer that closed leaves no file behind
         }
     }
@@ -497,10 +434,10 @@ TEST(DbfFiles, AnOpenerLeavesALiveWritersRollbackRecordAlone)
 {
     TempDir dir;
     const QString path = dir.file("szeles.dbf");
-    fillWideTable(path);
+    WideTable::fill(path);
     qint64 offset = 0;
-    const int row = crossingRow(path, &offset);
-    const QStringList before = wideRows(path, true);
+    const int row = WideTable::crossingRow(path, &offset);
+    const QStringList before = WideTable::rows(path, true);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
@@ -519,13 +456,13 @@ TEST(DbfFiles, AnOpenerLeavesALiveWritersRollbackRecordAlone)
         DbfTable t;
         t.setTableName(path);
         t.open();
-        setWideRow(t, row, QLatin1Char('Z'));
+        WideTable::setRow(t, row, QLatin1Char('Z'));
         ::_exit(0);
     }
     char x = 0;
     ASSERT_EQ(::read(ready[0], &x, 1), 1);
     // the writer is alive: its record stays (putting it back would race the writer)
-    wideRows(path, true);
+    WideTable::rows(path, true);
     EXPECT_EQ(undoFiles(dir).size(), 1);
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -533,7 +470,7 @@ TEST(DbfFiles, AnOpenerLeavesALiveWritersRollbackRecordAlone)
     ::close(ready[0]);
     ::close(ready[1]);
     // killed: the next opener puts the row back
-    EXPECT_EQ(wideRows(path, true), before);
+    EXPECT_EQ(WideTable::rows(path, true), before);
     EXPECT_EQ(undoFiles(dir), QStringList());
 }
 
@@ -544,11 +481,11 @@ TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNo
 {
     TempDir dir;
     const QString path = dir.file("szeles.dbf");
-    fillWideTable(path);
+    WideTable::fill(path);
     qint64 offset = 0;
-    const int row = crossingRow(path, &offset);
+    const int row = WideTable::crossingRow(path, &offset);
     ASSERT_GT(row, 0);
-    const QStringList before = wideRows(path, true);
+    const QStringList before = WideTable::rows(path, true);
     int ready[2], go[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
@@ -575,7 +512,7 @@ TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNo
             DbfTable t;
             t.setTableName(path);
             t.open();
-            setWideRow(t, row, QLatin1Char('Z'));
+            WideTable::setRow(t, row, QLatin1Char('Z'));
         } catch (...) {
             ::_exit(3);
         }
@@ -585,7 +522,7 @@ TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNo
     char x = 0;
     ASSERT_EQ(::read(ready[0], &x, 1), 1);
     EXPECT_EQ(undoFiles(dir).size(), 1);
-    EXPECT_EQ(wideRows(path, true), before); // the other opener
+    EXPECT_EQ(WideTable::rows(path, true), before); // the other opener
     (void)!::write(go[1], "g", 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -594,7 +531,7 @@ TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNo
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed: " << WEXITSTATUS(status);
     // the killed writer's record is there, and the next opener puts the row back
     EXPECT_EQ(undoFiles(dir).size(), 1);
-    EXPECT_EQ(wideRows(path, true), before);
+    EXPECT_EQ(WideTable::rows(path, true), before);
     EXPECT_EQ(undoFiles(dir), QStringList());
 }
 
@@ -627,7 +564,7 @@ pid_t writerStoppedInARow(const QString& path, int row, qint64 offset, bool live
             DbfTable t;
             t.setTableName(path);
             t.open();
-            setWideRow(t, row, QLatin1Char('Z'));
+            WideTable::setRow(t, row, QLatin1Char('Z'));
         } catch (...) {
         }
         ::_exit(3);
@@ -670,12 +607,12 @@ TEST(DbfFiles, EveryRowAKilledWriterLeftUnderAFolderIsPutBackAtOnce)
     const QString replaced = data + "/Save/csere.dbf";            // replaced since its writer was killed
     for (const QString& p : {killed, alive, replaced}) {
         QDir().mkpath(QFileInfo(p).absolutePath());
-        fillWideTable(p);
+        WideTable::fill(p);
     }
     qint64 offset = 0;
-    const int row = crossingRow(killed, &offset);
+    const int row = WideTable::crossingRow(killed, &offset);
     ASSERT_GT(row, 0);
-    const QStringList before = wideRows(killed, true);
+    const QStringList before = WideTable::rows(killed, true);
 
     writerStoppedInARow(killed, row, offset, false);
     writerStoppedInARow(replaced, row, offset, false);
@@ -697,16 +634,16 @@ TEST(DbfFiles, EveryRowAKilledWriterLeftUnderAFolderIsPutBackAtOnce)
                 ::waitpid(pid, nullptr, 0);
         }
     } reaper{writer};
-    const QStringList aliveRows = wideRows(alive, true);
+    const QStringList aliveRows = WideTable::rows(alive, true);
     ASSERT_NE(aliveRows, before);
     DbfTest::writeAll(data + "/Save/eltunt.dbf.k3x9.undo", "a record of a table that is gone");
     DbfTest::writeAll(data + "/Save/12_dosszie/szeles.dbf.zz1.undo", "garbage");
     ASSERT_EQ(undoFilesUnder(data).size(), 5) << undoFilesUnder(data).join(' ').toStdString();
 
     EXPECT_EQ(RowUndo::replayLeftOverUnder(data), QStringList());
-    EXPECT_EQ(wideRows(killed, true), before);
+    EXPECT_EQ(WideTable::rows(killed, true), before);
     EXPECT_EQ(DbfTest::readAll(replaced), replacedBytes);
-    EXPECT_EQ(wideRows(alive, true), aliveRows); // the live writer's row is its own business
+    EXPECT_EQ(WideTable::rows(alive, true), aliveRows); // the live writer's row is its own business
     QStringList left = undoFilesUnder(data);
     ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
     EXPECT_EQ(left.first(), "Save/eltunt.dbf.k3x9.undo");
@@ -716,6 +653,6 @@ TEST(DbfFiles, EveryRowAKilledWriterLeftUnderAFolderIsPutBackAtOnce)
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     EXPECT_EQ(RowUndo::replayLeftOverUnder(data), QStringList());
-    EXPECT_EQ(wideRows(alive, true), before);
+    EXPECT_EQ(WideTable::rows(alive, true), before);
     EXPECT_EQ(undoFilesUnder(data), QStringList{"Save/eltunt.dbf.k3x9.undo"});
 }
