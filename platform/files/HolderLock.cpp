@@ -33,7 +33,7 @@ bool HolderLock::tryLock()
         }
         if (errno == EWOULDBLOCK)
             return false; // a live holder's
-        if (errno != EAGAIN) {
+        if (errno != ESTALE) {
             m_error = errno;
             return false;
         }

@@ -75,7 +75,7 @@ bool RunLock::holdOpened(int fd, const QString& path)
     if (::fstat(fd, &held) != 0 || ::stat(encoded(path).constData(), &named) != 0 || held.st_ino != named.st_ino
         || held.st_dev != named.st_dev) {
         ::close(fd);
-        errno = EAGAIN;
+        errno = ESTALE; // not EAGAIN, which is EWOULDBLOCK here: nobody holds this name
         return false;
     }
     m_fd = fd;
@@ -128,7 +128,7 @@ std::unique_ptr<RunWorkFolder> RunWorkFolder::create(const QString& parent, cons
         if (exists(path))
             continue;
         if (!work->m_lock.create(path + QStringLiteral(".lock"))) {
-            if (errno == EEXIST || errno == EWOULDBLOCK)
+            if (errno == EEXIST || errno == EWOULDBLOCK || errno == ESTALE)
                 continue;
             return nullptr;
         }
@@ -191,7 +191,7 @@ int ReplaceFileLocked(const QString& target, const QByteArray& bytes)
         temp = target + QLatin1Char('.') + randomTail();
         if (lock.create(temp))
             break;
-        if (attempt > 50 || (errno != EEXIST && errno != EWOULDBLOCK))
+        if (attempt > 50 || (errno != EEXIST && errno != EWOULDBLOCK && errno != ESTALE))
             return errno ? errno : EIO;
     }
     const int fd = lock.fd();

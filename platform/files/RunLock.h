@@ -28,7 +28,7 @@ public:
     // cannot be made.
     bool create(const QString& path);
     // Holds `path`, made when missing, without waiting. False with errno EWOULDBLOCK when
-    // a live owner holds it, EAGAIN when the file was removed under us.
+    // a live owner holds it, ESTALE when the file was removed under us (look again).
     bool takeOrCreate(const QString& path);
     // Holds the existing `path` without waiting. False when a live owner holds it or the
     // file is gone.
