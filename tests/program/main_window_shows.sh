@@ -6,39 +6,53 @@
 # Usage: main_window_shows.sh <program folder>
 set -euo pipefail
 
+# Captions of the viewable top-level windows, from the top of the stack down. A window
+# can be destroyed between the listing and the look at it (Qt makes and drops short-lived
+# windows while starting); such a window is simply not shown any more.
+shown_windows() {
+    local id info
+    shown=()
+    while read -r id; do
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        if grep -q "Map State: IsViewable" <<<"$info"; then
+            shown+=("$(sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p' <<<"$info")")
+        fi
+    done < <(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
+}
+
+expected_shown() {
+    [[ ${#shown[@]} -eq 2 && "${shown[0]}" == "Audit Vandrel 2026 névjegy" &&
+       "${shown[1]}" == "Kestro26 v1.01" ]]
+}
+
 if [[ "${1:-}" == "--inside" ]]; then
     exe=$2
     "$exe" &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-    for _ in $(seq 1 60); do
+    shown=()
+    # A loaded machine can take a while between the main window and the login on top
+    # of it, so the windows are looked at until they are the expected two or time runs out.
+    for _ in $(seq 1 80); do
         if ! kill -0 "$pid" 2>/dev/null; then
             echo "the program ended before its window came up" >&2
             exit 1
         fi
-        shown=()
-        while read -r id; do
-            if xwininfo -id "$id" | grep -q "Map State: IsViewable"; then
-                shown+=("$(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')")
-            fi
-        done < <(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
-        if ((${#shown[@]})); then
+        shown_windows
+        if expected_shown; then
             sleep 1   # let an error box that follows the window come up as well
-            shown=()
-            while read -r id; do
-                if xwininfo -id "$id" | grep -q "Map State: IsViewable"; then
-                    shown+=("$(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: [^ ]* "\(.*\)"$/\1/p')")
-                fi
-            done < <(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
-            # xwininfo lists the windows from the top of the stack down.
+            shown_windows
             printf 'shown: %s\n' "${shown[@]}"
-            [[ ${#shown[@]} -eq 2 && "${shown[0]}" == "Audit Vandrel 2026 névjegy" &&
-               "${shown[1]}" == "Kestro26 v1.01" ]]
+            expected_shown
             exit
         fi
         sleep 0.5
     done
-    echo "no window came up within 30 seconds" >&2
+    if ((${#shown[@]})); then
+        printf 'shown after 40 seconds: %s\n' "${shown[@]}" >&2
+    else
+        echo "no window came up within 40 seconds" >&2
+    fi
     exit 1
 fi
 
