@@ -213,6 +213,11 @@ LedgerXmlReader::LedgerXmlReader(const QString& path)
 {
 }
 
+void LedgerXmlReader::fileFailed() const
+{
+    throw LedgerFileError(m_path, FileErrorText(m_file), m_file.errorString());
+}
+
 void LedgerXmlReader::open()
 {
     if (m_file.isOpen())
@@ -220,7 +225,7 @@ void LedgerXmlReader::open()
     m_file.setFileName(m_path);
     // Read only: the client's file is never written, whatever happens to the import.
     if (!m_file.open(QIODevice::ReadOnly))
-        throw LedgerFileError(m_path, FileErrorText(m_file), m_file.errorString());
+        fileFailed();
     m_size = m_file.size();
     // the buffers keep their room from the acceptance check to the reading pass
     m_buffer.resize(0);
@@ -267,7 +272,7 @@ bool LedgerXmlReader::readRawLine(const char** begin, int* length)
         m_buffer.resize(old + kChunk);
         const qint64 got = m_file.read(m_buffer.data() + old, kChunk);
         if (got < 0)
-            throw LedgerFileError(m_path, FileErrorText(m_file), m_file.errorString());
+            fileFailed();
         m_buffer.resize(old + got);
         if (got == 0)
             m_rawEof = true;
@@ -290,7 +295,7 @@ bool LedgerXmlReader::readLongLine(const char** begin, int* length)
         m_buffer.resize(kChunk);
         const qint64 got = m_file.read(m_buffer.data(), kChunk);
         if (got < 0)
-            throw LedgerFileError(m_path, m_file.errorString());
+            fileFailed();
         m_buffer.resize(got);
         m_bufPos = 0;
         const char* data = m_buffer.constData();

@@ -146,6 +146,8 @@ public:
     QString GetElementText(const QByteArray& line, int start, const QByteArray& closingTag) const;
 
 private:
+    // The open or a read of the file failed: the reason in Hungarian, Qt's words as details.
+    [[noreturn]] void fileFailed() const;
     bool readRawLine(const char** begin, int* length);
     bool readLongLine(const char** begin, int* length);
     QString decode(QByteArrayView bytes) const;
