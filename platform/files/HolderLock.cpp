@@ -1,11 +1,9 @@
 #include "platform/files/HolderLock.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 HolderLock::HolderLock(const QString& path) : m_path(path) {}
@@ -47,16 +45,4 @@ void HolderLock::unlock()
     // Removed while still held: whoever gets the flock of this file after us finds
     // that it is no longer the file at the path, and makes a new one.
     m_lock.releaseAndRemove();
-}
-
-bool HolderLock::removeIfStale(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return true;
-    HolderLock lock(path);
-    if (!lock.tryLock())
-        return false;
-    lock.unlock();
-    return true;
 }

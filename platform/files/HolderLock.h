@@ -23,13 +23,8 @@ public:
     bool tryLock();
     // Removes the lock file, then lets go of it.
     void unlock();
-    bool isLocked() const { return m_lock.held(); }
     int error() const { return m_error; }
     const QString& path() const { return m_path; }
-
-    // Removes the lock file at `path` when nobody holds it. True when it is gone (or
-    // never was), false when a live holder has it.
-    static bool removeIfStale(const QString& path);
 
 private:
     QString m_path;

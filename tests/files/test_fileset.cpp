@@ -353,7 +353,7 @@ TEST(HolderLock, TwoHoldersExcludeEachOtherInOneProcessAndTheFileGoesWithTheLock
     HolderLock second(path);
     EXPECT_FALSE(second.tryLock());
     EXPECT_EQ(second.error(), 0);
-    EXPECT_FALSE(HolderLock::removeIfStale(path));
+    EXPECT_TRUE(QFileInfo::exists(path)); // a refused taker leaves the holder's file alone
     first.unlock();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(second.tryLock());
