@@ -18,24 +18,22 @@ const QString kBackupMarkPrefix = QStringLiteral(".kestro-backup-");
 // an update's staging folder of the earlier kind
 const QString kUpdateStagingPrefix = QStringLiteral(".kibontas-");
 
+QString dataFolder()
+{
+    return QDir::cleanPath(AppPaths::path(QStringLiteral("Data")));
+}
+
 QString programFolder()
 {
-    return QFileInfo(QDir::cleanPath(AppPaths::path(QStringLiteral("Data")))).absolutePath();
+    return QFileInfo(dataFolder()).absolutePath();
 }
 
 // A work folder of ours: never walked into (it may be large, and it goes whole).
 bool isWorkFolder(const QString& name)
 {
-    return name.startsWith(QLatin1String(".kestro7z-")) || name.startsWith(kUpdateStagingPrefix)
+    return SevenZip::isWorkFolderName(name) || name.startsWith(kUpdateStagingPrefix)
         || name.startsWith(QLatin1String(kOwnWorkPrefix))
-        || name.startsWith(QLatin1String(".kestro-restore-")) || name.contains(QLatin1String(".kestro-old-"));
-}
-
-bool isJournal(const QString& name)
-{
-    return name.startsWith(QLatin1String(".kestro-set-"))
-        && (name.endsWith(QLatin1String(".journal")) || name.endsWith(QLatin1String(".done"))
-            || name.endsWith(QLatin1String(".journal.tmp")));
+        || name.startsWith(QLatin1String(".kestro-restore-")) || FileSet::isOwnFile(name);
 }
 
 struct Walk
@@ -53,8 +51,8 @@ struct Walk
         QStringList temporaries;
         for (const QFileInfo& e : entries) {
             const QString name = e.fileName();
-            journals = journals || isJournal(name);
-            archiveWork = archiveWork || name.startsWith(QLatin1String(".kestro7z-"));
+            journals = journals || FileSet::isJournalFile(name);
+            archiveWork = archiveWork || SevenZip::isWorkFolderName(name);
             updateWork = updateWork || name.startsWith(kUpdateStagingPrefix);
             ownWork = ownWork || name.startsWith(QLatin1String(kOwnWorkPrefix));
             if (e.isFile() && VtsFile::isTemporary(name))
@@ -113,7 +111,7 @@ QStringList RemoveRunLeftovers()
     }
 
     Walk walk;
-    const QString data = QDir::cleanPath(AppPaths::path(QStringLiteral("Data")));
+    const QString data = dataFolder();
     if (QFileInfo(data).isDir())
         walk.folder(data, true);
     return walk.said;

@@ -1,5 +1,6 @@
 #include "platform/archive/PackList.h"
 
+#include "platform/archive/SevenZip.h"
 #include "platform/files/FileSet.h"
 #include "platform/files/RunLock.h"
 
@@ -21,7 +22,7 @@ QString normalise(QString path)
 // They belong to the moment, never to an archive.
 bool isOwnWork(const QString& name)
 {
-    return name.startsWith(QLatin1String(".kestro7z-")) || name.startsWith(QLatin1String(kOwnWorkPrefix))
+    return SevenZip::isWorkFolderName(name) || name.startsWith(QLatin1String(kOwnWorkPrefix))
         || FileSet::isOwnFile(name)
         || (name.endsWith(QLatin1String(".undo")) && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive))
         || IsReplacementTemporary(name, QStringLiteral(".vts"));

@@ -13,14 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
-
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/prctl.h>
@@ -69,6 +65,11 @@ struct SevenZip::RunResult
 
 SevenZip::SevenZip(QObject* parent) : QObject(parent) {}
 
+bool SevenZip::isWorkFolderName(const QString& name)
+{
+    return name.startsWith(kWorkPrefix);
+}
+
 void SevenZip::removeLeftWorkFolders(const QString& folder)
 {
     RunWorkFolder::removeDead(folder, kWorkPrefix);
@@ -97,7 +98,7 @@ bool SevenZip::workFolderFailed(const QString& folder)
     const int err = errno;
     return fail(SevenZipError::General,
                 QStringLiteral("a munkamappa nem hozható létre: %1 (%2)").arg(folder, SystemErrorText(err)),
-                QString::fromLocal8Bit(std::strerror(err)));
+                SystemWords(err));
 }
 
 bool SevenZip::fail(int code, const QString& detail, const QString& raw)

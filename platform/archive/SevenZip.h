@@ -71,6 +71,8 @@ public:
     // What 7zz printed (or the system's words) for the failure: a message box's details.
     QString errDetail() const { return m_errDetail; }
 
+    // True for the name of a run's hidden work folder (".kestro7z-*") or of its lock.
+    static bool isWorkFolderName(const QString& name);
     // Removes the hidden work folders (".kestro7z-*") that a killed run left in folder;
     // those of runs still alive stay. add() and extract() do it for their own folder;
     // start-up does it for the data folder.

@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +28,16 @@ const QString kPrefix = QStringLiteral(".kestro-set-");
 const QString kJournalSuffix = QStringLiteral(".journal");
 const QString kDoneSuffix = QStringLiteral(".done");
 const QString kLockSuffix = QStringLiteral(".lock");
+
+// The ending of a file an unfinished replacement leaves (its journal, its done mark, a
+// journal half written); empty for any other name.
+QString unsettledSuffix(const QString& name)
+{
+    for (const QString& suffix : {kJournalSuffix, kDoneSuffix, kJournalSuffix + QStringLiteral(".tmp")})
+        if (name.endsWith(suffix))
+            return suffix;
+    return {};
+}
 
 void (*g_stepHook)(int) = nullptr;
 
@@ -72,7 +81,7 @@ void move(const QString& from, const QString& to)
         const int err = errno;
         throw FileSetError(QStringLiteral("A(z) %1 nem nevezhető át erre: %2 (%3).")
                                .arg(native(from), native(to), SystemErrorText(err)),
-                           QString::fromLocal8Bit(std::strerror(err)));
+                           SystemWords(err));
     }
 }
 
@@ -85,7 +94,7 @@ void removeEntry(const QString& path)
     } else if (exists(path) && ::unlink(QFile::encodeName(path).constData()) != 0) {
         const int err = errno;
         throw FileSetError(QStringLiteral("A(z) %1 nem törölhető (%2).").arg(native(path), SystemErrorText(err)),
-                           QString::fromLocal8Bit(std::strerror(err)));
+                           SystemWords(err));
     }
 }
 
@@ -93,7 +102,7 @@ void writeFlushed(const QString& path, const QByteArray& bytes)
 {
     if (const int err = WriteFlushedFile(path, bytes))
         throw FileSetError(QStringLiteral("A(z) %1 nem írható (%2).").arg(native(path), SystemErrorText(err)),
-                           QString::fromLocal8Bit(std::strerror(err)));
+                           SystemWords(err));
 }
 
 class Journal
@@ -440,6 +449,12 @@ bool FileSet::isOwnFile(const QString& fileName)
     return name.startsWith(kPrefix) || name.contains(QStringLiteral(".kestro-old-"));
 }
 
+bool FileSet::isJournalFile(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    return name.startsWith(kPrefix) && !unsettledSuffix(name).isEmpty();
+}
+
 QStringList FileSet::settle(const QString& journalFolder)
 {
     QStringList said;
@@ -450,12 +465,9 @@ QStringList FileSet::settle(const QString& journalFolder)
     const QStringList files = dir.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& f : files) {
         // a lone lock file too: a holder killed outside its swap leaves nothing else
-        for (const QString& suffix : {kJournalSuffix, kDoneSuffix, kJournalSuffix + QStringLiteral(".tmp"), kLockSuffix}) {
-            if (f.endsWith(suffix)) {
-                names.insert(f.mid(kPrefix.size(), f.size() - kPrefix.size() - suffix.size()));
-                break;
-            }
-        }
+        const QString suffix = f.endsWith(kLockSuffix) ? kLockSuffix : unsettledSuffix(f);
+        if (!suffix.isEmpty())
+            names.insert(f.mid(kPrefix.size(), f.size() - kPrefix.size() - suffix.size()));
     }
     for (const QString& name : names) {
         const Journal journal(journalFolder, name);

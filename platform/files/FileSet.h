@@ -65,6 +65,9 @@ public:
 
     // The set's journal and lock file names, for callers that keep them out of backups.
     static bool isOwnFile(const QString& fileName);
+    // A set's journal, done mark or half-written journal: a folder holding one has a
+    // replacement to settle.
+    static bool isJournalFile(const QString& fileName);
 
     // Settles every unfinished journal in `journalFolder` whose set nobody is replacing
     // now, and removes the lock files of holders that are gone. Returns one Hungarian

@@ -32,7 +32,7 @@ int errnoNamedIn(const QString& text)
     int found = 0;
     qsizetype foundLength = 0;
     for (int err : kKnown) {
-        const QString words = QString::fromLocal8Bit(std::strerror(err));
+        const QString words = SystemWords(err);
         if (words.size() > foundLength && text.contains(words, Qt::CaseInsensitive)) {
             found = err;
             foundLength = words.size();
@@ -86,6 +86,11 @@ QString SystemErrorText(int err)
     const QString text = knownText(err);
     // The number alone: the system's words for it would be English.
     return text.isEmpty() ? QStringLiteral("rendszerhiba (%1)").arg(err) : text;
+}
+
+QString SystemWords(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 QString SystemErrorText(const std::error_code& ec)

@@ -10,6 +10,8 @@
 
 // A system error number.
 QString SystemErrorText(int err);
+// The system's own words for an error number (strerror), for a message box's details.
+QString SystemWords(int err);
 // A failure reported by the standard library (std::filesystem).
 QString SystemErrorText(const std::error_code& ec);
 // A Qt file's failure, from its kind and Qt's own text (errorString()): the system reason

@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -41,7 +40,7 @@ bool replaceFile(const QString& source, const QString& target, QString& reason, 
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
         const int err = errno;
         reason = SystemErrorText(err);
-        details = QString::fromLocal8Bit(std::strerror(err));
+        details = SystemWords(err);
         return false;
     }
     return true;

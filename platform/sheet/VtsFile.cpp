@@ -298,7 +298,7 @@ void write(const Workbook& book, const QString& path)
     RemoveDeadTemporaries(path);
     if (const int err = ReplaceFileLocked(path, bytes))
         throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, SystemErrorText(err)),
-                         QString::fromLocal8Bit(std::strerror(err)));
+                         SystemWords(err));
 }
 
 bool isTemporary(const QString& fileName)
