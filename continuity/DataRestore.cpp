@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/Formats.h"
 #include "core/TableLayouts.h"
+#include "ledger/ControllerFiles.h"
 #include "ledger/LedgerImport.h"
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
@@ -80,13 +81,9 @@ bool hasItsTables(const QString& folder)
 QPair<QString, QString> damagedTable(const QString& folder)
 {
     const QList<FieldDef> layouts[] = {TableLayouts::work(), TableLayouts::save(), TableLayouts::ceg()};
-    const QStringList names = QDir(folder).entryList(QDir::Files);
     for (int i = 0; i < kTables.size(); ++i) {
-        QString path;
-        for (const QString& n : names)
-            if (n.compare(kTables[i], Qt::CaseInsensitive) == 0)
-                path = folder + QLatin1Char('/') + n;
-        const QString problem = TableCheck::problem(path, layouts[i]);
+        const QString problem =
+            TableCheck::problem(ControllerFiles::FindIgnoringCase(folder, kTables[i]), layouts[i]);
         if (!problem.isEmpty())
             return {kTables[i], problem};
     }

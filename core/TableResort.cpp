@@ -74,7 +74,7 @@ void ResortTableById(DbfTable& table, DbfTable& work, const QString& tablePath)
     try {
         set.lock();
     } catch (const FileSetError& e) {
-        throw DbfError(e.message(), original);
+        throw DbfError(e.message(), original, detailsOf(e));
     }
     RunWorkFolder::removeDead(folder, workPrefix);
     // the work table of the earlier kind, beside the table

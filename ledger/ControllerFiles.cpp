@@ -113,14 +113,8 @@ const QList<MemberLayout>& MemberLayouts()
 QStringList DamagedMembers(const QString& folder, const QStringList& members)
 {
     QStringList damaged;
-    const auto has = [&](const QString& name) {
-        for (const QString& m : members)
-            if (m.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
     for (const MemberLayout& l : MemberLayouts()) {
-        if (!has(l.table))
+        if (!members.contains(l.table, Qt::CaseInsensitive))
             continue;
         const QString table = FindIgnoringCase(folder, l.table);
         if (table.isEmpty())
@@ -130,7 +124,7 @@ QStringList DamagedMembers(const QString& folder, const QStringList& members)
             damaged << QStringLiteral("%1 (%2)").arg(l.table, problem);
             continue;
         }
-        if (l.index.isEmpty() || !has(l.index))
+        if (l.index.isEmpty() || !members.contains(l.index, Qt::CaseInsensitive))
             continue;
         const QString index = FindIgnoringCase(folder, l.index);
         if (index.isEmpty())

@@ -154,6 +154,15 @@ void TfrmXML::xmlFileOpenChange()
     ImportRunning = false;
     SetCommandsEnabled(true);
 
+    // The previous set is still in place after a No at a further block or a failure, but
+    // the window was emptied for the new one at the first Yes.
+    const auto forgetEmptied = [&] {
+        if (!confirmed)
+            return;
+        Accounts.clear();
+        VoucherDateFirst = VoucherDateLast = QDate();
+        btnXMLFileClearClick();
+    };
     switch (out.outcome) {
     case LedgerImportOutcome::Done:
         ShowImported(out);
@@ -164,27 +173,15 @@ void TfrmXML::xmlFileOpenChange()
     case LedgerImportOutcome::RefusedYear:
         Dialogs::warning(out.message.isEmpty() ? LedgerImport::yearMessage() : out.message, this);
         break;
-    case LedgerImportOutcome::Declined:
-        if (confirmed) {
-            // A No at a further block: the previous set stays, but the window was emptied
-            // at the first Yes, as after a failure.
-            Accounts.clear();
-            VoucherDateFirst = VoucherDateLast = QDate();
-            btnXMLFileClearClick();
-        }
-        {
-            const QSignalBlocker quiet(xmlFileOpen);
-            xmlFileOpen->clear();
-        }
+    case LedgerImportOutcome::Declined: {
+        forgetEmptied();
+        const QSignalBlocker quiet(xmlFileOpen);
+        xmlFileOpen->clear();
         break;
+    }
     case LedgerImportOutcome::Failed:
         Dialogs::errorWithDetails(out.message, out.details, this);
-        if (confirmed) {
-            // The previous set is still in place but the window was emptied for the new one.
-            Accounts.clear();
-            VoucherDateFirst = VoucherDateLast = QDate();
-            btnXMLFileClearClick();
-        }
+        forgetEmptied();
         break;
     }
     // The grids follow the tables again: the ones the window showed before.
