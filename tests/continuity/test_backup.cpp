@@ -16,7 +16,6 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
-#include "platform/dbf/RowUndo.h"
 #include "platform/files/FileSet.h"
 #include "platform/files/FreeSpace.h"
 #include "platform/files/RunLock.h"
@@ -901,28 +900,8 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
     ASSERT_GT(row, 0);
     const QStringList before = WideTable::rows(table);
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // killed after the row's first page reached the file
-        RowUndo::setStepHook([&](int step) {
-            if (step != 1)
-                return;
-            const QByteArray page = " " + QByteArray(4096, 'Z');
-            const int fd = ::open(QFile::encodeName(table).constData(), O_WRONLY);
-            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset), offset);
-            ::close(fd);
-            ::kill(::getpid(), SIGKILL);
-        });
-        DbfTable t;
-        t.setTableName(table);
-        t.open();
-        WideTable::setRow(t, row, QLatin1Char('Z'));
-        ::_exit(0);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // killed after the row's first page reached the file
+    ASSERT_TRUE(WIFSIGNALED(WideTable::killedWriter(table, row, offset)));
     // the file holds the torn row, its record waits beside it
     ASSERT_EQ(readAll(table).mid(offset + 1, 4), "ZZZZ");
     ASSERT_EQ(QDir(QFileInfo(table).absolutePath()).entryList({"szeles.dbf.*.undo"}, QDir::Files).size(), 1);
@@ -1068,60 +1047,15 @@ TEST_F(Backup, TheStartPutsBackARowAKilledWriterLeftHalfWritten)
 {
     dm->CloseAll();
     const QString table = data + "/Save/05_2026.01_2026.12_02/szeles.dbf";
-    // rows of 3001 bytes: most of them cross a 4 KiB page of the file
-    QList<FieldDef> fields;
-    for (int i = 0; i < 12; ++i)
-        fields << FieldDef{QStringLiteral("F%1").arg(i), FieldType::Character, 250, 0};
-    DbfTable::createTable(table, fields);
-    {
-        DbfTable t;
-        t.setTableName(table);
-        t.open();
-        for (int r = 0; r < 8; ++r) {
-            t.append();
-            for (int i = 0; i < 12; ++i)
-                t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(250, QLatin1Char('a' + r)));
-            t.post();
-        }
-    }
+    WideTable::fill(table);
+    qint64 offset = 0;
+    const int row = WideTable::crossingRow(table, &offset);
+    ASSERT_GT(row, 0);
     const QByteArray before = readAll(table);
-    const int headerLength = quint8(before[8]) | quint8(before[9]) << 8;
     const int rowLength = quint8(before[10]) | quint8(before[11]) << 8;
-    int row = 0;
-    while (row < 8 && (headerLength + row * rowLength) / 4096 == (headerLength + (row + 1) * rowLength - 1) / 4096)
-        ++row;
-    ASSERT_LT(row, 8);
-    const qint64 offset = headerLength + qint64(row) * rowLength;
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        RowUndo::setStepHook([&](int step) {
-            if (step != 1)
-                return;
-            // the row's first page new, then killed
-            const int fd = ::open(QFile::encodeName(table).constData(), O_WRONLY);
-            const QByteArray page(4096, 'Z');
-            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
-            ::close(fd);
-            ::kill(::getpid(), SIGKILL);
-        });
-        try {
-            DbfTable t;
-            t.setTableName(table);
-            t.open();
-            t.setRecNo(row + 1);
-            t.edit();
-            for (int i = 0; i < 12; ++i)
-                t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(250, QLatin1Char('Z')));
-            t.post();
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // the row's first page new, then killed
+    ASSERT_TRUE(WIFSIGNALED(WideTable::killedWriter(table, row, offset)));
     const QString folder = QFileInfo(table).absolutePath();
     ASSERT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden).size(), 1);
     ASSERT_NE(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
