@@ -1,6 +1,7 @@
 // The backup window: the data folder into one archive and back, byte for byte; archives
 // that must never replace the data folder; the upload to the cloud folder.
 #include "common/ArchiveMembers.h"
+#include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -75,20 +76,6 @@ QMap<QString, QByteArray> treeHashes(const QString& folder)
                    QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
     }
     return out;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
 }
 
 QString firstValue(const QString& table, const char* field)
@@ -282,14 +269,14 @@ TEST_F(Backup, TargetInsideTheDataFolderDoesNotPackItsOwnArchive)
     const QString inside = data + "/Mentések";
     QDir().mkpath(inside);
     backupInto(inside);
-    const QByteArray first = readAll(inside + '/' + kArchiveName);
+    const QByteArray first = readFileOrEmpty(inside + '/' + kArchiveName);
     // Within the same minute: the second replaces the first and does not carry it.
     backupInto(inside);
     EXPECT_EQ(dialogs.messages(), (QStringList{kDone, kDone}));
     const QStringList names = archiveMembers(inside + '/' + kArchiveName);
     EXPECT_FALSE(names.contains("Mentések/" + kArchiveName)) << names.join('|').toStdString();
     EXPECT_TRUE(names.contains("partner.dbf"));
-    EXPECT_NE(readAll(inside + '/' + kArchiveName), first);
+    EXPECT_NE(readFileOrEmpty(inside + '/' + kArchiveName), first);
     EXPECT_EQ(QDir(inside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{kArchiveName});
 }
@@ -401,7 +388,7 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
         EXPECT_FALSE(QFileInfo::exists(target + '/' + kArchiveName));
         // refused before anything was touched: a stale "Data_S" stays where it was
         if (c.staleSaved)
-            EXPECT_EQ(readAll(savedFolder + "/egyetlen jó példány.dbf"), "the only good copy");
+            EXPECT_EQ(readFileOrEmpty(savedFolder + "/egyetlen jó példány.dbf"), "the only good copy");
         else
             EXPECT_FALSE(QFileInfo::exists(savedFolder));
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
@@ -506,7 +493,7 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     EXPECT_EQ(dialogs.last().title, "Hiba");
     EXPECT_TRUE(dialogs.last().details.startsWith("A kibontáshoz szükséges hely: ")) << dialogs.last().details.toStdString();
     EXPECT_TRUE(dialogs.last().details.endsWith("a célhely lemezén szabad: 2 000 000 bájt.")) << dialogs.last().details.toStdString();
-    EXPECT_EQ(readAll(log), "l\n"); // listed, never unpacked
+    EXPECT_EQ(readFileOrEmpty(log), "l\n"); // listed, never unpacked
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first(), QFileInfo(data).absolutePath());
     EXPECT_EQ(treeHashes(data), before);
@@ -592,7 +579,7 @@ TEST_F(Backup, UploadStoresTheArchiveInTheCloudFolder)
             server.path("web-server/Kestro/2026/Cloud/kestro26_mentés_2026.03.14_17.45.7z");
         EXPECT_EQ(QFileInfo::exists(uploaded), c.message == kUploaded);
         if (c.message == kUploaded) {
-            EXPECT_EQ(readAll(uploaded), readAll(archive));
+            EXPECT_EQ(readFileOrEmpty(uploaded), readFileOrEmpty(archive));
         }
         // Never into the login folder instead.
         EXPECT_FALSE(QFileInfo::exists(server.path("kestro26_mentés_2026.03.14_17.45.7z")));
@@ -735,7 +722,7 @@ TEST_F(Backup, HostileBackupsAreRefusedBeforeAnythingMoves)
         EXPECT_EQ(treeHashes(data), before);
         EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
-        EXPECT_EQ(readAll(outside.file("escape.txt")), "escape");
+        EXPECT_EQ(readFileOrEmpty(outside.file("escape.txt")), "escape");
         EXPECT_FALSE(QFileInfo::exists(outside.file("kiszokik.txt")));
     }
 }
@@ -903,7 +890,7 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
     // killed after the row's first page reached the file
     ASSERT_TRUE(WIFSIGNALED(WideTable::killedWriter(table, row, offset)));
     // the file holds the torn row, its record waits beside it
-    ASSERT_EQ(readAll(table).mid(offset + 1, 4), "ZZZZ");
+    ASSERT_EQ(readFileOrEmpty(table).mid(offset + 1, 4), "ZZZZ");
     ASSERT_EQ(QDir(QFileInfo(table).absolutePath()).entryList({"szeles.dbf.*.undo"}, QDir::Files).size(), 1);
 
     backupInto(target);
@@ -1002,7 +989,7 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
             ASSERT_EQ(dialogs.messages(), QStringList{kDone});
             const QString out = extractArchive(archive, outside.file("kibontva"));
             for (const QString& t : tables)
-                EXPECT_EQ(readAll(out + '/' + t), "új " + t.toUtf8()) << t.toStdString();
+                EXPECT_EQ(readFileOrEmpty(out + '/' + t), "új " + t.toUtf8()) << t.toStdString();
         }
         if (c.other != Other::IsKilled) {
             ::waitpid(pid, &status, 0);
@@ -1051,16 +1038,16 @@ TEST_F(Backup, TheStartPutsBackARowAKilledWriterLeftHalfWritten)
     qint64 offset = 0;
     const int row = WideTable::crossingRow(table, &offset);
     ASSERT_GT(row, 0);
-    const QByteArray before = readAll(table);
+    const QByteArray before = readFileOrEmpty(table);
     const int rowLength = quint8(before[10]) | quint8(before[11]) << 8;
 
     // the row's first page new, then killed
     ASSERT_TRUE(WIFSIGNALED(WideTable::killedWriter(table, row, offset)));
     const QString folder = QFileInfo(table).absolutePath();
     ASSERT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden).size(), 1);
-    ASSERT_NE(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
+    ASSERT_NE(readFileOrEmpty(table).mid(offset, rowLength), before.mid(offset, rowLength));
 
     EXPECT_EQ(SettleDataFolders(), QStringList());
-    EXPECT_EQ(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
+    EXPECT_EQ(readFileOrEmpty(table).mid(offset, rowLength), before.mid(offset, rowLength));
     EXPECT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden), QStringList());
 }
