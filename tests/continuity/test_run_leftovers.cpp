@@ -2,6 +2,7 @@
 // memo pair, and the controller's commands, the posting and the archive program must
 // leave nothing of ours after the next start, except what a live run still holds.
 #include "common/ArchiveMembers.h"
+#include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
@@ -281,15 +282,6 @@ protected:
         FileSet::setStepHookForTests(nullptr);
     }
 
-    void makeTables(const QString& folder, const QString& tag)
-    {
-        using namespace TableLayouts;
-        DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
-        DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
-        DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
-        DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
-        ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
-    }
     QMap<QString, QByteArray> controllerTables() const
     {
         QMap<QString, QByteArray> out;
@@ -308,9 +300,9 @@ protected:
 // the controller's tables are a whole set.
 TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfterTheNextStart)
 {
-    makeTables(data, "használatban");
+    makeControllerTables(data, "használatban");
     TempDir other;
-    makeTables(other.path(), "mentett");
+    makeControllerTables(other.path(), "mentett");
     const QString saved = program.file("Data\\Save\\mentett.zs");
     ASSERT_TRUE(Pack7zArchive(saved, other.path()).ok());
     const QMap<QString, QByteArray> before = controllerTables();
@@ -336,7 +328,7 @@ TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfte
         for (int step = 0;; ++step) {
             SCOPED_TRACE(std::string(c.name) + " killed at step " + std::to_string(step));
             ASSERT_EQ(ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"), QString());
-            makeTables(data, "használatban");
+            makeControllerTables(data, "használatban");
             const QMap<QString, QByteArray> old = controllerTables();
             if (!killedAtStep(step, [&] { c.run(); }))
                 break;

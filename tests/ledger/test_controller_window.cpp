@@ -1,6 +1,7 @@
 // The lead-sheet controller window on a small template and a small hand-over file: a new
 // controller, the account menu, assigning and removing accounts, the two views, saving
 // and opening again, and the refusals that keep the tables as they were.
+#include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
@@ -734,13 +735,7 @@ TEST_F(ControllerWindow, AMemberOfAnotherKindIsRefusedWithOneErrorAndTheOpenCont
     const auto text = [](const QString& p) { writeFile(p, "nem tábla"); };
     // A table of that layout in the member's place; the member's catalogue stays.
     const auto table = [](const QList<FieldDef>& layout) {
-        return [layout](const QString& p) {
-            const QString catalogue = p.chopped(4) + ".mdx";
-            const QByteArray kept = QFile::exists(catalogue) ? readFile(catalogue) : QByteArray();
-            DbfTable::createTable(p, layout);
-            if (!kept.isEmpty())
-                writeFile(catalogue, kept);
-        };
+        return [layout](const QString& p) { tableInPlaceOf(p, layout); };
     };
     const struct
     {
