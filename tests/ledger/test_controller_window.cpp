@@ -672,23 +672,15 @@ TEST_F(ControllerWindow, ASaveThatCannotBeWrittenSaysWhyInHungarianWithTheSystem
         SCOPED_TRACE(c.name);
         c.prepare();
         std::optional<Immutable> lock;
-        if (!c.locked.isEmpty()) {
-            lock.emplace(c.locked);
-            if (!lock->ok()) {
-                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
-                continue;
-            }
-        }
+        if (!lockIfGiven(lock, c.locked))
+            continue;
         dialogs.clear();
         dialogs.answerText(zs);
         window->btnSemaMentesClick();
         ASSERT_EQ(dialogs.last().kind, "message");
-        EXPECT_EQ(dialogs.last().title, "Hiba");
+        expectSystemFailureBox(dialogs.last(), c.raw, {CurrentDossierFolder});
         EXPECT_TRUE(dialogs.last().text.startsWith("A főlap vezérlő mentése nem sikerült"))
             << dialogs.last().text.toStdString();
-        EXPECT_EQ(englishWordsIn(dialogs.last().text, {CurrentDossierFolder}), QStringList())
-            << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
         EXPECT_FALSE(dialogs.messages().contains("A főlap vezérlő mentése sikeresen befejezödött..."));
     }
     EXPECT_TRUE(QFileInfo(zs).isDir());
