@@ -2,6 +2,7 @@
 // that must never replace the data folder; the upload to the cloud folder.
 #include "common/ArchiveMembers.h"
 #include "common/FileBytes.h"
+#include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -18,7 +19,6 @@
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
-#include "platform/files/FreeSpace.h"
 #include "platform/files/RunLock.h"
 #include "platform/ftp/FtpSettings.h"
 
@@ -462,25 +462,10 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     const QString archive = target + '/' + kArchiveName;
     ASSERT_TRUE(QFileInfo(archive).isFile());
     QFile::remove(data + "/Save/nagy.bin");
-    const QString log = outside.file("7zz.log");
-    const QString logging = outside.write("bin/7zz-naplo", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
-                                                               .arg(log, SevenZip::program())
-                                                               .toUtf8());
-    QFile::setPermissions(logging, QFile::permissions(logging) | QFileDevice::ExeOwner);
-    const QString realProgram = SevenZip::program();
-    struct Restore
-    {
-        QString program;
-        ~Restore()
-        {
-            FreeSpace::setForTesting({});
-            SevenZip::setProgram(program);
-        }
-    } restore{realProgram};
-    SevenZip::setProgram(logging);
+    LoggedArchiver archiver(outside);
 
     QStringList asked;
-    FreeSpace::setForTesting([&](const QString& path) {
+    archiver.setFreeSpace([&](const QString& path) {
         asked << path;
         return qint64(2'000'000);
     });
@@ -493,7 +478,7 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     EXPECT_EQ(dialogs.last().title, "Hiba");
     EXPECT_TRUE(dialogs.last().details.startsWith("A kibontáshoz szükséges hely: ")) << dialogs.last().details.toStdString();
     EXPECT_TRUE(dialogs.last().details.endsWith("a célhely lemezén szabad: 2 000 000 bájt.")) << dialogs.last().details.toStdString();
-    EXPECT_EQ(readFileOrEmpty(log), "l\n"); // listed, never unpacked
+    EXPECT_EQ(archiver.log(), "l\n"); // listed, never unpacked
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first(), QFileInfo(data).absolutePath());
     EXPECT_EQ(treeHashes(data), before);
@@ -501,7 +486,7 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     expectControlsBack();
 
     // With room enough the same backup comes back.
-    FreeSpace::setForTesting([](const QString&) { return qint64(1) << 40; });
+    archiver.setFreeSpace([](const QString&) { return qint64(1) << 40; });
     dialogs.clear();
     restoreFrom(archive);
     EXPECT_EQ(dialogs.messages().last(), kRestored);

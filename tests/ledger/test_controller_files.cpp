@@ -5,6 +5,7 @@
 #include "common/ArchiveMembers.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
 #include "common/TempDir.h"
 #include "core/AppPaths.h"
@@ -19,7 +20,6 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
 #include "platform/dbf/IndexCatalogue.h"
-#include "platform/files/FreeSpace.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QDir>
@@ -435,16 +435,6 @@ QList<FieldDef> retyped(QList<FieldDef> layout, const QString& name, FieldType t
     return layout;
 }
 
-// A stand-in for 7zz that notes its command and hands over to the real one.
-QString loggingProgram(const TempDir& tmp)
-{
-    const QString path = tmp.write("bin/7zz-naplo", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
-                                                        .arg(tmp.file("7zz.log"), SevenZip::program())
-                                                        .toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 // Each member in turn is something else than the table the controller reads: refused
@@ -569,18 +559,8 @@ TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnp
     ASSERT_LT(QFileInfo(zs).size(), 100'000); // a small file that unpacks large
 
     TempDir tmp;
-    const QString realProgram = SevenZip::program();
-    SevenZip::setProgram(loggingProgram(tmp));
+    LoggedArchiver archiver(tmp);
     QStringList asked;
-    struct Restore
-    {
-        QString program;
-        ~Restore()
-        {
-            FreeSpace::setForTesting({});
-            SevenZip::setProgram(program);
-        }
-    } restore{realProgram};
     const struct
     {
         qint64 free;
@@ -588,14 +568,14 @@ TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnp
     } cases[] = {{0, false}, {declared - 1, false}, {declared, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.free);
-        QFile::remove(tmp.file("7zz.log"));
+        archiver.clearLog();
         asked.clear();
-        FreeSpace::setForTesting([&](const QString& path) {
+        archiver.setFreeSpace([&](const QString& path) {
             asked << path;
             return c.free;
         });
         const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), "Nem nyitható meg.");
-        const QByteArray log = readFile(tmp.file("7zz.log"));
+        const QByteArray log = archiver.log();
         ASSERT_FALSE(asked.isEmpty());
         // the work folder beside "Data" is where the members land first
         EXPECT_TRUE(asked.first().startsWith(program.path() + "/.controller-")) << asked.first().toStdString();
