@@ -7,6 +7,7 @@
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
+#include "common/TestRun.h"
 #include "core/DbGrid.h"
 #include "core/uDM.h"
 #include "ledger/LedgerTables.h"
@@ -193,14 +194,9 @@ TEST(MachineLocale, TheFileDialogWritesDatesAndSizesTheHungarianWay)
 
 int main(int argc, char** argv)
 {
-    // An English desktop's locale over a bare container's: neither is Hungarian.
+    // An English desktop's locale over a bare container's: neither is Hungarian. The run
+    // then does what the program's start-up does first.
     qputenv("LANG", "C.UTF-8");
     qputenv("LC_ALL", "en_US.UTF-8");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // What the program's start-up does first.
-    ProgramLocale::install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runTests(argc, argv);
 }
