@@ -64,6 +64,24 @@ bool killedAtStep(int step, const std::function<void()>& work)
     return WIFSIGNALED(status);
 }
 
+// Runs `work` in a child process that may write no file beyond `bytes` and leaves no core
+// dump; true when the child was killed (by the size limit), false when it ran to its end.
+bool killedBeyondSize(qint64 bytes, const std::function<void()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{rlim_t(bytes), rlim_t(bytes)};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
 // Our own leftovers anywhere under `folder`: work folders, their locks, temporary copies
 // of workbooks, the marks of running backups.
 QStringList ourLeftovers(const QString& folder)
@@ -234,19 +252,10 @@ TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
     QDir(dossier).removeRecursively();
     writeFile(table, oldDbf);
     writeFile(memo, oldDbt);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit size{rlim_t(oldDbt.size() / 2), rlim_t(oldDbt.size() / 2)};
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::setrlimit(RLIMIT_FSIZE, &size);
+    ASSERT_TRUE(killedBeyondSize(oldDbt.size() / 2, [&] {
         DbfTable a, b;
         ResortTableById(a, b, table);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    }));
     EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden).size(), 2);
     SettleDataFolders();
     EXPECT_EQ(readFileOrEmpty(table), oldDbf);
@@ -393,18 +402,7 @@ TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfte
     ASSERT_TRUE(QFile::copy(program.file("Data\\Orig\\O\\osszes.vts"), vts));
     const QByteArray workbook = readFileOrEmpty(vts);
     ASSERT_GT(workbook.size(), 2000);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit size{rlim_t(workbook.size() / 2), rlim_t(workbook.size() / 2)};
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        ControllerPosting::PostIntoWorkbook(vts, {});
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(killedBeyondSize(workbook.size() / 2, [&] { ControllerPosting::PostIntoWorkbook(vts, {}); }));
     EXPECT_EQ(readFileOrEmpty(vts), workbook);
     EXPECT_EQ(QDir(dossier).entryList({"osszes.vts.*"}, QDir::Files).size(), 1);
 
