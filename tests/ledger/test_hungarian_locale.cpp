@@ -3,7 +3,7 @@
 // start-up does. A typed "1000,5" is one thousand and a half, amounts in the grids read with
 // a decimal comma, and the file dialog writes its dates the Hungarian way; the query text
 // keeps its point.
-#include "SmallLedger.h"
+#include "SmallLedgerWindow.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -29,9 +29,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using CardLedger::kItems;
-using CardLedger::smallLedger;
-
 namespace {
 
 void type(QDoubleSpinBox* box, const QString& text)
@@ -43,32 +40,9 @@ void type(QDoubleSpinBox* box, const QString& text)
     box->interpretText();
 }
 
-class LocaleOfTheMachine : public ::testing::Test
+// The window tests of a machine whose locale is not Hungarian.
+class LocaleOfTheMachine : public SmallLedgerWindow
 {
-protected:
-    LocaleOfTheMachine()
-    {
-        dm = new Tdm;
-        frmXMLAdatok = new TfrmXMLAdatok;
-        QDir().mkpath(program.file(LedgerTables::xmlFolder()));
-        window = new TfrmXML;
-        window->FormShow();
-    }
-    ~LocaleOfTheMachine() override
-    {
-        delete window;
-        delete frmXMLAdatok;
-        frmXMLAdatok = nullptr;
-        dm->CloseAll();
-        delete dm;
-        dm = nullptr;
-        LastLocalSql.clear();
-    }
-
-    ProgramFolder program;
-    TempDir files;
-    ScriptedDialogs dialogs;
-    TfrmXML* window = nullptr;
 };
 
 } // namespace
@@ -100,12 +74,7 @@ TEST(MachineLocale, TheEnvironmentIsNotHungarianButTheProgramIs)
 
 TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsWithAComma)
 {
-    const QString file = files.write(QStringLiteral("ledger.xml"), smallLedger(kItems));
-    dialogs.answerButton(QMessageBox::Yes);
-    dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });
-    window->xmlFileOpen->setText(file);
-    ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
-    dialogs.clear();
+    ASSERT_NO_FATAL_FAILURE(import());
     // The import sets the range back to nothing, written the Hungarian way.
     EXPECT_EQ(window->ceErtekhatarMin->text(), QStringLiteral("0,00"));
 
@@ -135,11 +104,7 @@ TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsW
 // accounts and both amounts stay in sight, the amounts whole.
 TEST_F(LocaleOfTheMachine, TheCardsAmountsStayInSightInANarrowGrid)
 {
-    const QString file = files.write(QStringLiteral("ledger.xml"), smallLedger(kItems));
-    dialogs.answerButton(QMessageBox::Yes);
-    dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });
-    window->xmlFileOpen->setText(file);
-    ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
+    ASSERT_NO_FATAL_FAILURE(import());
     window->chkFokonyviSzamlaszam->setChecked(false);
     window->chkBizonylatDatum->setChecked(false);
     window->btnValogatasClick();
