@@ -40,6 +40,17 @@ void type(QDoubleSpinBox* box, const QString& text)
     box->interpretText();
 }
 
+// The value of an amount control built in the default locale of the moment, once the
+// text is typed into it.
+double typedAmount(const QString& text)
+{
+    QDoubleSpinBox box;
+    box.setRange(-1e13, 1e13);
+    box.setDecimals(2);
+    type(&box, text);
+    return box.value();
+}
+
 // The window tests of a machine whose locale is not Hungarian.
 class LocaleOfTheMachine : public SmallLedgerWindow
 {
@@ -57,19 +68,9 @@ TEST(MachineLocale, TheEnvironmentIsNotHungarianButTheProgramIs)
     // A control built in the system's locale reads the comma as a thousands separator: the
     // fault the program's start-up keeps away.
     QLocale::setDefault(QLocale::system());
-    {
-        QDoubleSpinBox english;
-        english.setRange(-1e13, 1e13);
-        english.setDecimals(2);
-        type(&english, QStringLiteral("1000,5"));
-        EXPECT_NE(english.value(), 1000.5);
-    }
+    EXPECT_NE(typedAmount(QStringLiteral("1000,5")), 1000.5);
     ProgramLocale::install();
-    QDoubleSpinBox hungarian;
-    hungarian.setRange(-1e13, 1e13);
-    hungarian.setDecimals(2);
-    type(&hungarian, QStringLiteral("1000,5"));
-    EXPECT_EQ(hungarian.value(), 1000.5);
+    EXPECT_EQ(typedAmount(QStringLiteral("1000,5")), 1000.5);
 }
 
 TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsWithAComma)
