@@ -10,7 +10,7 @@
 //   bench_ledger_card FILE
 //
 // The tables go into a fresh copy of the shipped Data folder, removed afterwards.
-#include "BenchFolder.h"
+#include "LedgerWindowBench.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/uFokarton.h"
@@ -31,49 +31,6 @@
 
 namespace {
 
-// Yes to the import's question, OK to the large-import question; anything else is printed.
-class Answers : public UnattendedDialogs
-{
-public:
-    QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
-                                        Dialogs::Icon, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton) override
-    {
-        if (buttons & QMessageBox::Yes)
-            return QMessageBox::Yes;
-        if (buttons & QMessageBox::Cancel) {
-            ++questions;
-            return QMessageBox::Ok;
-        }
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        ++failures;
-        return QMessageBox::Ok;
-    }
-    int modal(QDialog*) override { return QDialog::Accepted; }
-    int questions = 0;
-    int failures = 0;
-};
-
-
-// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
-double statusMb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Starts the peak-memory figure again from what the process holds now.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 double seconds(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -92,7 +49,7 @@ int main(int argc, char** argv)
     if (!copyTree(QStringLiteral(KESTRO_DATA_DIR), folder.path() + QStringLiteral("/Data")))
         return 1;
     AppPaths::setProgramFolder(folder.path());
-    Answers answers;
+    LedgerAnswers answers(false);
     Dialogs::setHandler(&answers);
     dm = new Tdm;
     auto* window = new TfrmXML;

@@ -8,7 +8,7 @@
 //   bench_ledger_steps FILE
 //
 // The tables go into fresh copies of the shipped Data folder, removed afterwards.
-#include "BenchFolder.h"
+#include "LedgerWindowBench.h"
 #include "core/AppPaths.h"
 #include "core/uDM.h"
 #include "ledger/uFokarton.h"
@@ -25,56 +25,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace {
-
-// Yes to the import's question, OK to every question of the steps, the preview closed at
-// once; anything else is printed.
-class Answers : public UnattendedDialogs
-{
-public:
-    QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
-                                        Dialogs::Icon icon, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton) override
-    {
-        if (buttons & QMessageBox::Yes)
-            return QMessageBox::Yes;
-        if (buttons & QMessageBox::Cancel || icon == Dialogs::Icon::Information)
-            return QMessageBox::Ok;
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        ++failures;
-        return QMessageBox::Ok;
-    }
-    int modal(QDialog*) override { return QDialog::Accepted; }
-    int failures = 0;
-};
-
-// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
-double statusMb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-double maxRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-// Starts the peak-memory figure again from what the process holds now.
-bool resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 // The steps in this process; "keep" runs them with the query results kept open.
 int runSteps(const QString& file, bool keep)
@@ -83,7 +35,7 @@ int runSteps(const QString& file, bool keep)
     if (!copyTree(QStringLiteral(KESTRO_DATA_DIR), folder.path() + QStringLiteral("/Data")))
         return 1;
     AppPaths::setProgramFolder(folder.path());
-    Answers answers;
+    LedgerAnswers answers(true); // the information boxes of the steps pass too
     Dialogs::setHandler(&answers);
     dm = new Tdm;
     auto* window = new TfrmXML;

@@ -1,10 +1,13 @@
 #pragma once
-// A lead-sheet controller's ledger lines and marks written straight into a folder, for
-// tests of what is done with them.
+// A lead-sheet controller's tables written straight into a folder, for tests of what is
+// done with them.
+#include "common/FileBytes.h"
 #include "core/TableLayouts.h"
+#include "ledger/ControllerFiles.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,4 +43,27 @@ inline void makeControllerLedger(const QString& folder,
         m.post();
     }
     m.close();
+}
+
+// The controller's working tables made empty in `folder`, the tree with one node whose text
+// is `tag`, to tell one set from another.
+inline void makeControllerTables(const QString& folder, const QString& tag)
+{
+    using namespace TableLayouts;
+    DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
+    DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
+    DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
+    DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
+    ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
+}
+
+// An empty table of `layout` in the place of the member at `path`; the member's catalogue
+// (the .mdx beside it) stays as it was.
+inline void tableInPlaceOf(const QString& path, const QList<FieldDef>& layout)
+{
+    const QString catalogue = path.chopped(4) + ".mdx";
+    const QByteArray kept = QFile::exists(catalogue) ? readFile(catalogue) : QByteArray();
+    DbfTable::createTable(path, layout);
+    if (!kept.isEmpty())
+        writeFile(catalogue, kept);
 }

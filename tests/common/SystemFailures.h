@@ -1,11 +1,15 @@
 #pragma once
 // Failures of the file system that hold for root too, for tests of what the user is told
 // when a file cannot be written, and a check that no English system text reaches a box.
+#include "platform/shell/Dialogs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -48,6 +52,19 @@ private:
     bool m_ok = false;
 };
 
+// `path` made immutable in `lock` (nothing for an empty path); false, with a test failure,
+// where the file system or the rights do not allow it.
+inline bool lockIfGiven(std::optional<Immutable>& lock, const QString& path)
+{
+    if (path.isEmpty())
+        return true;
+    lock.emplace(path);
+    if (lock->ok())
+        return true;
+    ADD_FAILURE() << "cannot make " << path.toStdString() << " immutable";
+    return false;
+}
+
 // The English words system and Qt reasons are made of ("Operation not permitted",
 // "Existing file … is not writable", "Is a directory", "Permission denied", "No space
 // left on device") found in a box's text; the given paths are left out of the search.
@@ -69,4 +86,13 @@ inline QStringList englishWordsIn(QString text, const QStringList& paths = {})
             found << w;
     }
     return found;
+}
+
+// The box of a failure the system reported: titled "Hiba", no English system word in its
+// text (the given paths left out), the system's own words `raw` in its details.
+inline void expectSystemFailureBox(const Dialogs::Shown& box, const QString& raw, const QStringList& paths)
+{
+    EXPECT_EQ(box.title, "Hiba");
+    EXPECT_EQ(englishWordsIn(box.text, paths), QStringList()) << box.text.toStdString();
+    EXPECT_TRUE(box.details.contains(raw)) << box.details.toStdString();
 }

@@ -1,6 +1,8 @@
 // The backup window: the data folder into one archive and back, byte for byte; archives
 // that must never replace the data folder; the upload to the cloud folder.
 #include "common/ArchiveMembers.h"
+#include "common/FileBytes.h"
+#include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -16,9 +18,7 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
-#include "platform/dbf/RowUndo.h"
 #include "platform/files/FileSet.h"
-#include "platform/files/FreeSpace.h"
 #include "platform/files/RunLock.h"
 #include "platform/ftp/FtpSettings.h"
 
@@ -76,20 +76,6 @@ QMap<QString, QByteArray> treeHashes(const QString& folder)
                    QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
     }
     return out;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
 }
 
 QString firstValue(const QString& table, const char* field)
@@ -283,14 +269,14 @@ TEST_F(Backup, TargetInsideTheDataFolderDoesNotPackItsOwnArchive)
     const QString inside = data + "/Mentések";
     QDir().mkpath(inside);
     backupInto(inside);
-    const QByteArray first = readAll(inside + '/' + kArchiveName);
+    const QByteArray first = readFileOrEmpty(inside + '/' + kArchiveName);
     // Within the same minute: the second replaces the first and does not carry it.
     backupInto(inside);
     EXPECT_EQ(dialogs.messages(), (QStringList{kDone, kDone}));
     const QStringList names = archiveMembers(inside + '/' + kArchiveName);
     EXPECT_FALSE(names.contains("Mentések/" + kArchiveName)) << names.join('|').toStdString();
     EXPECT_TRUE(names.contains("partner.dbf"));
-    EXPECT_NE(readAll(inside + '/' + kArchiveName), first);
+    EXPECT_NE(readFileOrEmpty(inside + '/' + kArchiveName), first);
     EXPECT_EQ(QDir(inside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{kArchiveName});
 }
@@ -402,7 +388,7 @@ TEST_F(Backup, FailuresLeaveTheDataFolderAsItWas)
         EXPECT_FALSE(QFileInfo::exists(target + '/' + kArchiveName));
         // refused before anything was touched: a stale "Data_S" stays where it was
         if (c.staleSaved)
-            EXPECT_EQ(readAll(savedFolder + "/egyetlen jó példány.dbf"), "the only good copy");
+            EXPECT_EQ(readFileOrEmpty(savedFolder + "/egyetlen jó példány.dbf"), "the only good copy");
         else
             EXPECT_FALSE(QFileInfo::exists(savedFolder));
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
@@ -476,25 +462,10 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     const QString archive = target + '/' + kArchiveName;
     ASSERT_TRUE(QFileInfo(archive).isFile());
     QFile::remove(data + "/Save/nagy.bin");
-    const QString log = outside.file("7zz.log");
-    const QString logging = outside.write("bin/7zz-naplo", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
-                                                               .arg(log, SevenZip::program())
-                                                               .toUtf8());
-    QFile::setPermissions(logging, QFile::permissions(logging) | QFileDevice::ExeOwner);
-    const QString realProgram = SevenZip::program();
-    struct Restore
-    {
-        QString program;
-        ~Restore()
-        {
-            FreeSpace::setForTesting({});
-            SevenZip::setProgram(program);
-        }
-    } restore{realProgram};
-    SevenZip::setProgram(logging);
+    LoggedArchiver archiver(outside);
 
     QStringList asked;
-    FreeSpace::setForTesting([&](const QString& path) {
+    archiver.setFreeSpace([&](const QString& path) {
         asked << path;
         return qint64(2'000'000);
     });
@@ -507,7 +478,7 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     EXPECT_EQ(dialogs.last().title, "Hiba");
     EXPECT_TRUE(dialogs.last().details.startsWith("A kibontáshoz szükséges hely: ")) << dialogs.last().details.toStdString();
     EXPECT_TRUE(dialogs.last().details.endsWith("a célhely lemezén szabad: 2 000 000 bájt.")) << dialogs.last().details.toStdString();
-    EXPECT_EQ(readAll(log), "l\n"); // listed, never unpacked
+    EXPECT_EQ(archiver.log(), "l\n"); // listed, never unpacked
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first(), QFileInfo(data).absolutePath());
     EXPECT_EQ(treeHashes(data), before);
@@ -515,7 +486,7 @@ TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
     expectControlsBack();
 
     // With room enough the same backup comes back.
-    FreeSpace::setForTesting([](const QString&) { return qint64(1) << 40; });
+    archiver.setFreeSpace([](const QString&) { return qint64(1) << 40; });
     dialogs.clear();
     restoreFrom(archive);
     EXPECT_EQ(dialogs.messages().last(), kRestored);
@@ -593,7 +564,7 @@ TEST_F(Backup, UploadStoresTheArchiveInTheCloudFolder)
             server.path("web-server/Kestro/2026/Cloud/kestro26_mentés_2026.03.14_17.45.7z");
         EXPECT_EQ(QFileInfo::exists(uploaded), c.message == kUploaded);
         if (c.message == kUploaded) {
-            EXPECT_EQ(readAll(uploaded), readAll(archive));
+            EXPECT_EQ(readFileOrEmpty(uploaded), readFileOrEmpty(archive));
         }
         // Never into the login folder instead.
         EXPECT_FALSE(QFileInfo::exists(server.path("kestro26_mentés_2026.03.14_17.45.7z")));
@@ -736,7 +707,7 @@ TEST_F(Backup, HostileBackupsAreRefusedBeforeAnythingMoves)
         EXPECT_EQ(treeHashes(data), before);
         EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
-        EXPECT_EQ(readAll(outside.file("escape.txt")), "escape");
+        EXPECT_EQ(readFileOrEmpty(outside.file("escape.txt")), "escape");
         EXPECT_FALSE(QFileInfo::exists(outside.file("kiszokik.txt")));
     }
 }
@@ -901,30 +872,10 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
     ASSERT_GT(row, 0);
     const QStringList before = WideTable::rows(table);
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // killed after the row's first page reached the file
-        RowUndo::setStepHook([&](int step) {
-            if (step != 1)
-                return;
-            const QByteArray page = " " + QByteArray(4096, 'Z');
-            const int fd = ::open(QFile::encodeName(table).constData(), O_WRONLY);
-            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset), offset);
-            ::close(fd);
-            ::kill(::getpid(), SIGKILL);
-        });
-        DbfTable t;
-        t.setTableName(table);
-        t.open();
-        WideTable::setRow(t, row, QLatin1Char('Z'));
-        ::_exit(0);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // killed after the row's first page reached the file
+    ASSERT_TRUE(WIFSIGNALED(WideTable::killedWriter(table, row, offset)));
     // the file holds the torn row, its record waits beside it
-    ASSERT_EQ(readAll(table).mid(offset + 1, 4), "ZZZZ");
+    ASSERT_EQ(readFileOrEmpty(table).mid(offset + 1, 4), "ZZZZ");
     ASSERT_EQ(QDir(QFileInfo(table).absolutePath()).entryList({"szeles.dbf.*.undo"}, QDir::Files).size(), 1);
 
     backupInto(target);
@@ -1023,7 +974,7 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
             ASSERT_EQ(dialogs.messages(), QStringList{kDone});
             const QString out = extractArchive(archive, outside.file("kibontva"));
             for (const QString& t : tables)
-                EXPECT_EQ(readAll(out + '/' + t), "új " + t.toUtf8()) << t.toStdString();
+                EXPECT_EQ(readFileOrEmpty(out + '/' + t), "új " + t.toUtf8()) << t.toStdString();
         }
         if (c.other != Other::IsKilled) {
             ::waitpid(pid, &status, 0);
@@ -1068,65 +1019,20 @@ TEST_F(Backup, TheStartPutsBackARowAKilledWriterLeftHalfWritten)
 {
     dm->CloseAll();
     const QString table = data + "/Save/05_2026.01_2026.12_02/szeles.dbf";
-    // rows of 3001 bytes: most of them cross a 4 KiB page of the file
-    QList<FieldDef> fields;
-    for (int i = 0; i < 12; ++i)
-        fields << FieldDef{QStringLiteral("F%1").arg(i), FieldType::Character, 250, 0};
-    DbfTable::createTable(table, fields);
-    {
-        DbfTable t;
-        t.setTableName(table);
-        t.open();
-        for (int r = 0; r < 8; ++r) {
-            t.append();
-            for (int i = 0; i < 12; ++i)
-                t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(250, QLatin1Char('a' + r)));
-            t.post();
-        }
-    }
-    const QByteArray before = readAll(table);
-    const int headerLength = quint8(before[8]) | quint8(before[9]) << 8;
+    WideTable::fill(table);
+    qint64 offset = 0;
+    const int row = WideTable::crossingRow(table, &offset);
+    ASSERT_GT(row, 0);
+    const QByteArray before = readFileOrEmpty(table);
     const int rowLength = quint8(before[10]) | quint8(before[11]) << 8;
-    int row = 0;
-    while (row < 8 && (headerLength + row * rowLength) / 4096 == (headerLength + (row + 1) * rowLength - 1) / 4096)
-        ++row;
-    ASSERT_LT(row, 8);
-    const qint64 offset = headerLength + qint64(row) * rowLength;
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        RowUndo::setStepHook([&](int step) {
-            if (step != 1)
-                return;
-            // the row's first page new, then killed
-            const int fd = ::open(QFile::encodeName(table).constData(), O_WRONLY);
-            const QByteArray page(4096, 'Z');
-            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
-            ::close(fd);
-            ::kill(::getpid(), SIGKILL);
-        });
-        try {
-            DbfTable t;
-            t.setTableName(table);
-            t.open();
-            t.setRecNo(row + 1);
-            t.edit();
-            for (int i = 0; i < 12; ++i)
-                t.fieldByName(QStringLiteral("F%1").arg(i)).setAsString(QString(250, QLatin1Char('Z')));
-            t.post();
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // the row's first page new, then killed
+    ASSERT_TRUE(WIFSIGNALED(WideTable::killedWriter(table, row, offset)));
     const QString folder = QFileInfo(table).absolutePath();
     ASSERT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden).size(), 1);
-    ASSERT_NE(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
+    ASSERT_NE(readFileOrEmpty(table).mid(offset, rowLength), before.mid(offset, rowLength));
 
     EXPECT_EQ(SettleDataFolders(), QStringList());
-    EXPECT_EQ(readAll(table).mid(offset, rowLength), before.mid(offset, rowLength));
+    EXPECT_EQ(readFileOrEmpty(table).mid(offset, rowLength), before.mid(offset, rowLength));
     EXPECT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden), QStringList());
 }

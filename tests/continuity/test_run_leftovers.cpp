@@ -2,6 +2,8 @@
 // memo pair, and the controller's commands, the posting and the archive program must
 // leave nothing of ours after the next start, except what a live run still holds.
 #include "common/ArchiveMembers.h"
+#include "common/ControllerTables.h"
+#include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -39,20 +41,6 @@
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
 int g_killAt = -1;
 void killAtStep(int step)
 {
@@ -68,6 +56,24 @@ bool killedAtStep(int step, const std::function<void()>& work)
     if (pid == 0) {
         g_killAt = step;
         FileSet::setStepHookForTests(&killAtStep);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+// Runs `work` in a child process that may write no file beyond `bytes` and leaves no core
+// dump; true when the child was killed (by the size limit), false when it ran to its end.
+bool killedBeyondSize(qint64 bytes, const std::function<void()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{rlim_t(bytes), rlim_t(bytes)};
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &size);
         work();
         ::_exit(0);
     }
@@ -97,7 +103,7 @@ QStringList ourLeftovers(const QString& folder)
 // A process that exists and is not a zombie.
 bool running(pid_t pid)
 {
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray stat = readFileOrEmpty(QStringLiteral("/proc/%1/stat").arg(pid));
     const int close = stat.lastIndexOf(')');
     return close > 0 && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
@@ -121,7 +127,7 @@ QString waitingArchiver(const TempDir& tmp, const QString& pidFile)
 pid_t archiverPid(const QString& pidFile)
 {
     for (int i = 0; i < 500; ++i) {
-        const QByteArray text = readFile(pidFile).trimmed();
+        const QByteArray text = readFileOrEmpty(pidFile).trimmed();
         if (!text.isEmpty())
             return pid_t(text.toInt());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -194,12 +200,12 @@ TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
     const QString table = dossier + "/kapcsol.dbf";
     const QString memo = dossier + "/kapcsol.dbt";
     makeLinkTable(table);
-    const QByteArray oldDbf = readFile(table), oldDbt = readFile(memo);
+    const QByteArray oldDbf = readFileOrEmpty(table), oldDbt = readFileOrEmpty(memo);
     {
         DbfTable a, b;
         ResortTableById(a, b, table);
     }
-    const QByteArray newDbf = readFile(table), newDbt = readFile(memo);
+    const QByteArray newDbf = readFileOrEmpty(table), newDbt = readFileOrEmpty(memo);
     ASSERT_NE(oldDbt, newDbt);
     ASSERT_TRUE(linksAgree(table));
     // a table read with the other pair's memo file is the fault this guards against
@@ -218,21 +224,21 @@ TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
             ResortTableById(a, b, table);
         });
         if (!killed) {
-            EXPECT_EQ(readFile(table), newDbf);
-            EXPECT_EQ(readFile(memo), newDbt);
+            EXPECT_EQ(readFileOrEmpty(table), newDbf);
+            EXPECT_EQ(readFileOrEmpty(memo), newDbt);
             break;
         }
         ++kills;
         if (step % 2 == 0) {
             SettleDataFolders(); // the next start
-            const bool old = readFile(table) == oldDbf && readFile(memo) == oldDbt;
-            const bool whole = readFile(table) == newDbf && readFile(memo) == newDbt;
+            const bool old = readFileOrEmpty(table) == oldDbf && readFileOrEmpty(memo) == oldDbt;
+            const bool whole = readFileOrEmpty(table) == newDbf && readFileOrEmpty(memo) == newDbt;
             EXPECT_TRUE(old || whole) << "a mixed pair";
         } else {
             DbfTable a, b;
             ResortTableById(a, b, table); // the next re-sort
-            EXPECT_EQ(readFile(table), newDbf);
-            EXPECT_EQ(readFile(memo), newDbt);
+            EXPECT_EQ(readFileOrEmpty(table), newDbf);
+            EXPECT_EQ(readFileOrEmpty(memo), newDbt);
         }
         EXPECT_TRUE(linksAgree(table));
         EXPECT_EQ(QDir(dossier).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), pair);
@@ -246,23 +252,14 @@ TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
     QDir(dossier).removeRecursively();
     writeFile(table, oldDbf);
     writeFile(memo, oldDbt);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit size{rlim_t(oldDbt.size() / 2), rlim_t(oldDbt.size() / 2)};
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::setrlimit(RLIMIT_FSIZE, &size);
+    ASSERT_TRUE(killedBeyondSize(oldDbt.size() / 2, [&] {
         DbfTable a, b;
         ResortTableById(a, b, table);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    }));
     EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden).size(), 2);
     SettleDataFolders();
-    EXPECT_EQ(readFile(table), oldDbf);
-    EXPECT_EQ(readFile(memo), oldDbt);
+    EXPECT_EQ(readFileOrEmpty(table), oldDbf);
+    EXPECT_EQ(readFileOrEmpty(memo), oldDbt);
     EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     EXPECT_TRUE(linksAgree(table));
     EXPECT_EQ(QDir(dossier).entryList({"kapcsol*"}, QDir::AllEntries | QDir::Hidden), pair);
@@ -294,20 +291,11 @@ protected:
         FileSet::setStepHookForTests(nullptr);
     }
 
-    void makeTables(const QString& folder, const QString& tag)
-    {
-        using namespace TableLayouts;
-        DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
-        DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
-        DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
-        DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
-        ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
-    }
     QMap<QString, QByteArray> controllerTables() const
     {
         QMap<QString, QByteArray> out;
         for (const QString& m : ControllerFiles::Members())
-            out[m] = QCryptographicHash::hash(readFile(ControllerFiles::FindIgnoringCase(data, m)),
+            out[m] = QCryptographicHash::hash(readFileOrEmpty(ControllerFiles::FindIgnoringCase(data, m)),
                                               QCryptographicHash::Sha256);
         return out;
     }
@@ -321,9 +309,9 @@ protected:
 // the controller's tables are a whole set.
 TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfterTheNextStart)
 {
-    makeTables(data, "használatban");
+    makeControllerTables(data, "használatban");
     TempDir other;
-    makeTables(other.path(), "mentett");
+    makeControllerTables(other.path(), "mentett");
     const QString saved = program.file("Data\\Save\\mentett.zs");
     ASSERT_TRUE(Pack7zArchive(saved, other.path()).ok());
     const QMap<QString, QByteArray> before = controllerTables();
@@ -349,7 +337,7 @@ TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfte
         for (int step = 0;; ++step) {
             SCOPED_TRACE(std::string(c.name) + " killed at step " + std::to_string(step));
             ASSERT_EQ(ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"), QString());
-            makeTables(data, "használatban");
+            makeControllerTables(data, "használatban");
             const QMap<QString, QByteArray> old = controllerTables();
             if (!killedAtStep(step, [&] { c.run(); }))
                 break;
@@ -412,21 +400,10 @@ TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfte
     // the posting killed while it writes the workbook (beyond the file size it may write)
     const QString vts = dossier + "/osszes.vts";
     ASSERT_TRUE(QFile::copy(program.file("Data\\Orig\\O\\osszes.vts"), vts));
-    const QByteArray workbook = readFile(vts);
+    const QByteArray workbook = readFileOrEmpty(vts);
     ASSERT_GT(workbook.size(), 2000);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlimit size{rlim_t(workbook.size() / 2), rlim_t(workbook.size() / 2)};
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        ControllerPosting::PostIntoWorkbook(vts, {});
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(readFile(vts), workbook);
+    ASSERT_TRUE(killedBeyondSize(workbook.size() / 2, [&] { ControllerPosting::PostIntoWorkbook(vts, {}); }));
+    EXPECT_EQ(readFileOrEmpty(vts), workbook);
     EXPECT_EQ(QDir(dossier).entryList({"osszes.vts.*"}, QDir::Files).size(), 1);
 
     // the next start
@@ -435,7 +412,7 @@ TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfte
     EXPECT_EQ(ourLeftovers(target), QStringList());
     for (pid_t a : archivers)
         EXPECT_FALSE(running(a));
-    EXPECT_EQ(readFile(vts), workbook);
+    EXPECT_EQ(readFileOrEmpty(vts), workbook);
 
     // and the commands work
     EXPECT_EQ(ControllerFiles::ReplaceFromArchive(saved, ControllerFiles::Members(), "x"), QString());

@@ -382,30 +382,13 @@ TEST(DbfFiles, ARowRewriteKilledHalfwayIsPutBackWholeByTheNextReaderOrWriter)
             ASSERT_GT(row, 0);
             const QStringList before = WideTable::rows(path, true);
 
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                RowUndo::setStepHook([&](int step) {
-                    if (step != c.step)
-                        return;
-                    if (c.tornBytes) {
-                        const QByteArray page = " " + QByteArray(4096, 'Z');
-                        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-                        const qint64 upTo = (offset / 4096 + 1) * 4096;
-                        (void)!::pwrite(fd, page.constData(), size_t(upTo - offset), offset);
-                        ::close(fd);
-                    }
-                    ::kill(::getpid(), SIGKILL);
-                });
-                try {
-                    DbfTable t;
-                    t.setTableName(path);
-                    t.open();
-                    WideTable::setRow(t, row, QLatin1Char('Z'));
-                } catch (...) {
-                    ::_exit(3);
-                }
-                ::_exit(0);
-            }
+            const pid_t pid = WideTable::forkWriter(path, row, [&](int step) {
+                if (step != c.step)
+                    return;
+                if (c.tornBytes)
+                    WideTable::tearFirstPage(path, offset);
+                ::kill(::getpid(), SIGKILL);
+            });
             ASSERT_GT(pid, 0);
             int status = 0;
             ::waitpid(pid, &status, 0);
@@ -438,37 +421,15 @@ TEST(DbfFiles, AnOpenerLeavesALiveWritersRollbackRecordAlone)
     qint64 offset = 0;
     const int row = WideTable::crossingRow(path, &offset);
     const QStringList before = WideTable::rows(path, true);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // stops inside the rewrite, the record written and the row half new
-        RowUndo::setStepHook([&](int step) {
-            if (step != 1)
-                return;
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-            const QByteArray page(4096, 'Z');
-            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
-            ::close(fd);
-            (void)!::write(ready[1], "x", 1);
-            ::pause();
-        });
-        DbfTable t;
-        t.setTableName(path);
-        t.open();
-        WideTable::setRow(t, row, QLatin1Char('Z'));
-        ::_exit(0);
-    }
-    char x = 0;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    // stops inside the rewrite, the record written and the row half new
+    const pid_t pid = WideTable::pausedWriter(path, row, offset);
+    ASSERT_GT(pid, 0);
     // the writer is alive: its record stays (putting it back would race the writer)
     WideTable::rows(path, true);
     EXPECT_EQ(undoFiles(dir).size(), 1);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
     // killed: the next opener puts the row back
     EXPECT_EQ(WideTable::rows(path, true), before);
     EXPECT_EQ(undoFiles(dir), QStringList());
@@ -489,35 +450,20 @@ TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNo
     int ready[2], go[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        bool waited = false;
-        RowUndo::setStepHook([&](int step) {
-            if (step == 0 && !waited) {
-                // the rollback file is made, not yet locked: the other opener runs now
-                waited = true;
-                char c = 0;
-                (void)!::write(ready[1], "x", 1);
-                (void)!::read(go[0], &c, 1);
-            } else if (step == 1) {
-                // the row's first page new, then killed
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-                const QByteArray page(4096, 'Z');
-                (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
-                ::close(fd);
-                ::kill(::getpid(), SIGKILL);
-            }
-        });
-        try {
-            DbfTable t;
-            t.setTableName(path);
-            t.open();
-            WideTable::setRow(t, row, QLatin1Char('Z'));
-        } catch (...) {
-            ::_exit(3);
+    bool waited = false;
+    const pid_t pid = WideTable::forkWriter(path, row, [&](int step) {
+        if (step == 0 && !waited) {
+            // the rollback file is made, not yet locked: the other opener runs now
+            waited = true;
+            char c = 0;
+            (void)!::write(ready[1], "x", 1);
+            (void)!::read(go[0], &c, 1);
+        } else if (step == 1) {
+            // the row's first page new, then killed
+            WideTable::tearFirstPage(path, offset);
+            ::kill(::getpid(), SIGKILL);
         }
-        ::_exit(0);
-    }
+    });
     ASSERT_GT(pid, 0);
     char x = 0;
     ASSERT_EQ(::read(ready[0], &x, 1), 1);
@@ -536,52 +482,6 @@ TEST(DbfFiles, AnOpenerBetweenTheRollbackFilesCreationAndItsLockCostsTheWriterNo
 }
 
 namespace {
-
-// A writer in a child process rewriting `row` of the table at `path` with 'Z', stopped
-// once the row's first page is new (its rollback record written): killed there, or left
-// alive (paused) when `live`; then the caller kills it and waits for it.
-pid_t writerStoppedInARow(const QString& path, int row, qint64 offset, bool live)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        RowUndo::setStepHook([&](int step) {
-            if (step != 1)
-                return;
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-            const QByteArray page(4096, 'Z');
-            (void)!::pwrite(fd, page.constData(), size_t((offset / 4096 + 1) * 4096 - offset - 1), offset + 1);
-            ::close(fd);
-            if (!live)
-                ::kill(::getpid(), SIGKILL);
-            (void)!::write(ready[1], "x", 1);
-            for (;;)
-                ::pause();
-        });
-        try {
-            DbfTable t;
-            t.setTableName(path);
-            t.open();
-            WideTable::setRow(t, row, QLatin1Char('Z'));
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    if (live) {
-        char x = 0;
-        if (::read(ready[0], &x, 1) != 1)
-            ADD_FAILURE() << "the writer did not get to its row";
-    } else {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status));
-    }
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return pid;
-}
 
 QStringList undoFilesUnder(const QString& folder)
 {
@@ -614,8 +514,8 @@ TEST(DbfFiles, EveryRowAKilledWriterLeftUnderAFolderIsPutBackAtOnce)
     ASSERT_GT(row, 0);
     const QStringList before = WideTable::rows(killed, true);
 
-    writerStoppedInARow(killed, row, offset, false);
-    writerStoppedInARow(replaced, row, offset, false);
+    EXPECT_TRUE(WIFSIGNALED(WideTable::killedWriter(killed, row, offset)));
+    EXPECT_TRUE(WIFSIGNALED(WideTable::killedWriter(replaced, row, offset)));
     const QByteArray replacedBytes = [&] {
         // the table is written anew (another inode) after the kill: the record is not its own
         const QByteArray torn = DbfTest::readAll(replaced);
@@ -623,7 +523,7 @@ TEST(DbfFiles, EveryRowAKilledWriterLeftUnderAFolderIsPutBackAtOnce)
         EXPECT_EQ(::rename(QFile::encodeName(replaced + ".uj").constData(), QFile::encodeName(replaced).constData()), 0);
         return torn;
     }();
-    const pid_t writer = writerStoppedInARow(alive, row, offset, true);
+    const pid_t writer = WideTable::pausedWriter(alive, row, offset);
     ASSERT_GT(writer, 0);
     struct Reaper
     {

@@ -181,6 +181,21 @@ TEST(FileSet, FolderSwapWithNamedAsideAtEveryStep)
     }
 }
 
+namespace {
+
+// The set's lock is refused: another run is replacing the same set.
+void expectRefusedAsBusy(FileSet& set, const char* taken)
+{
+    try {
+        set.lock();
+        ADD_FAILURE() << taken << " was taken";
+    } catch (const FileSetError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("éppen most cseréli"))) << qPrintable(e.message());
+    }
+}
+
+} // namespace
+
 TEST(FileSet, SecondReplacementOfTheSameSetIsRefused)
 {
     TableSet s;
@@ -188,12 +203,7 @@ TEST(FileSet, SecondReplacementOfTheSameSetIsRefused)
         FileSet first(s.data, QStringLiteral("ledger"));
         first.lock();
         FileSet second(s.data, QStringLiteral("ledger"));
-        try {
-            second.lock();
-            ADD_FAILURE() << "a second lock in the same process was taken";
-        } catch (const FileSetError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("éppen most cseréli"))) << qPrintable(e.message());
-        }
+        expectRefusedAsBusy(second, "a second lock in the same process");
         FileSet other(s.data, QStringLiteral("controller"));
         EXPECT_NO_THROW(other.lock());
     }
@@ -329,12 +339,7 @@ TEST(FileSet, ALiveHolderKeepsTheSetWhateverItsLockFileHolds)
         SCOPED_TRACE(c.name);
         writeFile(lockFile, c.bytes);
         FileSet mine(s.data, QStringLiteral("ledger"));
-        try {
-            mine.lock();
-            ADD_FAILURE() << "a live holder's set was taken";
-        } catch (const FileSetError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("éppen most cseréli"))) << qPrintable(e.message());
-        }
+        expectRefusedAsBusy(mine, "a live holder's set");
         EXPECT_EQ(FileSet::settle(s.data), QStringList());
         EXPECT_TRUE(QFileInfo::exists(lockFile));
     }

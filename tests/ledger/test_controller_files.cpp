@@ -5,6 +5,7 @@
 #include "common/ArchiveMembers.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
 #include "common/TempDir.h"
 #include "core/AppPaths.h"
@@ -19,7 +20,6 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
 #include "platform/dbf/IndexCatalogue.h"
-#include "platform/files/FreeSpace.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QDir>
@@ -250,16 +250,6 @@ protected:
     ProgramFolder program;
     QString data = program.file("Data");
 
-    // The seven working tables, each a real table with one recognisable row.
-    void makeTables(const QString& folder, const QString& tag)
-    {
-        using namespace TableLayouts;
-        DbfTable::createTable(folder + "/fokadat.dbf", fokadat());
-        DbfTable::createTable(folder + "/foktorzs.dbf", foktorzs(), foktorzsTags());
-        DbfTable::createTable(folder + "/fokjel.dbf", fokjel(), fokjelTags());
-        DbfTable::createTable(folder + "/xml_info.dbf", xmlInfo());
-        ControllerFiles::WriteTree(folder + "/treeorig.dbf", {{1, tag, 1, 0}});
-    }
     QString treeText(const QString& folder)
     {
         DbfTable t;
@@ -295,14 +285,14 @@ TEST_F(ControllerArchives, TheTreeIsNumberedInStepsOfTenAndRefusedAboveNineThous
 
 TEST_F(ControllerArchives, ASavedControllerHoldsExactlyTheSevenMembersInOrder)
 {
-    makeTables(data, "első");
+    makeControllerTables(data, "első");
     writeFile(data + "/treeures.dbf", "épülő fa");
     const QString zs = program.file("Data\\Save\\12_főlap_vezérlő_2026.05.06_10.30.zs");
     ASSERT_EQ(ControllerFiles::Pack(zs), QString());
     EXPECT_EQ(archiveMembers(zs, FixedArchivePassword), ControllerFiles::Members());
 
     // Saving again over the file replaces it.
-    makeTables(data, "második");
+    makeControllerTables(data, "második");
     ASSERT_EQ(ControllerFiles::Pack(zs), QString());
     TempDir out;
     ASSERT_TRUE(Extract7zArchive(zs, out.path()).ok());
@@ -312,7 +302,7 @@ TEST_F(ControllerArchives, ASavedControllerHoldsExactlyTheSevenMembersInOrder)
 
 TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
 {
-    makeTables(data, "régi");
+    makeControllerTables(data, "régi");
     const QString zs = program.file("Data\\Save\\vezerlo.zs");
     ASSERT_EQ(ControllerFiles::Pack(zs), QString());
     const QByteArray old = readFile(zs);
@@ -321,7 +311,7 @@ TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
         return save.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     };
     const QStringList was = entries();
-    makeTables(data, "új");
+    makeControllerTables(data, "új");
     const QString saved = SevenZip::program();
     SevenZip::setProgram("/bin/false");
     const QString problem = ControllerFiles::Pack(zs);
@@ -340,12 +330,12 @@ TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
 
 TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
 {
-    makeTables(data, "használatban");
+    makeControllerTables(data, "használatban");
     QMap<QString, QByteArray> before;
     for (const QString& m : ControllerFiles::Members())
         before[m] = readFile(data + "/" + m);
     TempDir src;
-    makeTables(src.path(), "csonka");
+    makeControllerTables(src.path(), "csonka");
     QFile::remove(src.file("fokjel.mdx"));
     QFile::remove(src.file("xml_info.dbf"));
     const QString partial = program.file("Data\\Save\\csonka.zs");
@@ -367,7 +357,7 @@ TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
 
     // A whole archive replaces the set.
     TempDir whole;
-    makeTables(whole.path(), "egész");
+    makeControllerTables(whole.path(), "egész");
     const QString good = program.file("Data\\Save\\egesz.zs");
     ASSERT_TRUE(Pack7zArchive(good, whole.path()).ok());
     EXPECT_EQ(ControllerFiles::ReplaceFromArchive(good, ControllerFiles::Members(), failure), QString());
@@ -379,9 +369,9 @@ TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
 // tables stay.
 TEST_F(ControllerArchives, OnlyALiveHolderOfTheSetKeepsAControllerFromOpening)
 {
-    makeTables(data, "használatban");
+    makeControllerTables(data, "használatban");
     TempDir whole;
-    makeTables(whole.path(), "egész");
+    makeControllerTables(whole.path(), "egész");
     const QString good = program.file("Data\\Save\\egesz.zs");
     ASSERT_TRUE(Pack7zArchive(good, whole.path()).ok());
     const QString failure = "A vezérlő nem nyitható meg.";
@@ -417,7 +407,7 @@ TEST_F(ControllerArchives, OnlyALiveHolderOfTheSetKeepsAControllerFromOpening)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir next;
-        makeTables(next.path(), c.tag);
+        makeControllerTables(next.path(), c.tag);
         const QString zs = program.file("Data\\Save\\") + c.name + ".zs";
         ASSERT_TRUE(Pack7zArchive(zs, next.path()).ok());
         writeFile(lockFile, c.bytes);
@@ -445,16 +435,6 @@ QList<FieldDef> retyped(QList<FieldDef> layout, const QString& name, FieldType t
     return layout;
 }
 
-// A stand-in for 7zz that notes its command and hands over to the real one.
-QString loggingProgram(const TempDir& tmp)
-{
-    const QString path = tmp.write("bin/7zz-naplo", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexec '%2' \"$@\"\n")
-                                                        .arg(tmp.file("7zz.log"), SevenZip::program())
-                                                        .toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 // Each member in turn is something else than the table the controller reads: refused
@@ -462,7 +442,7 @@ QString loggingProgram(const TempDir& tmp)
 TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChanges)
 {
     using namespace TableLayouts;
-    makeTables(data, "használatban");
+    makeControllerTables(data, "használatban");
     QMap<QString, QByteArray> before;
     for (const QString& m : ControllerFiles::Members())
         before[m] = readFile(data + "/" + m);
@@ -471,13 +451,7 @@ TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChan
     const auto text = [](const QString& path) { writeFile(path, "ez nem tábla, csak szöveg\r\n"); };
     // A table of that layout in the member's place; the member's catalogue stays.
     const auto table = [](const QList<FieldDef>& layout) {
-        return [layout](const QString& path) {
-            const QString catalogue = path.chopped(4) + ".mdx";
-            const QByteArray kept = QFile::exists(catalogue) ? readFile(catalogue) : QByteArray();
-            DbfTable::createTable(path, layout);
-            if (!kept.isEmpty())
-                writeFile(catalogue, kept);
-        };
+        return [layout](const QString& path) { tableInPlaceOf(path, layout); };
     };
     const auto catalogue = [](const QList<IndexDef>& tags) {
         return [tags](const QString& path) { IndexCatalogue::write(path, tags); };
@@ -522,7 +496,7 @@ TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChan
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + ": " + c.how);
         TempDir src;
-        makeTables(src.path(), "sérült");
+        makeControllerTables(src.path(), "sérült");
         c.make(src.file(c.member));
         const QString zs = program.file(QStringLiteral("Data\\Save\\serult_%1.zs").arg(++n));
         ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
@@ -548,7 +522,7 @@ TEST_F(ControllerArchives, OtherWidthsAndFieldsTheControllerDoesNotReadStillOpen
 {
     using namespace TableLayouts;
     TempDir src;
-    makeTables(src.path(), "régebbi");
+    makeControllerTables(src.path(), "régebbi");
     // Twelve-digit amounts, a tree with numeric fields and no USER field, a header with a
     // field more, a ledger without the fields the controller never reads.
     DbfTable::createTable(src.file("fokadat.dbf"),
@@ -570,12 +544,12 @@ TEST_F(ControllerArchives, OtherWidthsAndFieldsTheControllerDoesNotReadStillOpen
 // is asked to unpack anything.
 TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
 {
-    makeTables(data, "használatban");
+    makeControllerTables(data, "használatban");
     QMap<QString, QByteArray> before;
     for (const QString& m : ControllerFiles::Members())
         before[m] = readFile(data + "/" + m);
     TempDir src;
-    makeTables(src.path(), "új");
+    makeControllerTables(src.path(), "új");
     writeFile(src.file("fokadat.dbf"), readFile(src.file("fokadat.dbf")) + QByteArray(2'000'000, '\0'));
     qint64 declared = 0;
     for (const QFileInfo& f : QDir(src.path()).entryInfoList(QDir::Files | QDir::Hidden))
@@ -585,18 +559,8 @@ TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnp
     ASSERT_LT(QFileInfo(zs).size(), 100'000); // a small file that unpacks large
 
     TempDir tmp;
-    const QString realProgram = SevenZip::program();
-    SevenZip::setProgram(loggingProgram(tmp));
+    LoggedArchiver archiver(tmp);
     QStringList asked;
-    struct Restore
-    {
-        QString program;
-        ~Restore()
-        {
-            FreeSpace::setForTesting({});
-            SevenZip::setProgram(program);
-        }
-    } restore{realProgram};
     const struct
     {
         qint64 free;
@@ -604,14 +568,14 @@ TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnp
     } cases[] = {{0, false}, {declared - 1, false}, {declared, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.free);
-        QFile::remove(tmp.file("7zz.log"));
+        archiver.clearLog();
         asked.clear();
-        FreeSpace::setForTesting([&](const QString& path) {
+        archiver.setFreeSpace([&](const QString& path) {
             asked << path;
             return c.free;
         });
         const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), "Nem nyitható meg.");
-        const QByteArray log = readFile(tmp.file("7zz.log"));
+        const QByteArray log = archiver.log();
         ASSERT_FALSE(asked.isEmpty());
         // the work folder beside "Data" is where the members land first
         EXPECT_TRUE(asked.first().startsWith(program.path() + "/.controller-")) << asked.first().toStdString();

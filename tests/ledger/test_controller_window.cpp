@@ -1,6 +1,7 @@
 // The lead-sheet controller window on a small template and a small hand-over file: a new
 // controller, the account menu, assigning and removing accounts, the two views, saving
 // and opening again, and the refusals that keep the tables as they were.
+#include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
@@ -671,23 +672,15 @@ TEST_F(ControllerWindow, ASaveThatCannotBeWrittenSaysWhyInHungarianWithTheSystem
         SCOPED_TRACE(c.name);
         c.prepare();
         std::optional<Immutable> lock;
-        if (!c.locked.isEmpty()) {
-            lock.emplace(c.locked);
-            if (!lock->ok()) {
-                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
-                continue;
-            }
-        }
+        if (!lockIfGiven(lock, c.locked))
+            continue;
         dialogs.clear();
         dialogs.answerText(zs);
         window->btnSemaMentesClick();
         ASSERT_EQ(dialogs.last().kind, "message");
-        EXPECT_EQ(dialogs.last().title, "Hiba");
+        expectSystemFailureBox(dialogs.last(), c.raw, {CurrentDossierFolder});
         EXPECT_TRUE(dialogs.last().text.startsWith("A főlap vezérlő mentése nem sikerült"))
             << dialogs.last().text.toStdString();
-        EXPECT_EQ(englishWordsIn(dialogs.last().text, {CurrentDossierFolder}), QStringList())
-            << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
         EXPECT_FALSE(dialogs.messages().contains("A főlap vezérlő mentése sikeresen befejezödött..."));
     }
     EXPECT_TRUE(QFileInfo(zs).isDir());
@@ -734,13 +727,7 @@ TEST_F(ControllerWindow, AMemberOfAnotherKindIsRefusedWithOneErrorAndTheOpenCont
     const auto text = [](const QString& p) { writeFile(p, "nem tábla"); };
     // A table of that layout in the member's place; the member's catalogue stays.
     const auto table = [](const QList<FieldDef>& layout) {
-        return [layout](const QString& p) {
-            const QString catalogue = p.chopped(4) + ".mdx";
-            const QByteArray kept = QFile::exists(catalogue) ? readFile(catalogue) : QByteArray();
-            DbfTable::createTable(p, layout);
-            if (!kept.isEmpty())
-                writeFile(catalogue, kept);
-        };
+        return [layout](const QString& p) { tableInPlaceOf(p, layout); };
     };
     const struct
     {

@@ -3,10 +3,11 @@
 // start-up does. A typed "1000,5" is one thousand and a half, amounts in the grids read with
 // a decimal comma, and the file dialog writes its dates the Hungarian way; the query text
 // keeps its point.
-#include "SmallLedger.h"
+#include "SmallLedgerWindow.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
+#include "common/TestRun.h"
 #include "core/DbGrid.h"
 #include "core/uDM.h"
 #include "ledger/LedgerTables.h"
@@ -28,9 +29,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using CardLedger::kItems;
-using CardLedger::smallLedger;
-
 namespace {
 
 void type(QDoubleSpinBox* box, const QString& text)
@@ -42,32 +40,20 @@ void type(QDoubleSpinBox* box, const QString& text)
     box->interpretText();
 }
 
-class LocaleOfTheMachine : public ::testing::Test
+// The value of an amount control built in the default locale of the moment, once the
+// text is typed into it.
+double typedAmount(const QString& text)
 {
-protected:
-    LocaleOfTheMachine()
-    {
-        dm = new Tdm;
-        frmXMLAdatok = new TfrmXMLAdatok;
-        QDir().mkpath(program.file(LedgerTables::xmlFolder()));
-        window = new TfrmXML;
-        window->FormShow();
-    }
-    ~LocaleOfTheMachine() override
-    {
-        delete window;
-        delete frmXMLAdatok;
-        frmXMLAdatok = nullptr;
-        dm->CloseAll();
-        delete dm;
-        dm = nullptr;
-        LastLocalSql.clear();
-    }
+    QDoubleSpinBox box;
+    box.setRange(-1e13, 1e13);
+    box.setDecimals(2);
+    type(&box, text);
+    return box.value();
+}
 
-    ProgramFolder program;
-    TempDir files;
-    ScriptedDialogs dialogs;
-    TfrmXML* window = nullptr;
+// The window tests of a machine whose locale is not Hungarian.
+class LocaleOfTheMachine : public SmallLedgerWindow
+{
 };
 
 } // namespace
@@ -82,29 +68,14 @@ TEST(MachineLocale, TheEnvironmentIsNotHungarianButTheProgramIs)
     // A control built in the system's locale reads the comma as a thousands separator: the
     // fault the program's start-up keeps away.
     QLocale::setDefault(QLocale::system());
-    {
-        QDoubleSpinBox english;
-        english.setRange(-1e13, 1e13);
-        english.setDecimals(2);
-        type(&english, QStringLiteral("1000,5"));
-        EXPECT_NE(english.value(), 1000.5);
-    }
+    EXPECT_NE(typedAmount(QStringLiteral("1000,5")), 1000.5);
     ProgramLocale::install();
-    QDoubleSpinBox hungarian;
-    hungarian.setRange(-1e13, 1e13);
-    hungarian.setDecimals(2);
-    type(&hungarian, QStringLiteral("1000,5"));
-    EXPECT_EQ(hungarian.value(), 1000.5);
+    EXPECT_EQ(typedAmount(QStringLiteral("1000,5")), 1000.5);
 }
 
 TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsWithAComma)
 {
-    const QString file = files.write(QStringLiteral("ledger.xml"), smallLedger(kItems));
-    dialogs.answerButton(QMessageBox::Yes);
-    dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });
-    window->xmlFileOpen->setText(file);
-    ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
-    dialogs.clear();
+    ASSERT_NO_FATAL_FAILURE(import());
     // The import sets the range back to nothing, written the Hungarian way.
     EXPECT_EQ(window->ceErtekhatarMin->text(), QStringLiteral("0,00"));
 
@@ -134,11 +105,7 @@ TEST_F(LocaleOfTheMachine, ATypedValueRangeQueriesTheRightAmountAndTheCardReadsW
 // accounts and both amounts stay in sight, the amounts whole.
 TEST_F(LocaleOfTheMachine, TheCardsAmountsStayInSightInANarrowGrid)
 {
-    const QString file = files.write(QStringLiteral("ledger.xml"), smallLedger(kItems));
-    dialogs.answerButton(QMessageBox::Yes);
-    dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });
-    window->xmlFileOpen->setText(file);
-    ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
+    ASSERT_NO_FATAL_FAILURE(import());
     window->chkFokonyviSzamlaszam->setChecked(false);
     window->chkBizonylatDatum->setChecked(false);
     window->btnValogatasClick();
@@ -193,14 +160,9 @@ TEST(MachineLocale, TheFileDialogWritesDatesAndSizesTheHungarianWay)
 
 int main(int argc, char** argv)
 {
-    // An English desktop's locale over a bare container's: neither is Hungarian.
+    // An English desktop's locale over a bare container's: neither is Hungarian. The run
+    // then does what the program's start-up does first.
     qputenv("LANG", "C.UTF-8");
     qputenv("LC_ALL", "en_US.UTF-8");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // What the program's start-up does first.
-    ProgramLocale::install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return runTests(argc, argv);
 }

@@ -5,7 +5,7 @@
 #include "common/ScriptedDialogs.h"
 #include "common/SheetDesktop.h"
 #include "common/TempDir.h"
-#include "SmallLedger.h"
+#include "SmallLedgerWindow.h"
 #include "core/DbGrid.h"
 #include "core/Formats.h"
 #include "core/SharedRoutines.h"
@@ -170,39 +170,9 @@ QString amount(const DbfField& f)
 
 } // namespace
 
-class LedgerCardWindow : public ::testing::Test
+class LedgerCardWindow : public SmallLedgerWindow
 {
 protected:
-    LedgerCardWindow()
-    {
-        dm = new Tdm;
-        frmXMLAdatok = new TfrmXMLAdatok;
-        QDir().mkpath(program.file(LedgerTables::xmlFolder()));
-        window = new TfrmXML;
-        window->FormShow();
-        ActiveDateRange.clear();
-    }
-    ~LedgerCardWindow() override
-    {
-        delete window;
-        delete frmXMLAdatok;
-        frmXMLAdatok = nullptr;
-        dm->CloseAll();
-        delete dm;
-        dm = nullptr;
-        LastLocalSql.clear();
-        ActiveDateRange.clear();
-        Formats::setNowForTesting(QDateTime());
-    }
-    void import(const QStringList& items = kItems)
-    {
-        const QString file = files.write(QStringLiteral("ledger.xml"), smallLedger(items));
-        dialogs.answerButton(QMessageBox::Yes);
-        dialogs.answerModal([](QDialog*) { return int(QDialog::Accepted); });
-        window->xmlFileOpen->setText(file);
-        ASSERT_FALSE(window->Accounts.isEmpty()) << dialogs.messages().join("\n").toStdString();
-        dialogs.clear();
-    }
     // The card table's lines as "voucher|account|counter-account|debit|credit".
     static QStringList cardLines()
     {
@@ -237,11 +207,6 @@ protected:
     {
         return window->pmDatumSablonok->findChild<QAction*>(QString::fromLatin1(name));
     }
-
-    ProgramFolder program;
-    TempDir files;
-    ScriptedDialogs dialogs;
-    TfrmXML* window = nullptr;
 };
 
 TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIsTheFirstAccount)

@@ -564,13 +564,8 @@ TEST_F(LedgerPages, TheOutsideToolsFilesThatCannotBeWrittenAreReportedInHungaria
         if (!c.oldFile.isEmpty())
             writeFile(c.oldFile, "régi");
         std::optional<Immutable> lock;
-        if (!c.locked.isEmpty()) {
-            lock.emplace(c.locked);
-            if (!lock->ok()) {
-                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
-                continue;
-            }
-        }
+        if (!lockIfGiven(lock, c.locked))
+            continue;
         dialogs.clear();
         if (c.what == Parameters) {
             window->bgEgyebekButtonClicked(0);
@@ -580,10 +575,7 @@ TEST_F(LedgerPages, TheOutsideToolsFilesThatCannotBeWrittenAreReportedInHungaria
         }
         lock.reset();
         ASSERT_FALSE(dialogs.shown().isEmpty());
-        EXPECT_EQ(dialogs.last().title, "Hiba");
-        EXPECT_EQ(englishWordsIn(dialogs.last().text, {QFileInfo(data).absolutePath()}), QStringList())
-            << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
+        expectSystemFailureBox(dialogs.last(), c.raw, {QFileInfo(data).absolutePath()});
         if (!c.oldFile.isEmpty())
             EXPECT_EQ(readAll(c.oldFile), "régi");
     }

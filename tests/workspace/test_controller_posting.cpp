@@ -188,23 +188,15 @@ TEST_F(Posting, AWorkbookThatCannotBeWrittenIsReportedInHungarianWithTheSystemsW
             QDir().mkpath(vts);
         }
         std::optional<Immutable> lock;
-        if (!c.locked.isEmpty()) {
-            lock.emplace(c.locked);
-            if (!lock->ok()) {
-                ADD_FAILURE() << "cannot make " << c.locked.toStdString() << " immutable";
-                continue;
-            }
-        }
+        if (!lockIfGiven(lock, c.locked))
+            continue;
         dialogs.clear();
         if (!c.folderInPlace)
             dialogs.answerButton(QMessageBox::Yes);
         frmTreeOrig->btnFeldolgozasClick();
         lock.reset();
         ASSERT_FALSE(dialogs.shown().isEmpty());
-        EXPECT_EQ(dialogs.last().title, "Hiba");
-        EXPECT_EQ(englishWordsIn(dialogs.last().text, {dossier}), QStringList())
-            << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().details.contains(c.raw)) << dialogs.last().details.toStdString();
+        expectSystemFailureBox(dialogs.last(), c.raw, {dossier});
         EXPECT_FALSE(dialogs.messages().contains("A főlap vezérlő feldolgozása sikeresen befejezödött..."));
         if (c.folderInPlace) {
             QDir().rmdir(vts);

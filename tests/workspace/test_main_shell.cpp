@@ -2,6 +2,7 @@
 // leaving the program with its backup reminder and the updater fetch, the help, tips,
 // remote support and AI pages, and the small handlers of the work area.
 #include "MainWindowFixture.h"
+#include "common/FileBytes.h"
 
 #include "ftp/FtpTestServer.h"
 #include "core/TableLayouts.h"
@@ -25,20 +26,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Records what the desktop was asked to open and answers as told.
 struct DesktopRecorder
@@ -422,9 +409,9 @@ TEST_F(MainShell, TheExitFetchesTheUpdaterAndKeepsThePreviousOne)
         clock.start();
         FetchUpdaterProgram();
         EXPECT_LT(clock.elapsed(), 6000);
-        EXPECT_EQ(readFile(updater), c.after);
+        EXPECT_EQ(readFileOrEmpty(updater), c.after);
         EXPECT_EQ(QFileInfo::exists(updater), !c.after.isEmpty());
-        EXPECT_EQ(readFile(previous), c.oldAfter);
+        EXPECT_EQ(readFileOrEmpty(previous), c.oldAfter);
         EXPECT_EQ(QFileInfo::exists(previous), !c.oldAfter.isEmpty());
     }
 
@@ -435,7 +422,7 @@ TEST_F(MainShell, TheExitFetchesTheUpdaterAndKeepsThePreviousOne)
     dialogs.clear();
     frmMain->ToolButton23Click();
     EXPECT_TRUE(dialogs.shown().isEmpty());
-    EXPECT_EQ(readFile(updater), "legujabb");
+    EXPECT_EQ(readFileOrEmpty(updater), "legujabb");
     EXPECT_EQ(ended, 1);
 }
 
@@ -466,7 +453,7 @@ TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
             writeFile(src.file(damaged), "ures " + damaged.toUtf8());
         templateBytes.clear();
         for (const QString& m : members)
-            templateBytes[m] = readFile(src.file(m));
+            templateBytes[m] = readFileOrEmpty(src.file(m));
         QFile::remove(archive);
         ASSERT_TRUE(Pack7zArchive(archive, src.path()).ok());
     };
@@ -505,7 +492,7 @@ TEST_F(MainShell, ControllerTablesAreReplacedOnlyFromAWholeTemplate)
         for (const QString& t : tables) {
             if (t == "treeorig.dbf" && c.good)
                 continue;
-            EXPECT_EQ(readFile(data + "/" + t), c.good ? templateBytes.value(t) : "munka " + t.toUtf8())
+            EXPECT_EQ(readFileOrEmpty(data + "/" + t), c.good ? templateBytes.value(t) : "munka " + t.toUtf8())
                 << t.toStdString();
         }
         if (c.good) {

@@ -2,6 +2,7 @@
 // with their markers and dossier changes, the sample client's name, the every-start tree
 // captions, the server files refreshed by time, the progress table and the conversion of
 // old attachment rows into tree nodes.
+#include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TreeRows.h"
@@ -31,20 +32,6 @@ namespace {
 
 const QDateTime kNow(QDate(2027, 4, 2), QTime(14, 5, 6));
 
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 void setFileTime(const QString& path, const QDateTime& t)
 {
     QFile f(path);
@@ -59,7 +46,7 @@ QMap<QString, QByteArray> snapshot(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        out.insert(QDir(folder).relativeFilePath(p), bytes(p));
+        out.insert(QDir(folder).relativeFilePath(p), readFileOrEmpty(p));
     }
     return out;
 }
@@ -210,7 +197,7 @@ struct StartUp : ::testing::Test
     void publishDamaged(int number)
     {
         const UpdatePackage& p = package(number);
-        writeBytes(server.path("web-server/Kestro/" + p.yearFolder + "/Help/" + p.name),
+        writeFile(server.path("web-server/Kestro/" + p.yearFolder + "/Help/" + p.name),
                    "7z\xBC\xAF\x27\x1C nem egy archívum");
     }
 
@@ -263,8 +250,8 @@ TEST_F(StartUp, WithoutAServerStartUpIsInstantAndTouchesNothing)
     setFirstRowValue(data("partner.dbf"), "PA_HNEV1", "Átnevezett Demo");
     publish(1, {{"Misc/uj.txt", "uj"}});
     const QMap<QString, QByteArray> dossierBefore = snapshot(data("Save"));
-    const QByteArray clientsBefore = bytes(data("partner.dbf"));
-    const QByteArray progressBefore = bytes(data("progress.dbf"));
+    const QByteArray clientsBefore = readFileOrEmpty(data("partner.dbf"));
+    const QByteArray progressBefore = readFileOrEmpty(data("progress.dbf"));
 
     const struct
     {
@@ -284,8 +271,8 @@ TEST_F(StartUp, WithoutAServerStartUpIsInstantAndTouchesNothing)
         EXPECT_FALSE(marked(1));
         EXPECT_FALSE(QFileInfo::exists(data("Misc\\uj.txt")));
         EXPECT_EQ(snapshot(data("Save")), dossierBefore);
-        EXPECT_EQ(bytes(data("partner.dbf")), clientsBefore);
-        EXPECT_EQ(bytes(data("progress.dbf")), progressBefore);
+        EXPECT_EQ(readFileOrEmpty(data("partner.dbf")), clientsBefore);
+        EXPECT_EQ(readFileOrEmpty(data("progress.dbf")), progressBefore);
         EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
         // The rest of the creation still ran.
         EXPECT_EQ(PeriodMonths.size(), 36);
@@ -324,9 +311,9 @@ TEST_F(StartUp, PackagesArriveOnceInListOrderAndFollowTheNamesAlreadyThere)
     EXPECT_TRUE(marked(9));
     for (int n : {3, 8, 10, 38})
         EXPECT_FALSE(marked(n)) << n;
-    EXPECT_EQ(bytes(data("Misc\\sorrend.txt")), "9");
+    EXPECT_EQ(readFileOrEmpty(data("Misc\\sorrend.txt")), "9");
     // Members went into the folders of the same name, whatever their case.
-    EXPECT_EQ(bytes(data("Orig\\K\\uj_sablon.txt")), "sablon");
+    EXPECT_EQ(readFileOrEmpty(data("Orig\\K\\uj_sablon.txt")), "sablon");
     EXPECT_EQ(QDir(data("")).entryList({"orig"}, QDir::Dirs).size(), 1);
     EXPECT_EQ(QDir(data("")).entryList({"misc"}, QDir::Dirs).size(), 1);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join('|').toStdString();
@@ -334,7 +321,7 @@ TEST_F(StartUp, PackagesArriveOnceInListOrderAndFollowTheNamesAlreadyThere)
     // A package already marked is not fetched again, whatever the server holds now.
     publish(9, {{"Misc/sorrend.txt", "9 masodszor"}});
     start();
-    EXPECT_EQ(bytes(data("Misc\\sorrend.txt")), "9");
+    EXPECT_EQ(readFileOrEmpty(data("Misc\\sorrend.txt")), "9");
 }
 
 TEST_F(StartUp, ADamagedPackageIsNotMarkedAndStopsThePackagesAfterIt)
@@ -368,7 +355,7 @@ TEST_F(StartUp, ADamagedPackageIsNotMarkedAndStopsThePackagesAfterIt)
     EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
     EXPECT_TRUE(marked(2));
     EXPECT_TRUE(marked(3));
-    EXPECT_EQ(bytes(data("Misc\\c.txt")), "3");
+    EXPECT_EQ(readFileOrEmpty(data("Misc\\c.txt")), "3");
 }
 
 TEST_F(StartUp, TheSampleClientGetsItsNameOnlyInTheFirstStoredRow)
@@ -485,7 +472,7 @@ TEST_F(StartUp, MigrationsChangeEveryMethodTwoDossierAndNothingElse)
     appendRow(packSource.file("ins_IIC61.dbf"),
               {{"ID", "16460"}, {"LEVEL", "3"}, {"TYPE", "1"}, {"TEXT", "II/C6.2 Beszúrt szöveg"}});
     publish(6, {{"Misc/m1.txt", "1"}});
-    publish(7, {{"ins_IIC61.dbf", bytes(packSource.file("ins_IIC61.dbf"))}});
+    publish(7, {{"ins_IIC61.dbf", readFileOrEmpty(packSource.file("ins_IIC61.dbf"))}});
     for (int n : {10, 17, 27, 29, 30})
         publish(n, {{"Misc/m.txt", QByteArray::number(n)}});
 
@@ -579,8 +566,8 @@ TEST_F(StartUp, MergesInOneSecondKeepEveryTreeBackup)
     const QString folder = addDossier("AB", "02");
     const QString stamp = Formats::FileStamp(kNow);
     // Left by a merge an hour ago in another second: never touched.
-    writeBytes(folder + "/tree_" + Formats::FileStamp(kNow.addSecs(-3600)) + ".dbf", "régi mentés");
-    QList<QByteArray> trees{bytes(folder + "/tree.dbf")};
+    writeFile(folder + "/tree_" + Formats::FileStamp(kNow.addSecs(-3600)) + ".dbf", "régi mentés");
+    QList<QByteArray> trees{readFileOrEmpty(folder + "/tree.dbf")};
     for (const char* id : {"16450", "16460", "16470"}) {
         SCOPED_TRACE(id);
         const QString pack = data(QStringLiteral("ins_%1.dbf").arg(id));
@@ -589,7 +576,7 @@ TEST_F(StartUp, MergesInOneSecondKeepEveryTreeBackup)
         const InsertPackResult r = ApplyTreeInsertPack(QFileInfo(pack).fileName());
         ASSERT_TRUE(r.packFound);
         ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('|').toStdString();
-        trees << bytes(folder + "/tree.dbf");
+        trees << readFileOrEmpty(folder + "/tree.dbf");
         EXPECT_NE(trees.last(), trees.at(trees.size() - 2));
     }
     for (const char* id : {"16450", "16460", "16470"})
@@ -597,17 +584,17 @@ TEST_F(StartUp, MergesInOneSecondKeepEveryTreeBackup)
     const QStringList backups = {"tree_" + stamp + ".dbf", "tree_" + stamp + "_2.dbf",
                                  "tree_" + stamp + "_3.dbf"};
     for (int i = 0; i < backups.size(); ++i)
-        EXPECT_EQ(bytes(folder + '/' + backups[i]), trees[i]) << backups[i].toStdString();
+        EXPECT_EQ(readFileOrEmpty(folder + '/' + backups[i]), trees[i]) << backups[i].toStdString();
     EXPECT_EQ(QDir(folder).entryList({"tree_2*.dbf"}).size(), 4);
-    EXPECT_EQ(bytes(folder + "/tree_" + Formats::FileStamp(kNow.addSecs(-3600)) + ".dbf"), "régi mentés");
+    EXPECT_EQ(readFileOrEmpty(folder + "/tree_" + Formats::FileStamp(kNow.addSecs(-3600)) + ".dbf"), "régi mentés");
 }
 
 TEST_F(StartUp, AMigrationFailingInOneDossierMigratesTheOthersAndRunsAgain)
 {
     const QString broken = addDossier("AB", "02");
     const QString good = addDossier("CD", "02");
-    const QByteArray wholeWorkbook = bytes(broken + "/II.B5.vts");
-    writeBytes(broken + "/II.B5.vts", "ez nem munkafüzet");
+    const QByteArray wholeWorkbook = readFileOrEmpty(broken + "/II.B5.vts");
+    writeFile(broken + "/II.B5.vts", "ez nem munkafüzet");
     publish(6, {{"Misc/m1.txt", "1"}});
     publish(8, {{"Misc/m8.txt", "8"}});
 
@@ -623,7 +610,7 @@ TEST_F(StartUp, AMigrationFailingInOneDossierMigratesTheOthersAndRunsAgain)
     EXPECT_EQ(Book(good + "/osszes.vts").text(62, 7, 3), "A -hoz");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join('|').toStdString();
 
-    writeBytes(broken + "/II.B5.vts", wholeWorkbook);
+    writeFile(broken + "/II.B5.vts", wholeWorkbook);
     dialogs.clear();
     start();
     EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
@@ -655,12 +642,12 @@ TEST_F(StartUp, ServerFilesAreFetchedOnlyWhenNewerThanTheLocalOnes)
     };
     for (const auto& c : cases) {
         const QString remote = helpFolder() + '/' + c.remote;
-        writeBytes(remote, QByteArray("szerveren: ") + c.remote);
+        writeFile(remote, QByteArray("szerveren: ") + c.remote);
         setFileTime(remote, serverTime);
         const QString local = data(c.local);
         QFile::remove(local);
         if (!c.missing) {
-            writeBytes(local, "helyi");
+            writeFile(local, "helyi");
             setFileTime(local, serverTime.addSecs(-c.localAgeSeconds));
         }
     }
@@ -668,7 +655,7 @@ TEST_F(StartUp, ServerFilesAreFetchedOnlyWhenNewerThanTheLocalOnes)
     EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.remote);
-        EXPECT_EQ(bytes(data(c.local)),
+        EXPECT_EQ(readFileOrEmpty(data(c.local)),
                   c.fetched ? QByteArray("szerveren: ") + c.remote : QByteArray("helyi"));
     }
     EXPECT_FALSE(NewsDocumentUpdated);
@@ -676,7 +663,7 @@ TEST_F(StartUp, ServerFilesAreFetchedOnlyWhenNewerThanTheLocalOnes)
     // An older news document is replaced and told.
     setFileTime(data("ujdonságok.doc"), serverTime.addDays(-1));
     start();
-    EXPECT_EQ(bytes(data("ujdonságok.doc")), "szerveren: ujdonsag.doc");
+    EXPECT_EQ(readFileOrEmpty(data("ujdonságok.doc")), "szerveren: ujdonsag.doc");
     EXPECT_TRUE(NewsDocumentUpdated);
 }
 
@@ -686,16 +673,16 @@ TEST_F(StartUp, TheOutsideToolPackageIsUnpackedAtEveryStart)
     tool.write("XML/Dorva/KVE2MENU.MES", "menu 1");
     ASSERT_TRUE(PackUpdatePackage(tool.path(), helpFolder() + "/dorva.7z").ok());
     start();
-    EXPECT_EQ(bytes(data("XML\\Dorva\\KVE2MENU.MES")), "menu 1");
-    writeBytes(data("XML\\Dorva\\KVE2MENU.MES"), "helyben átírva");
+    EXPECT_EQ(readFileOrEmpty(data("XML\\Dorva\\KVE2MENU.MES")), "menu 1");
+    writeFile(data("XML\\Dorva\\KVE2MENU.MES"), "helyben átírva");
     start();
-    EXPECT_EQ(bytes(data("XML\\Dorva\\KVE2MENU.MES")), "menu 1");
+    EXPECT_EQ(readFileOrEmpty(data("XML\\Dorva\\KVE2MENU.MES")), "menu 1");
 
     // A local test package takes the place of the server's.
     tool.write("XML/Dorva/KVE2MENU.MES", "teszt");
     ASSERT_TRUE(PackUpdatePackage(tool.path(), data("dorva_teszt.7z")).ok());
     start();
-    EXPECT_EQ(bytes(data("XML\\Dorva\\KVE2MENU.MES")), "teszt");
+    EXPECT_EQ(readFileOrEmpty(data("XML\\Dorva\\KVE2MENU.MES")), "teszt");
     EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
 }
 
@@ -703,15 +690,15 @@ TEST_F(StartUp, ThePreviousEditionsToolDataIsCarriedOverOnce)
 {
     // An earlier edition installed beside this one, with its tool data.
     const QString earlier = scratch.file("gepek/Kestro25");
-    writeBytes(earlier + "/Data/save.dbf", bytes(data("save.dbf")));
-    writeBytes(earlier + "/Data/XML/Dorva/KESTRO/ceg1/adat.txt", "regi adat");
+    writeFile(earlier + "/Data/save.dbf", readFileOrEmpty(data("save.dbf")));
+    writeFile(earlier + "/Data/XML/Dorva/KESTRO/ceg1/adat.txt", "regi adat");
     start();
-    EXPECT_EQ(bytes(data("XML\\Dorva\\KESTRO\\ceg1\\adat.txt")), "regi adat");
+    EXPECT_EQ(readFileOrEmpty(data("XML\\Dorva\\KESTRO\\ceg1\\adat.txt")), "regi adat");
     EXPECT_TRUE(QFileInfo::exists(data("dorva_kestro_2021.7z")));
     // This installation's own data is never overwritten by the earlier edition's.
-    writeBytes(data("XML\\Dorva\\KESTRO\\ceg1\\adat.txt"), "uj adat");
+    writeFile(data("XML\\Dorva\\KESTRO\\ceg1\\adat.txt"), "uj adat");
     start();
-    EXPECT_EQ(bytes(data("XML\\Dorva\\KESTRO\\ceg1\\adat.txt")), "uj adat");
+    EXPECT_EQ(readFileOrEmpty(data("XML\\Dorva\\KESTRO\\ceg1\\adat.txt")), "uj adat");
 }
 
 // ---------------------------------------------------------------- attachment conversion
@@ -724,7 +711,7 @@ TEST_F(StartUp, OldAttachmentRowsBecomeTreeNodesOnce)
         TempDir t;
         DbfTable::createTable(t.file("progress.dbf"), TableLayouts::progress());
         appendRow(t.file("progress.dbf"), {{"PROGRESS", "0X"}});
-        writeBytes(helpFolder() + "/progress.dbf", bytes(t.file("progress.dbf")));
+        writeFile(helpFolder() + "/progress.dbf", readFileOrEmpty(t.file("progress.dbf")));
     }
     const QString ab = addDossier("AB", "02");
     const QString cd = addDossier("CD", "02");
