@@ -1,0 +1,28 @@
+#include "platform/files/OwnWorkNames.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+bool IsOwnWorkName(const QString& fileName)
+{
+    static const QRegularExpression separators(QStringLiteral(R"([/\\])"));
+    const QString name = fileName.section(separators, -1);
+    if (name.startsWith(QLatin1String(".kestro"), Qt::CaseInsensitive))
+        return true;
+    if (name.contains(QLatin1String(".kestro-old-"), Qt::CaseInsensitive))
+        return true;
+    if (name.startsWith(QLatin1String(".controller-"), Qt::CaseInsensitive))
+        return true;
+    return name.endsWith(QLatin1String(".undo"), Qt::CaseInsensitive)
+        && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive);
+}
+
+bool HasOwnWorkPart(const QString& relativePath)
+{
+    static const QRegularExpression separators(QStringLiteral(R"([/\\])"));
+    const QStringList parts = relativePath.split(separators, Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        if (IsOwnWorkName(part))
+            return true;
+    return false;
+}
