@@ -25,14 +25,17 @@ public:
         m_offsets.resize(size_t(n));
         for (int i = 0; i < n; ++i)
             m_offsets[size_t(i)] = m_file->fieldOffset(i);
-        m_row = m_file->blankRecord();
+        m_blank = m_file->blankRecord();
+        m_row = m_blank;
+        m_row.detach();
     }
     bool isOpen() const { return bool(m_file); }
     DbfFile& file() { return *m_file; }
     const FieldDef& def(int f) const { return m_file->fields()[f]; }
     int offset(int f) const { return m_offsets[size_t(f)]; }
 
-    void startRow() { std::memset(m_row.data(), ' ', size_t(m_row.size())); }
+    // Binary fields start as zero bytes, not blanks, so a value left out reads as 0.
+    void startRow() { std::memcpy(m_row.data(), m_blank.constData(), size_t(m_row.size())); }
     // Bytes cut to the field's width; the rest stays blank.
     void put(int f, std::string_view bytes)
     {
@@ -78,5 +81,6 @@ private:
     QString m_path;
     std::shared_ptr<DbfFile> m_file;
     std::vector<int> m_offsets;
+    QByteArray m_blank;
     QByteArray m_row;
 };

@@ -340,12 +340,14 @@ void putMemoBlock(char* p, int len, qint64 block)
     std::memcpy(p + len - s.size(), s.constData(), s.size());
 }
 
+bool isBinary(const FieldDef& def)
+{
+    return def.type == FieldType::Integer || (def.type == FieldType::Memo && def.length == 4);
+}
+
 void putBlank(const FieldDef& def, char* p)
 {
-    if (def.type == FieldType::Integer)
-        std::memset(p, 0, 4);
-    else
-        std::memset(p, ' ', def.length);
+    std::memset(p, isBinary(def) ? 0 : ' ', size_t(def.length));
 }
 
 bool parseNumber(const QString& text, double* out)

@@ -37,6 +37,9 @@ void putHundredths(const FieldDef& def, char* p, qint64 hundredths, const QStrin
 void putDate(char* p, const QDate& d);
 void putBoolean(char* p, bool v);
 void putMemoBlock(char* p, int len, qint64 block);
+// A field stored as binary bytes rather than text: its empty value is zero bytes, since
+// blanks there read as 538 976 288 in every other reader.
+bool isBinary(const FieldDef& def);
 void putBlank(const FieldDef& def, char* p);
 
 // Text forms used by asString and the filter.

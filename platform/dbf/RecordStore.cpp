@@ -16,11 +16,24 @@ void RecordStore::setLayout(const QList<FieldDef>& fields)
 {
     m_fields = fields;
     m_offsets.clear();
+    m_binaryFields.clear();
     m_recordLength = 1;
     for (const FieldDef& f : fields) {
         m_offsets.push_back(m_recordLength);
+        if (FieldCodec::isBinary(f))
+            m_binaryFields.emplace_back(m_recordLength, f.length);
         m_recordLength += f.length;
     }
+}
+
+QByteArray RecordStore::blankRecord() const
+{
+    QByteArray r(m_recordLength, ' ');
+    // a file may state a longer record than its fields need; the fields always fit in it
+    for (const auto& [at, length] : m_binaryFields)
+        if (at + length <= r.size())
+            std::memset(r.data() + at, 0, size_t(length));
+    return r;
 }
 
 MemoryStore::MemoryStore(const QList<FieldDef>& fields, const QString& label)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <utility>
 #include <vector>
 
 // The rows behind a cursor: records in the dBase record layout (byte 0 the
@@ -48,7 +49,8 @@ public:
     // them it took; 0 when it reads on demand anyway.
     virtual int readAhead(const int* /*recnos*/, int /*n*/) const { return 0; }
 
-    QByteArray blankRecord() const { return QByteArray(m_recordLength, ' '); }
+    // A new record with every field empty: blanks, and zero bytes in binary fields.
+    QByteArray blankRecord() const;
 
 protected:
     void setLayout(const QList<FieldDef>& fields); // computes offsets and record length
@@ -63,6 +65,8 @@ protected:
 
     QList<FieldDef> m_fields;
     std::vector<int> m_offsets;
+    // offset and width of each binary field, zeroed in a blank record
+    std::vector<std::pair<int, int>> m_binaryFields;
     int m_recordLength = 1;
     QByteArray m_data; // the rows of a memory store
     bool m_paged = false;

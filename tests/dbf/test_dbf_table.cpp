@@ -4,6 +4,7 @@
 #include "common/TempDir.h"
 
 #include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfTable.h"
 
 #include <QFile>
@@ -148,6 +149,41 @@ TEST_F(TableTest, PostWritesToTheFileAtOnceAndOtherCursorsSeeIt)
     EXPECT_EQ(b.fieldByName("MEGJ").asString(), QStringLiteral("megjegyzés ű"));
     b.first();
     EXPECT_EQ(b.fieldByName("PA_AZON").asString(), QStringLiteral("00"));
+}
+
+// The binary fields of a new row hold zero bytes, the empty value every dBase reader takes
+// as 0 (a 4-byte memo reference of 0 is no memo); blanks there read as 538 976 288.
+TEST(TableBlankRow, BinaryFieldsOfANewRowAreZeroBytes)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("binaris.dbf"));
+    DbfTable::createTable(path, {field("ID", FieldType::Character, 3), field("DB", FieldType::Integer),
+                                 field("MEGJ", FieldType::Memo), field("NEV", FieldType::Character, 5)});
+    // another writer's memo field: a 4-byte binary block reference
+    QByteArray header = DbfTest::readAll(path);
+    header[32 * 3 + 16] = 4;
+    const int recordLength = 1 + 3 + 4 + 4 + 5;
+    header[10] = char(recordLength);
+    header[11] = 0;
+    DbfTest::writeAll(path, header);
+    const int headerLength = quint8(header[8]) | quint8(header[9]) << 8;
+
+    const QByteArray blank = DbfFile::acquire(path, false, false)->blankRecord();
+    EXPECT_EQ(blank, QByteArray(" ") + "   " + QByteArray(8, '\0') + "     ");
+
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    t.append();
+    t.fieldByName("ID").setAsString(QStringLiteral("1"));
+    t.post();
+    t.close();
+    EXPECT_EQ(DbfTest::readAll(path).mid(headerLength, recordLength), QByteArray(" 1  ") + QByteArray(8, '\0') + "     ");
+    t.open();
+    t.first();
+    EXPECT_EQ(t.fieldByName("DB").asInteger(), 0);
+    EXPECT_EQ(t.fieldByName("MEGJ").asString(), QString());
+    t.close();
 }
 
 TEST_F(TableTest, HookRefusalKeepsTheRowWithItsTypedValues)

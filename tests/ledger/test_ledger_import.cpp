@@ -763,6 +763,60 @@ TEST_F(LedgerImportTest, TablesReadBackByDbfread)
                                   "ellenőrzött|2|1", "tényleges|2|1"}));
 }
 
+// A count the file does not state is the empty value of its binary field, 0, for every
+// dBase reader; blanks there read as 538 976 288 stated records.
+TEST_F(LedgerImportTest, CountsTheFileDoesNotStateReadAsZeroInAnotherReader)
+{
+    const Lines full = fixedPart();
+    const qsizetype open = full.indexOf("<Ellenorzes>"), close = full.indexOf("</Ellenorzes>");
+    ASSERT_TRUE(open > 0 && close > open);
+    auto withCounts = [&](const Lines& counts) {
+        return full.mid(0, open) + counts + full.mid(close + 1) + listsWith(standardItems());
+    };
+    const Lines emptyForms = {"<Ellenorzes>", "<Naplok />", "<Idoszakok />", "<Szamlaszamok />",
+                              "<Partnerek />", "<Rogzitok />", "<FkBizonylatok />", "<FkTetelek />",
+                              "</Ellenorzes>"};
+    Lines some = emptyForms;
+    some[1] = "<Naplok>2</Naplok>";
+    some[7] = "<FkTetelek>4</FkTetelek>";
+    const struct
+    {
+        const char* name;
+        Lines file;
+        const char* stated; // the "ellenőrzött" row as read
+    } cases[] = {
+        {"no control section", withCounts({"<Ellenorzes />"}), "ellenőrzött|0|0|0|0|0|0|0"},
+        {"every count empty", withCounts(emptyForms), "ellenőrzött|0|0|0|0|0|0|0"},
+        {"two counts stated", withCounts(some), "ellenőrzött|2|0|0|0|0|0|4"},
+        {"all stated", full + listsWith(standardItems()), "ellenőrzött|2|1|3|2|1|3|4"},
+    };
+    const QString script = QStringLiteral(
+        "import sys, dbfread\n"
+        "t = dbfread.DBF(sys.argv[1], encoding='cp1250')\n"
+        "names = [f.name for f in t.fields if f.type == 'I']\n"
+        "assert len(names) == 7, names\n"
+        "for r in t:\n"
+        "    print('|'.join([r['SZAMLALOK'].strip()] + [str(r[n]) for n in names]))\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LedgerImportOutput out = import(write(c.file));
+        ASSERT_EQ(int(out.outcome), int(LedgerImportOutcome::Done)) << out.message.toStdString();
+        // the lists after the control section are read whole in every case
+        EXPECT_EQ(out.result.actualCounts, (std::array<qint64, 7>{2, 1, 4, 2, 1, 3, 4}));
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, table("Data\\XML\\Ellenorzes.dbf")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        if (p.exitCode() != 0 && err.contains("No module named"))
+            GTEST_SKIP() << "python3-dbfread is not installed";
+        ASSERT_EQ(p.exitCode(), 0) << err.constData();
+        const QString read = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_FALSE(read.contains(QStringLiteral("538976288"))) << read.toStdString();
+        EXPECT_EQ(read.split(u'\n', Qt::SkipEmptyParts),
+                  (QStringList{QString::fromUtf8(c.stated), QStringLiteral("tényleges|2|1|4|2|1|3|4")}));
+    }
+}
+
 TEST_F(LedgerImportTest, EveryGaugeEndsFull)
 {
     QMap<int, QPair<qint64, qint64>> last;
