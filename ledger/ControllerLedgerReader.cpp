@@ -137,8 +137,17 @@ ControllerReadOutput ReadControllerLedger(const ControllerReadRequest& request)
     const LedgerImportOutput in = ImportLedgerFile(req);
     out.message = in.message;
     out.createdText = in.result.creationStamp;
-    out.companyName = companyName.isEmpty() ? request.keptCompanyName : companyName;
-    out.taxNumber = in.result.taxNumber;
+    // The header must name one company: the tax number comes from the block whose name
+    // is taken, never from a block before or after it.
+    if (!in.result.namedCompanyName.isEmpty()) {
+        out.companyName = in.result.namedCompanyName;
+        out.taxNumber = in.result.namedTaxNumber;
+    } else if (!request.keptCompanyName.isEmpty()) {
+        out.companyName = request.keptCompanyName;
+        out.taxNumber = request.keptTaxNumber;
+    } else {
+        out.taxNumber = in.result.taxNumber;
+    }
     out.tol = in.result.tol;
     out.ig = in.result.ig;
     switch (in.outcome) {

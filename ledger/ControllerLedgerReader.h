@@ -29,6 +29,8 @@ struct ControllerReadRequest
     // The company name of the previous reading of this run: a file whose name element is
     // empty keeps it for the question and for `companyName`.
     QString keptCompanyName;
+    // The tax number that came with `keptCompanyName`: it stays with that name.
+    QString keptTaxNumber;
 };
 
 enum class ControllerReadOutcome {
@@ -44,8 +46,9 @@ struct ControllerReadOutput
 {
     ControllerReadOutcome outcome = ControllerReadOutcome::Failed;
     QString message; // Hungarian, for the box
-    // After Done: the creation stamp as written, the company name (trimmed;
-    // `keptCompanyName` when the file's is empty), the tax number and the period's first
+    // After Done: the creation stamp as written, the company name (trimmed; of the last
+    // block that names one, else `keptCompanyName`), the tax number of that same block
+    // (or `keptTaxNumber`; with no name at all the last block's), and the period's first
     // and last day as stored, trimmed.
     QString createdText, companyName, taxNumber, tol, ig;
 };

@@ -27,6 +27,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,7 +238,13 @@ private:
     std::vector<LedgerRecord> m_counts;
     bool m_haveCompany = false;
     std::string m_companyName, m_tol, m_ig; // of the first stored company record
-    QString m_taxNumber, m_storedTol, m_storedIg;
+    QString m_storedTol, m_storedIg;
+    // A name and a tax number are only handed on as a pair of one block: the current
+    // block's tax number as stored, the last block's pair and the last named block's.
+    QString m_blockTax;
+    bool m_replaying = false;
+    QString m_lastTax;
+    QString m_namedName, m_namedTax;
 
     KeyMap<std::string> m_journals, m_periods, m_partners, m_recorders;
     KeyMap<Named> m_accounts;
@@ -337,6 +344,13 @@ void Import::remember(const LedgerRecord& r, LedgerTableWriter& w)
 
 void Import::record(const LedgerRecord& r)
 {
+    // a replayed record was met already; its block's question may have passed
+    if (r.section == LedgerSection::Company && !m_replaying) {
+        const QList<FieldDef> fields = LedgerTables::byComponent(QStringLiteral("tblCegadatok")).fields;
+        QByteArray b = Cp1250::encode(r.values[1].text);
+        b.truncate(fields.value(1).length);
+        m_blockTax = Cp1250::decode(b.constData(), int(b.size())).trimmed();
+    }
     if (!m_staged) {
         // the header and the company of the first block, before the question
         m_early.push_back(r);
@@ -360,7 +374,6 @@ void Import::record(const LedgerRecord& r)
             };
             const QByteArray nev = stored(0), tol = stored(2), ig = stored(3);
             auto text = [](const QByteArray& b) { return Cp1250::decode(b.constData(), int(b.size())).trimmed(); };
-            m_taxNumber = text(stored(1));
             m_storedTol = text(tol);
             m_storedIg = text(ig);
             m_companyName = std::string(trimmedView(nev.constData(), int(nev.size())));
@@ -427,9 +440,17 @@ QString Import::shown(const QString& text, const char* component, int field)
 
 bool Import::companyRead(const LedgerReadSummary& s)
 {
+    // A name of megabytes would take a message box minutes to lay out.
+    const QString name = shown(s.companyName, "tblCegadatok", 0);
+    // A block whose company section did not close stored no record: its tax number is
+    // its own, empty, never the block's before.
+    const QString tax = std::exchange(m_blockTax, QString());
+    m_lastTax = tax;
+    if (!name.isEmpty()) {
+        m_namedName = name;
+        m_namedTax = tax;
+    }
     if (m_req.confirm) {
-        // A name of megabytes would take a message box minutes to lay out.
-        const QString name = shown(s.companyName, "tblCegadatok", 0);
         if (!m_req.confirm(m_req.questionText ? m_req.questionText(name, s.tol, s.ig)
                                               : LedgerImport::question(name, s.tol, s.ig)))
             return false;
@@ -820,8 +841,10 @@ void Import::makeStaging()
     // what was read before the question goes in first, in file order
     std::vector<LedgerRecord> early;
     early.swap(m_early);
+    m_replaying = true;
     for (const LedgerRecord& r : early)
         record(r);
+    m_replaying = false;
 }
 
 void Import::run()
@@ -892,7 +915,9 @@ void Import::run()
     r.creationStamp = shown(s.creationStamp, "tblXMLAdatok", 3);
     r.statedTexts = s.statedTexts;
     r.actualCounts = s.actualCounts;
-    r.taxNumber = m_taxNumber;
+    r.taxNumber = m_lastTax;
+    r.namedCompanyName = m_namedName;
+    r.namedTaxNumber = m_namedTax;
     r.tol = m_storedTol;
     r.ig = m_storedIg;
 

@@ -28,8 +28,12 @@ struct LedgerImportResult
     std::array<QString, 4> statedTexts;
     // Records met: journals, periods, accounts, partners, recorders, vouchers, items.
     std::array<qint64, 7> actualCounts{};
-    // Of the first company record, as stored and trimmed.
+    // The tax number of the block `companyName` comes from, as stored and trimmed.
     QString taxNumber;
+    // The last block whose name has content: its name (as `companyName`) and its own tax
+    // number; both empty when no block names its company.
+    QString namedCompanyName, namedTaxNumber;
+    // Of the first company record, as stored and trimmed.
     QString tol, ig;
 };
 

@@ -918,6 +918,7 @@ void TfrmTreeOrig::Button2Click()
     request.file = file;
     request.store = dm;
     request.keptCompanyName = LedgerCompanyName;
+    request.keptTaxNumber = LedgerTaxNumber;
     request.confirm = [this](const QString& question) {
         const bool yes = Dialogs::message(ControllerLedger::questionTitle(), question,
                                           Dialogs::Icon::Information,

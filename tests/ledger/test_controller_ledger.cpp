@@ -473,6 +473,41 @@ TEST_F(ControllerLedgerTest, EachBlockIsAskedAboutByBothReadersAndANoAtAnyBlockK
     }
 }
 
+// Neither reader hands on one block's company name with another block's tax number.
+TEST_F(ControllerLedgerTest, BothReadersPairANameWithTheTaxNumberOfItsOwnBlock)
+{
+    using Block = QPair<QByteArray, QByteArray>; // name, tax number
+    const struct
+    {
+        const char* name;
+        QList<Block> blocks;
+        int last, named; // the last block, and the last that names its company
+    } cases[] = {
+        {"the last block named", {{"Példa Kft.", "12345678-2-08"}, {"Második Bt.", "87654321-1-42"}}, 1, 1},
+        {"the last block unnamed",
+         {{"Példa Kft.", "12345678-2-08"}, {"Második Bt.", "87654321-1-42"}, {"", "11223344-2-13"}}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file;
+        for (int k = 0; k < c.blocks.size(); ++k)
+            file += withText(withText(generated(QString(), 3 + k), "<Cegadatok>", "Nev", c.blocks[k].first),
+                             "<Cegadatok>", "Adoszam", c.blocks[k].second);
+        const QString path = write(file);
+        auto pair = [](const Block& b) { return qMakePair(QString::fromUtf8(b.first), QString::fromUtf8(b.second)); };
+        Program p;
+        p.use();
+        const LedgerImportOutput imported = import(path);
+        ASSERT_EQ(int(imported.outcome), int(LedgerImportOutcome::Done)) << imported.message.toStdString();
+        const LedgerImportResult& r = imported.result;
+        EXPECT_EQ(qMakePair(r.companyName, r.taxNumber), pair(c.blocks[c.last]));
+        EXPECT_EQ(qMakePair(r.namedCompanyName, r.namedTaxNumber), pair(c.blocks[c.named]));
+        const ControllerReadOutput out = read(path, QStringLiteral("Előző Kft."));
+        ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done)) << out.message.toStdString();
+        EXPECT_EQ(qMakePair(out.companyName, out.taxNumber), pair(c.blocks[c.named]));
+    }
+}
+
 TEST_F(ControllerLedgerTest, ACountThatIsNoWholeNumberIsRefusedByBothReadersKeepingTheEarlierSet)
 {
     const QByteArray ok = generated(QString(), 5);

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -497,6 +498,76 @@ TEST_F(ControllerWindow, AHugeCompanyNameIsCutInTheQuestionTheCaptionAndTheHeade
     EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei | " + cut + " (2027-01-15T10:00:00)");
     EXPECT_EQ(window->LedgerCompanyName, cut);
     EXPECT_EQ(column(data + "/xml_info.dbf", "CEGNEV"), QStringList{cut});
+}
+
+// The controller's header names one company: after a file of several blocks its name and
+// tax number come from one block of the file, the last one that names its company.
+TEST_F(ControllerWindow, TheHeaderTakesNameAndTaxNumberFromOneBlock)
+{
+    using Block = QPair<QByteArray, QByteArray>; // name, tax number
+    auto fileOf = [](const QList<Block>& blocks) {
+        QByteArray bytes;
+        for (const Block& b : blocks) {
+            QByteArray one = handOver(kAccounts, kLines, b.first);
+            const QByteArray tax = "<Adoszam>12345678-2-41</Adoszam>";
+            EXPECT_TRUE(one.contains(tax));
+            bytes += one.replace(tax, "<Adoszam>" + b.second + "</Adoszam>");
+        }
+        return bytes;
+    };
+    // The blocks as the file itself holds them, read apart from the program.
+    auto blocksIn = [](const QByteArray& file) {
+        static const QRegularExpression company(
+            QStringLiteral("<Cegadatok>\r\n<Nev>(.*)</Nev>\r\n<Adoszam>(.*)</Adoszam>"));
+        QList<QPair<QString, QString>> found;
+        for (auto m = company.globalMatch(QString::fromUtf8(file)); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            found << qMakePair(one.captured(1).trimmed(), one.captured(2).trimmed());
+        }
+        return found;
+    };
+    const Block first{"Példa Kft.", "12345678-2-08"}, second{"Második Bt.", "87654321-1-42"},
+        third{"Harmadik Zrt.", "11223344-2-13"};
+    auto unnamed = [](const Block& b) { return Block{QByteArray(), b.second}; };
+    const struct
+    {
+        const char* name;
+        QList<Block> blocks;
+        int named; // the block whose pair the header holds
+    } cases[] = {
+        {"two blocks", {first, second}, 1},
+        {"two blocks, the second unnamed", {first, unnamed(second)}, 0},
+        {"two blocks, the first unnamed", {unnamed(first), second}, 1},
+        {"three blocks", {first, second, third}, 2},
+        {"three blocks, the last unnamed", {first, second, unnamed(third)}, 1},
+        {"three blocks, the middle unnamed", {first, unnamed(second), third}, 2},
+    };
+    auto build = [&](const QByteArray& file, int questions) {
+        window->PrepareEmpty();
+        dialogs.clear();
+        dialogs.answerText(ledgerFile(file));
+        for (int k = 0; k < questions; ++k)
+            dialogs.answerButton(QMessageBox::Yes);
+        window->btnUjSemaClick();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
+        return qMakePair(column(data + "/xml_info.dbf", "CEGNEV").value(0),
+                         column(data + "/xml_info.dbf", "ADOSZAM").value(0));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = fileOf(c.blocks);
+        const auto inFile = blocksIn(file);
+        ASSERT_EQ(inFile.size(), c.blocks.size());
+        const auto header = build(file, int(c.blocks.size()));
+        EXPECT_EQ(header, inFile[c.named]);
+        EXPECT_TRUE(inFile.contains(header));
+        EXPECT_EQ(window->windowTitle(),
+                  "Főlap vezérlők müveletei | " + inFile[c.named].first + " (2027-01-15T10:00:00)");
+    }
+    // A file that names no company keeps the earlier reading's name with its own tax number.
+    const auto kept = build(fileOf({unnamed(first), unnamed(second)}), 2);
+    EXPECT_EQ(kept, qMakePair(QStringLiteral("Harmadik Zrt."), QStringLiteral("11223344-2-13")));
 }
 
 TEST_F(ControllerWindow, AssigningTakesTheFreeSubAccountsAndRemovingGivesOneBack)
