@@ -3,11 +3,17 @@
 // seven tables alone with the same settings.
 //
 //   bench_controller_files FILE [LINES]
+//   bench_controller_files --open FILE.zs --program-folder DIR
 //
 // Then the posting: the ledger lines repeated up to LINES (default 1,500,000), every
 // account marked, the sums posted into a copy of the shipped "osszes.vts" of method "05".
 //
 // Works in a fresh copy of the shipped Data folder, removed afterwards.
+//
+// With --open it only opens FILE.zs through the controller window into DIR's Data folder
+// (offscreen, Yes to every question) and prints one line: "outcome: done", or
+// "outcome: refused: " and the text of the box that refused it, its line breaks folded.
+// A checker reads the line, so the exit code is 0 for both; 2 for a wrong command line.
 #include "BenchFolder.h"
 #include "bench/BenchClock.h"
 #include "core/AppPaths.h"
@@ -26,9 +32,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -71,14 +79,104 @@ double sevenZipAlone(const QStringList& args, const QString& workDir)
     return ms(t);
 }
 
+// Yes to every question; every box kept, for the outcome line.
+class Recorder : public UnattendedDialogs
+{
+public:
+    struct Box
+    {
+        Dialogs::Icon icon;
+        QString text;
+    };
+    QString file;
+    QList<Box> boxes;
+    QMessageBox::StandardButton message(QWidget*, const QString&, const QString& text, Dialogs::Icon icon,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton) override
+    {
+        boxes << Box{icon, text};
+        return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::exchange(file, QString());
+    }
+    int modal(QDialog*) override { return QDialog::Accepted; }
+};
+
+QString folded(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
+}
+
+int openOnly(const QString& file, const QString& folder)
+{
+    if (!QFileInfo(file).isFile() || !QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "no such file or program folder\n");
+        return 2;
+    }
+    AppPaths::setProgramFolder(QFileInfo(folder).absoluteFilePath());
+    QDir(folder).mkpath(QStringLiteral("Data"));
+    Recorder recorder;
+    Dialogs::setHandler(&recorder);
+    dm = new Tdm;
+    auto* window = new TfrmTreeOrig;
+    frmTreeOrig = window;
+    recorder.file = QFileInfo(file).absoluteFilePath();
+    window->btnSemaNyitasClick();
+
+    const QString doneText = QStringLiteral("A vezérlő megnyitása befejezödött...");
+    const Recorder::Box* refusal = nullptr;
+    bool done = false;
+    for (const Recorder::Box& b : recorder.boxes) {
+        if (!refusal && (b.icon == Dialogs::Icon::Error || b.icon == Dialogs::Icon::Warning))
+            refusal = &b;
+        done = done || b.text == doneText;
+    }
+    // a warning or an error box means the file was not taken, whatever followed it
+    if (done && !refusal)
+        std::printf("outcome: done\n");
+    else if (refusal)
+        std::printf("outcome: refused: %s\n", qPrintable(folded(refusal->text)));
+    else if (!recorder.boxes.isEmpty())
+        std::printf("outcome: refused: %s\n", qPrintable(folded(recorder.boxes.last().text)));
+    else
+        std::printf("outcome: refused: (no message)\n");
+    std::fflush(stdout);
+
+    frmTreeOrig = nullptr;
+    delete window;
+    delete dm;
+    dm = nullptr;
+    Dialogs::setHandler(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--open") {
+        QString file, folder;
+        for (int i = 1; i + 1 < argc; i += 2) {
+            const QByteArray option(argv[i]);
+            if (option == "--open")
+                file = QString::fromLocal8Bit(argv[i + 1]);
+            else if (option == "--program-folder")
+                folder = QString::fromLocal8Bit(argv[i + 1]);
+        }
+        if (argc != 5 || file.isEmpty() || folder.isEmpty()) {
+            std::fprintf(stderr, "usage: bench_controller_files --open FILE.zs --program-folder DIR\n");
+            return 2;
+        }
+        return openOnly(file, folder);
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_controller_files FILE\n");
+        std::fprintf(stderr, "usage: bench_controller_files FILE [LINES]\n"
+                             "       bench_controller_files --open FILE.zs --program-folder DIR\n");
         return 2;
     }
     const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
