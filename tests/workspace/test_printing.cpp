@@ -751,6 +751,11 @@ struct RefusedLeave
     bool targetSharesTheFile;   // its load offers the kept edits too
 };
 
+void PrintTo(const RefusedLeave& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 struct RefusedLeaves : Printing, ::testing::WithParamInterface<RefusedLeave>
 {
     void showWindow()
