@@ -631,6 +631,9 @@ void TfrmArchive::backup()
     if (dm)
         dm->CloseAll();
     setRunning(false);
+    // A full bar stays while success is told; a run that failed must not look nearly done.
+    if (!done)
+        resetBar();
     if (done)
         Dialogs::information(kBackupDone, this);
     else if (reason.isEmpty())
@@ -650,6 +653,8 @@ void TfrmArchive::restore()
     setRunning(true);
     const DataRestoreOutcome outcome = restoreFrom(archive);
     setRunning(false);
+    if (!outcome.done)
+        resetBar();
     if (outcome.done)
         Dialogs::information(outcome.message, this);
     else
@@ -706,6 +711,7 @@ void TfrmArchive::upload()
         pbZip->setValue(pbZip->maximum());
         Dialogs::information(kUploadDone, this);
     } else {
+        resetBar();
         Dialogs::error(kUploadFailed, this);
     }
     ftp->disconnect();

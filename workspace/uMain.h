@@ -375,7 +375,9 @@ public:
     void trkZoomChange();
 
     // ---- writing it back (uMainSave.cpp)
-    void vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode);
+    // False when the document on screen belonged to the node left and could not be
+    // written into the dossier; the user has been told then.
+    bool vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode);
 
     // ---- tree commands (uMainTreeCommands.cpp)
     void btnFullTreeClick();
@@ -590,6 +592,9 @@ private:
     void buildToolbars();
     void buildPanes();
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    // After a leave the user made in the tree could not write the paper on screen: the
+    // tree's focus and selection go back to that paper.
+    void returnToShownPaper(QTreeWidgetItem* shown);
     void onItemChanged(QTreeWidgetItem* item, int column);
     void applyUserCheck(QTreeWidgetItem* item, int state);
     void showNodeLook(QTreeWidgetItem* item);
@@ -631,6 +636,8 @@ private:
 
     int m_treeUpdating = 0;
     bool m_rebuildingTree = false;
+    bool m_focusByCode = false;        // FocusNode is moving the focus
+    bool m_returningToPaper = false;   // the focus goes back after a refused leave
     bool m_settingChecks = false;
     QList<QIcon> m_treeIcons;
     int m_treeSplitPos = 0;
@@ -645,6 +652,9 @@ private:
         QString folder;
         bool writable = false;   // loaded from the dossier or a template, intact
         bool unsaved = false;    // edited since the focus last left its node
+        // Its last write was refused and nothing of it is only on screen: the edits wait
+        // in a side copy, or there were none.
+        bool keptAside = false;
     };
     PaneDocument m_pane;
     QString m_loadedFolder;      // the dossier folder LoadedNodeId belongs to

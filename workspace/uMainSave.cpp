@@ -79,15 +79,15 @@ bool isWorkbook(const QString& type)
 
 } // namespace
 
-void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode)
+bool TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* newNode)
 {
     Q_UNUSED(newNode);
     pnlExcel->SetShowGridLines(false);
     if (TreeBatchMode || !oldNode)
-        return;
+        return true;
     const DossierTreeNode* rec = NodeRecord(oldNode);
     if (!rec)
-        return;
+        return true;
     const DossierTreeNode node = *rec;
     const QString type = node.TYPE.trimmed();
 
@@ -96,6 +96,12 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
     const bool paneDocument = m_pane.writable && !node.ID.isEmpty() &&
                               node.ID == m_pane.node.ID && node.ID == LoadedNodeId;
     const QString folder = paneDocument ? m_pane.folder : CurrentDossierFolder;
+    // The user was told that this document could not be written and was brought back to
+    // it. Leaving it again with nothing typed since lets it go without another attempt:
+    // what it holds waits in its side copy for the next open, and a file that stays
+    // unwritable must not keep the user on one paper.
+    const bool letGo = paneDocument && m_pane.keptAside && !m_pane.unsaved;
+    bool written = true;
 
     try {
         if (type == QLatin1String("1") || type == QLatin1String("8")) {
@@ -115,20 +121,27 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
             m_pane.unsaved = false;
 
         bool edited = false;
-        bool saved = true;
+        bool saved = !letGo;
         if (type == QLatin1String("1")) {
             btnElozoEvbol->setProperty("imageIndex", 56);
             btnUndo->setEnabled(false);
-            if (paneDocument && TextModified) {
+            if (paneDocument && !letGo && TextModified) {
                 edited = true;
-                saved = saveText(m_pane.node, folder);
+                written = false;
+                m_pane.keptAside = false;
+                saved = written = saveText(m_pane.node, folder);
             }
         } else if (isWorkbook(type)) {
             SheetEditCount = 0;
             btnUndo->setEnabled(false);
-            if (paneDocument) {
+            if (paneDocument && !letGo) {
                 edited = SheetModified;
-                saved = saveWorkbook(m_pane.node, folder, edited);
+                written = false;
+                // An unedited book that cannot be rewritten loses nothing: the dossier
+                // still holds what the pane was loaded from.
+                m_pane.keptAside = !edited;
+                saved = written = saveWorkbook(m_pane.node, folder, edited);
+                m_pane.keptAside = m_pane.keptAside && !written;
             }
         }
         // A leave whose document did not reach the dossier stamps nothing.
@@ -137,6 +150,7 @@ void TfrmMain::vstTreeFocusChanging(QTreeWidgetItem* oldNode, QTreeWidgetItem* n
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()), this);
     }
+    return written;
 }
 
 bool TfrmMain::saveText(const DossierTreeNode& node, const QString& folder)
@@ -176,12 +190,14 @@ bool TfrmMain::writeThroughSideCopy(const QString& path, const QString& kindText
     if (kept && KeptEdits::commit(side, path)) {
         KeptEdits::discard(path);   // an older side copy holds less than the file now
         FailedWorkbookSaves.remove(path);
+        m_pane.keptAside = false;
         return true;
     }
     if (!kept) {
         side = KeptEdits::rescueFile(path);
         kept = writeSide(side);
     }
+    m_pane.keptAside = kept;
     FailedWorkbookSaves.insert(path);
     const QString name = QFileInfo(path).fileName();
     QString text = QStringLiteral("A(z) \"%1\" %2 mentése nem sikerült, a fájl nem írható:\r\n\r\n%3"

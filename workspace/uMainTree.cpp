@@ -16,7 +16,9 @@
 #include <QLayout>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -391,7 +393,10 @@ void TfrmMain::FocusNode(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    vstTree->setCurrentItem(item);
+    {
+        QScopedValueRollback<bool> byCode(m_focusByCode, true);
+        vstTree->setCurrentItem(item);
+    }
     vstTree->scrollToItem(item);
 }
 
@@ -428,12 +433,43 @@ void TfrmMain::EndTreeUpdate()
 
 void TfrmMain::onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
-    // A loader rebuilding the tree leaves no node to save.
-    if (m_rebuildingTree)
+    // A loader rebuilding the tree leaves no node to save, nor does the way back to the
+    // paper on screen.
+    if (m_rebuildingTree || m_returningToPaper)
         return;
-    vstTreeFocusChanging(previous, current);
+    const bool byUser = !m_focusByCode;
+    if (!vstTreeFocusChanging(previous, current) && byUser && previous) {
+        // The pane still shows the old paper (the box took the click that would have
+        // loaded the new node; a key move loads nothing), and the user must see in the
+        // tree which paper the typing goes into. A move made by the program is always
+        // followed by its own load.
+        returnToShownPaper(previous);
+        return;
+    }
     if (m_treeUpdating == 0)
         vstTreeChange();
+}
+
+void TfrmMain::returnToShownPaper(QTreeWidgetItem* shown)
+{
+    const DossierTreeNode* rec = NodeRecord(shown);
+    if (!rec)
+        return;
+    const QString id = rec->ID;
+    {
+        QScopedValueRollback<bool> back(m_returningToPaper, true);
+        vstTree->setCurrentItem(shown);
+    }
+    // A mouse press selects the row it hit once the focus has moved: the paper's row is
+    // selected again when the press is over.
+    QTimer::singleShot(0, this, [this, id] {
+        QTreeWidgetItem* item = FindNode(id);
+        if (!item || item != vstTree->currentItem() || LoadedNodeId != id)
+            return;
+        QScopedValueRollback<bool> back(m_returningToPaper, true);
+        vstTree->setCurrentItem(item);
+        vstTree->scrollToItem(item);
+    });
 }
 
 void TfrmMain::vstTreeChange()

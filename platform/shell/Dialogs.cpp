@@ -40,6 +40,40 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     return dialog.selectedFiles();
 }
 
+// Words up to this length are left whole: only a run longer than any line of a box can
+// hold needs somewhere to break.
+constexpr int kLongWord = 30;
+
+// The text with a zero-width break opportunity between the characters of every long
+// run of non-space characters. Qt wraps a plain-text label only at word boundaries;
+// without these a 100-character name makes the box as wide as the screen and cuts it.
+QString breakableText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    int runStart = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const int length = i - runStart;
+        if (length > kLongWord) {
+            for (int j = runStart; j < i; ++j) {
+                out += text.at(j);
+                // Never inside a surrogate pair or before a combining mark.
+                const bool last = j + 1 == i;
+                if (!last && !text.at(j).isHighSurrogate() && !text.at(j + 1).isMark())
+                    out += QChar(0x200B);
+            }
+        } else {
+            out += QStringView(text).mid(runStart, length);
+        }
+        if (i < text.size())
+            out += text.at(i);
+        runStart = i + 1;
+    }
+    return out;
+}
+
 class RealHandler final : public Handler
 {
 public:
@@ -48,27 +82,27 @@ public:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override
     {
-        QMessageBox box(qtIcon(icon), title, text, buttons, parent);
+        const auto box = messageBox(parent, title, text, icon, buttons);
         if (defaultButton != QMessageBox::NoButton)
-            box.setDefaultButton(defaultButton);
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+            box->setDefaultButton(defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box->exec());
     }
 
     void messageWithDetails(QWidget* parent, const QString& title, const QString& text, Icon icon,
                             const QString& details) override
     {
-        QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok, parent);
+        const auto box = messageBox(parent, title, text, icon, QMessageBox::Ok);
         if (!details.isEmpty())
-            box.setDetailedText(details);
-        box.exec();
+            box->setDetailedText(details);
+        box->exec();
     }
 
     void notice(QWidget* parent, const QString& title, const QString& text,
                 int seconds) override
     {
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-        QTimer::singleShot(seconds * 1000, &box, &QMessageBox::accept);
-        box.exec();
+        const auto box = messageBox(parent, title, text, Icon::Information, QMessageBox::Ok);
+        QTimer::singleShot(seconds * 1000, box.get(), &QMessageBox::accept);
+        box->exec();
     }
 
     QString openFile(QWidget* parent, const QString& caption, const QString& dir,
@@ -212,6 +246,15 @@ bool input(const QString& title, const QString& label, QString& value, bool pass
 int modal(QDialog* dialog)
 {
     return handler().modal(dialog);
+}
+
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& title,
+                                        const QString& text, Icon icon,
+                                        QMessageBox::StandardButtons buttons)
+{
+    // A text Qt would take for rich text keeps its markup whole.
+    const QString shown = Qt::mightBeRichText(text) ? text : breakableText(text);
+    return std::make_unique<QMessageBox>(qtIcon(icon), title, shown, buttons, parent);
 }
 
 } // namespace Dialogs

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -94,5 +95,12 @@ QString folder(const QString& caption, const QString& dir = {}, QWidget* parent 
 bool input(const QString& title, const QString& label, QString& value, bool password = false,
            QWidget* parent = nullptr);
 int modal(QDialog* dialog);
+
+// The message box the program shows for a text: a word too long for one line of the box
+// (a name or a path with no space) is broken where the line ends instead of widening the
+// box past the screen. The words themselves are those of the text.
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& title,
+                                        const QString& text, Icon icon,
+                                        QMessageBox::StandardButtons buttons);
 
 } // namespace Dialogs

@@ -1036,3 +1036,95 @@ TEST_F(Backup, TheStartPutsBackARowAKilledWriterLeftHalfWritten)
     EXPECT_EQ(readFileOrEmpty(table).mid(offset, rowLength), before.mid(offset, rowLength));
     EXPECT_EQ(QDir(folder).entryList({"*.undo"}, QDir::Files | QDir::Hidden), QStringList());
 }
+
+namespace {
+
+// Records where the backup window's bar stands each time a box is shown.
+class BarAtEachBox : public ScriptedDialogs
+{
+public:
+    explicit BarAtEachBox(const QProgressBar* bar) : m_bar(bar) {}
+    QStringList seen;   // "<title>: <value> of <minimum>..<maximum>"
+
+    void messageWithDetails(QWidget* parent, const QString& title, const QString& text,
+                            Dialogs::Icon icon, const QString& details) override
+    {
+        note(title);
+        ScriptedDialogs::messageWithDetails(parent, title, text, icon, details);
+    }
+    QMessageBox::StandardButton message(QWidget* parent, const QString& title, const QString& text,
+                                        Dialogs::Icon icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton def) override
+    {
+        note(title);
+        return ScriptedDialogs::message(parent, title, text, icon, buttons, def);
+    }
+
+private:
+    void note(const QString& title)
+    {
+        seen << QStringLiteral("%1: %2 of %3..%4")
+                    .arg(title)
+                    .arg(m_bar->value())
+                    .arg(m_bar->minimum())
+                    .arg(m_bar->maximum());
+    }
+    const QProgressBar* m_bar;
+};
+
+} // namespace
+
+// A backup or restore that fails near its end leaves no nearly full bar behind: the
+// window's failure box already stands over an empty bar, and the bar stays empty.
+TEST_F(Backup, TheBarIsEmptyAfterAFailedBackupOrRestore)
+{
+    backupInto(target);
+    ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+    const QString archive = target + '/' + kArchiveName;
+    const QString moved = outside.file("kész mentés.7z");
+    ASSERT_TRUE(QFile::rename(archive, moved));
+
+    // The real 7zz for everything but the packing and the unpacking, which get far
+    // and then fail.
+    const QString real = SevenZip::program();
+    const QString nearlyDone = outside.write(
+        "bin/7zz-majdnem",
+        ("#!/bin/sh\ncase \"$1\" in\n  a|x) printf ' 40%% 3 + Save/a\\n 93%% 7 + Save/b\\n';"
+         " echo 'ERROR: no space' >&2; exit 2 ;;\nesac\nexec '" + real + "' \"$@\"\n").toUtf8());
+    QFile::setPermissions(nearlyDone, QFile::permissions(nearlyDone) | QFileDevice::ExeOwner);
+
+    struct Case
+    {
+        const char* name;
+        bool restore;
+    };
+    for (const Case c : {Case{"backup", false}, Case{"restore", true}}) {
+        SCOPED_TRACE(c.name);
+        dm->CloseAll();
+        const QMap<QString, QByteArray> before = treeHashes(data);
+        BarAtEachBox boxes(window->pbZip);
+        // The bar really went far: the stand-in's last step is seen before the end.
+        int highest = 0;
+        const auto watch = QObject::connect(window->pbZip, &QProgressBar::valueChanged, [&](int v) {
+            const qint64 range = window->pbZip->maximum() - window->pbZip->minimum();
+            if (range > 0)
+                highest = std::max(highest, int(100 * qint64(v) / range));
+        });
+        SevenZip::setProgram(nearlyDone);
+        if (c.restore)
+            restoreFrom(moved);
+        else
+            backupInto(target);
+        SevenZip::setProgram(real);
+        QObject::disconnect(watch);
+
+        EXPECT_GE(highest, 90);
+        ASSERT_FALSE(boxes.shown().isEmpty());
+        EXPECT_EQ(boxes.last().title, "Hiba");
+        ASSERT_FALSE(boxes.seen.isEmpty());
+        EXPECT_TRUE(boxes.seen.last().startsWith("Hiba: 0 of 0..")) << qPrintable(boxes.seen.join('\n'));
+        expectControlsBack();
+        EXPECT_EQ(window->pbZip->minimum(), 0);
+        EXPECT_EQ(treeHashes(data), before);
+    }
+}

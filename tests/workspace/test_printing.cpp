@@ -2,9 +2,12 @@
 // dossier made from the installed templates of method "02" in a temporary program folder.
 // PDFs are read back with poppler's pdftotext and pdfinfo.
 #include "DossierWindow.h"
+#include "common/FileBytes.h"
 #include "common/PaperJobs.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
+#include "common/SystemFailures.h"
+#include "common/TreeRows.h"
 #include "core/AppPaths.h"
 #include "core/DossierRegister.h"
 #include "core/Formats.h"
@@ -15,6 +18,7 @@
 #include "platform/shell/DesktopApps.h"
 #include "platform/shell/Printers.h"
 #include "platform/text/TextControl.h"
+#include "workspace/KeptEdits.h"
 #include "workspace/PreviewFrm.h"
 #include "workspace/PrintRoutines.h"
 #include "workspace/uCsoportosNyomtatas.h"
@@ -30,6 +34,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextDocument>
@@ -731,3 +736,161 @@ TEST_F(Printing, TheToolbarsCarryThePrintingButtonsAsTheEditionShowsThem)
     EXPECT_TRUE(dialogs.shown().first().text.startsWith(QStringLiteral("A csoportos nyomtatás funkció elött, ")));
     EXPECT_FALSE(PdfBatchMode);
 }
+
+namespace {
+
+// The paper left with unsaved edits, the paper the user moves to and how.
+struct RefusedLeave
+{
+    const char* name;
+    QString paper;
+    QString file;      // the dossier file of the paper
+    bool text;
+    QString target;
+    bool byKey;        // the Down key in the tree instead of a click
+    bool targetSharesTheFile;   // its load offers the kept edits too
+};
+
+void PrintTo(const RefusedLeave& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct RefusedLeaves : Printing, ::testing::WithParamInterface<RefusedLeave>
+{
+    void showWindow()
+    {
+        frmMain->resize(1000, 700);
+        frmMain->show();
+        frmMain->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+        frmMain->vstTree->expandAll();
+    }
+    // A click as the mouse makes it, pressed and released on the row.
+    void userClick(const QString& id)
+    {
+        QTreeWidgetItem* item = node(id);
+        ASSERT_NE(item, nullptr) << id.toStdString();
+        frmMain->vstTree->scrollToItem(item);
+        QTest::mouseClick(frmMain->vstTree->viewport(), Qt::LeftButton, {},
+                          frmMain->vstTree->visualItemRect(item).center());
+        QCoreApplication::processEvents();
+    }
+    void edit(const RefusedLeave& c, const QString& marker)
+    {
+        if (c.text)
+            frmMain->pnlWord->InsertText(marker);
+        else
+            frmMain->pnlExcel->SetCellTextAt(40, 1, marker);
+    }
+    // The tree's focused node, and the rows it shows selected.
+    QString focused() const
+    {
+        const DossierTreeNode* rec = NodeRecord(frmMain->FocusedNode());
+        return rec ? rec->ID : QString();
+    }
+    QStringList selected() const
+    {
+        QStringList ids;
+        for (QTreeWidgetItem* item : frmMain->vstTree->selectedItems())
+            if (const DossierTreeNode* rec = NodeRecord(item))
+                ids << rec->ID;
+        return ids;
+    }
+};
+
+} // namespace
+
+// A save refused when the paper is left: the user is told once, the tree comes back to
+// the paper still on screen without leaving the clicked node, and "PDF" makes that
+// paper's PDF with what was typed. Leaving again with nothing typed goes on, and the
+// edits are offered at the next open.
+TEST_P(RefusedLeaves, TheTreeComesBackToThePaperOnScreen)
+{
+    const RefusedLeave& c = GetParam();
+    openTree();
+    showWindow();
+    const QString file = folder + '/' + c.file;
+    userClick(c.paper);
+    ASSERT_EQ(LoadedNodeId, c.paper);
+    if (!QFileInfo::exists(file)) {
+        // A text reaches the dossier at its first edited leave.
+        edit(c, QStringLiteral("Első változat. "));
+        userClick(kSubChapter);
+        userClick(c.paper);
+    }
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(LoadedNodeId, c.paper);
+    const QByteArray good = readFileOrEmpty(file);
+    const QString targetStamp = treeValue(folder, c.target, "DATETIME");
+    Formats::setNowForTesting(kNow.addSecs(60));
+
+    const QString marker = QStringLiteral("VISSZAUTASITOTT");
+    edit(c, marker);
+    dialogs.clear();
+    {
+        Immutable locked(file);
+        ASSERT_TRUE(locked.ok());
+        if (c.byKey) {
+            frmMain->vstTree->setFocus();
+            QTest::keyClick(frmMain->vstTree, Qt::Key_Down);
+            QCoreApplication::processEvents();
+        } else {
+            userClick(c.target);
+        }
+        // The way back saves nothing and tells nothing more.
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_TRUE(dialogs.last().text.contains("mentése nem sikerült"))
+            << qPrintable(dialogs.last().text);
+        EXPECT_EQ(focused(), c.paper);
+        EXPECT_EQ(selected(), QStringList{c.paper});
+        EXPECT_EQ(LoadedNodeId, c.paper);
+        EXPECT_EQ(treeValue(folder, c.target, "DATETIME"), targetStamp) << "the clicked node was left";
+        EXPECT_EQ(readFileOrEmpty(file), good);
+        EXPECT_FALSE(KeptEdits::existing(file).isEmpty());
+
+        // "PDF" makes the paper on screen, typed edits included.
+        dialogs.clear();
+        auto* pdf = frmMain->findChild<QToolButton*>("btnPDFLetrehozas");
+        ASSERT_NE(pdf, nullptr);
+        pdf->click();
+        ASSERT_EQ(errors(), "");
+        const QString made = frmMain->LastPdfFile;
+        ASSERT_TRUE(QFileInfo::exists(made)) << qPrintable(made);
+        EXPECT_TRUE(QFileInfo(made).fileName().startsWith(PdfFileNamePart(record(c.paper)->TEXT) + "_("));
+        EXPECT_TRUE(pdfText(made).contains(marker));
+
+        // Left again with nothing typed: no second attempt, the clicked paper opens.
+        dialogs.clear();
+        if (c.targetSharesTheFile)
+            dialogs.answerButton(QMessageBox::No);
+        userClick(c.target);
+        EXPECT_EQ(dialogs.shown().size(), c.targetSharesTheFile ? 1 : 0);
+        EXPECT_EQ(focused(), c.target);
+        EXPECT_EQ(LoadedNodeId, c.target);
+        EXPECT_EQ(readFileOrEmpty(file), good);
+    }
+    // Back on the paper, the kept edits are offered and come back.
+    dialogs.clear();
+    dialogs.answerButton(QMessageBox::Yes);
+    userClick(c.paper);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.last().title, "Figyelem");
+    EXPECT_EQ(LoadedNodeId, c.paper);
+    if (c.text)
+        EXPECT_TRUE(frmMain->pnlWord->document()->toPlainText().contains(marker));
+    else
+        EXPECT_EQ(frmMain->pnlExcel->CellText(40, 1), marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, RefusedLeaves,
+    ::testing::Values(
+        RefusedLeave{"SheetClickedToAText", "19000", "osszes.vts", false, kTextA1, false, false},
+        RefusedLeave{"SheetClickedToAnotherSheetOfItsBook", "19000", "osszes.vts", false, "19100",
+                     false, true},
+        RefusedLeave{"SheetLeftByTheDownKey", "19000", "osszes.vts", false, "19100", true, true},
+        RefusedLeave{"TextClickedToAnotherText", kTextA2, "I.A2.doc", true, kTextA1, false, false}),
+    [](const ::testing::TestParamInfo<RefusedLeave>& info) { return std::string(info.param.name); });
