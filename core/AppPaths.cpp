@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "platform/files/RunLock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,18 +20,31 @@ QString withSlash(QString s)
         s += '/';
     return s;
 }
+
+// Work a command leaves outside the data folder is marked in the program folder, where
+// start-up finds it after a kill.
+void markOutsideWorkIn(const QString& program)
+{
+    if (program.isEmpty())
+        SetOutsideWorkMarks({}, {});
+    else
+        SetOutsideWorkMarks(program, program + QStringLiteral("Data"));
+}
 } // namespace
 
 QString programFolder()
 {
-    if (g_programFolder.isEmpty())
+    if (g_programFolder.isEmpty()) {
         g_programFolder = withSlash(QCoreApplication::applicationDirPath());
+        markOutsideWorkIn(g_programFolder);
+    }
     return g_programFolder;
 }
 
 void setProgramFolder(const QString& folder)
 {
     g_programFolder = folder.isEmpty() ? QString() : withSlash(QDir::cleanPath(folder));
+    markOutsideWorkIn(g_programFolder);
 }
 
 QString native(const QString& windowsPath)

@@ -22,6 +22,7 @@
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/OwnWorkNames.h"
 #include "platform/sheet/VtsFile.h"
 
 #include <QApplication>
@@ -265,10 +266,7 @@ int leftovers()
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
-        if (name.startsWith(QLatin1String(".controller-")) || name.startsWith(QLatin1String(".kestro7z-"))
-            || name.startsWith(QLatin1String(".kestro-backup-")) || name.contains(QLatin1String(".kestro-old-"))
-            || name.startsWith(QLatin1String(".kestro-work-"))
-            || name.startsWith(QLatin1String("tree_tmp.")) || VtsFile::isTemporary(name)) {
+        if (IsOwnWorkName(name) || name.startsWith(QLatin1String("tree_tmp."))) {
             std::fprintf(stderr, "left: %s\n", qPrintable(it.filePath()));
             ++n;
         }

@@ -1,8 +1,6 @@
 #include "platform/archive/PackList.h"
 
-#include "platform/archive/SevenZip.h"
-#include "platform/files/FileSet.h"
-#include "platform/files/RunLock.h"
+#include "platform/files/OwnWorkNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,17 +13,6 @@ QString normalise(QString path)
 {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::cleanPath(path);
-}
-
-// Our own work: the component's hidden work folders, the journals and locks of file
-// sets, the rollback files of table rows, the temporary copy a workbook is saved through.
-// They belong to the moment, never to an archive.
-bool isOwnWork(const QString& name)
-{
-    return SevenZip::isWorkFolderName(name) || name.startsWith(QLatin1String(kOwnWorkPrefix))
-        || FileSet::isOwnFile(name)
-        || (name.endsWith(QLatin1String(".undo")) && name.contains(QLatin1String(".dbf."), Qt::CaseInsensitive))
-        || IsReplacementTemporary(name, QStringLiteral(".vts"));
 }
 
 bool hasWildcard(const QString& name)
@@ -43,14 +30,17 @@ public:
     void addFile(const QFileInfo& info, PackList& list, const QString& under = QString())
     {
         const QString source = info.absoluteFilePath();
-        if (m_seen.contains(source) || m_excluded.contains(source) || isOwnWork(info.fileName()))
+        // Our own work belongs to the moment, never to an archive; only the one list of
+        // our names decides, so a user's file whose name merely looks like a copy of
+        // something ("osszes.vts.backup") is packed like any other.
+        if (m_seen.contains(source) || m_excluded.contains(source) || IsOwnWorkName(info.fileName()))
             return;
         if (!under.isEmpty()) {
             // a file inside an excluded folder, or inside a work folder of ours, stays out
             QString parent = info.absolutePath();
             const QString top = QFileInfo(under).absoluteFilePath();
             while (parent.size() > top.size()) {
-                if (m_excluded.contains(parent) || isOwnWork(QFileInfo(parent).fileName()))
+                if (m_excluded.contains(parent) || IsOwnWorkName(QFileInfo(parent).fileName()))
                     return;
                 parent = QFileInfo(parent).absolutePath();
             }

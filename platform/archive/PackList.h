@@ -24,7 +24,7 @@ struct PackList
 // file, as on Windows). recurse takes masks into sub-folders; bareNames stores file
 // names without folders. Backslashes are accepted as separators, because the callers
 // build some of these paths the Windows way ("<folder>\*.*"). Files and folders named in
-// exclude (absolute paths) are left out wherever they lie; so is our own work (hidden work
-// folders of the archive component, journals and locks of file sets, row rollback files).
+// exclude (absolute paths) are left out wherever they lie; so is our own work, whatever
+// IsOwnWorkName says is ours, and nothing else.
 PackList collectPackList(const QStringList& entries, const QString& root, bool recurse,
                          bool bareNames, const QStringList& exclude = {});

@@ -13,6 +13,17 @@
 
 namespace {
 
+const QString kTemporaryPrefix = QStringLiteral(".kestro-tmp-");
+const QString kMarkPrefix = QStringLiteral(".kestro-mark-");
+
+QString g_markFolder;   // empty: no marks
+QString g_walkedFolder; // with a trailing separator
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
@@ -33,14 +44,16 @@ QString randomTail()
     return tail;
 }
 
-bool isTail(QStringView tail)
+// Holds a new file "<prefix>XXXXXX" in `folder`; false when none can be made.
+bool createRandom(RunLock& lock, const QString& folder, const QString& prefix)
 {
-    if (tail.size() != 6)
-        return false;
-    for (QChar c : tail)
-        if (!(c.unicode() < 128 && (c.isLetter() || c.isDigit())))
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (lock.create(folder + QLatin1Char('/') + prefix + randomTail()))
+            return true;
+        if (errno != EEXIST && errno != EWOULDBLOCK && errno != ESTALE)
             return false;
-    return true;
+    }
+    return false;
 }
 
 void removeEntry(const QString& path)
@@ -120,9 +133,61 @@ void RunLock::release()
     m_path.clear();
 }
 
+void SetOutsideWorkMarks(const QString& markFolder, const QString& walkedFolder)
+{
+    g_markFolder = markFolder.isEmpty() ? QString() : cleanAbsolute(markFolder);
+    g_walkedFolder = walkedFolder.isEmpty() ? QString() : cleanAbsolute(walkedFolder) + QLatin1Char('/');
+}
+
+OutsideWorkMark::OutsideWorkMark(const QString& folder)
+{
+    if (g_markFolder.isEmpty())
+        return;
+    const QString where = cleanAbsolute(folder);
+    if (where == g_markFolder || (!g_walkedFolder.isEmpty() && (where + QLatin1Char('/')).startsWith(g_walkedFolder)))
+        return; // start-up looks there anyway
+    // A folder the mark cannot be made in leaves the work unmarked: the next run into
+    // the same folder still removes it.
+    if (!createRandom(m_lock, g_markFolder, kMarkPrefix))
+        return;
+    const QByteArray text = where.toUtf8();
+    if (::pwrite(m_lock.fd(), text.constData(), size_t(text.size()), 0) != text.size())
+        m_lock.releaseAndRemove();
+}
+
+OutsideWorkMark::~OutsideWorkMark()
+{
+    m_lock.releaseAndRemove();
+}
+
+int OutsideWorkMark::followDead(const QString& markFolder, const std::function<void(const QString&)>& clean)
+{
+    const QDir dir(markFolder);
+    int followed = 0;
+    for (const QString& name : dir.entryList({kMarkPrefix + QLatin1Char('*')},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
+        RunLock mark;
+        if (!mark.takeExisting(dir.filePath(name)))
+            continue; // its run is still at work
+        QFile f(dir.filePath(name));
+        // a mark is a path, never more: anything longer is not one of ours
+        if (f.open(QIODevice::ReadOnly) && f.size() <= 64 * 1024) {
+            const QString folder = QString::fromUtf8(f.readAll());
+            const QFileInfo info(folder);
+            if (QDir::isAbsolutePath(folder) && info.isDir() && !folder.contains(QLatin1Char('\0')))
+                clean(QDir::cleanPath(folder));
+        }
+        mark.releaseAndRemove();
+        ++followed;
+    }
+    return followed;
+}
+
 std::unique_ptr<RunWorkFolder> RunWorkFolder::create(const QString& parent, const QString& prefix)
 {
     std::unique_ptr<RunWorkFolder> work(new RunWorkFolder);
+    // the mark comes before the lock and the folder and goes after them
+    work->m_mark = std::make_unique<OutsideWorkMark>(parent);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = QDir(parent).absoluteFilePath(prefix + randomTail());
         if (exists(path))
@@ -185,15 +250,17 @@ int ReplaceFileLocked(const QString& target, const QByteArray& bytes)
 {
     struct stat old {};
     const bool hadTarget = ::stat(encoded(target).constData(), &old) == 0;
+    const QFileInfo info(target);
+    const OutsideWorkMark mark(info.absolutePath());
+    // The target's name is there only for whoever looks into the folder; it is cut so
+    // that the whole name stays within the file system's limit.
+    QString shown = info.fileName();
+    while (!shown.isEmpty() && encoded(kTemporaryPrefix + shown + QStringLiteral("-XXXXXX")).size() > 255)
+        shown.chop(1);
     RunLock lock;
-    QString temp;
-    for (int attempt = 0; !lock.held(); ++attempt) {
-        temp = target + QLatin1Char('.') + randomTail();
-        if (lock.create(temp))
-            break;
-        if (attempt > 50 || (errno != EEXIST && errno != EWOULDBLOCK && errno != ESTALE))
-            return errno ? errno : EIO;
-    }
+    if (!createRandom(lock, info.absolutePath(), kTemporaryPrefix + shown + QLatin1Char('-')))
+        return errno ? errno : EIO;
+    const QString temp = lock.path();
     const int fd = lock.fd();
     int err = 0;
     if (hadTarget)
@@ -220,16 +287,12 @@ int ReplaceFileLocked(const QString& target, const QByteArray& bytes)
     return err;
 }
 
-int RemoveDeadTemporaries(const QString& target)
+int RemoveDeadTemporaries(const QString& folder)
 {
-    const QFileInfo info(target);
-    const QString base = info.fileName() + QLatin1Char('.');
-    const QDir dir(info.absolutePath());
+    const QDir dir(folder);
     int removed = 0;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.size() != base.size() + 6 || !name.startsWith(base, Qt::CaseInsensitive)
-            || !isTail(QStringView(name).mid(base.size())))
-            continue;
+    for (const QString& name : dir.entryList({kTemporaryPrefix + QLatin1Char('*')},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
         RunLock lock;
         if (!lock.takeExisting(dir.filePath(name)))
             continue; // a writer still at work
@@ -239,9 +302,7 @@ int RemoveDeadTemporaries(const QString& target)
     return removed;
 }
 
-bool IsReplacementTemporary(const QString& fileName, const QString& suffix)
+bool IsReplacementTemporary(const QString& fileName)
 {
-    const qsizetype cut = fileName.size() - 7;
-    return cut > suffix.size() && fileName.at(cut) == QLatin1Char('.') && isTail(QStringView(fileName).mid(cut + 1))
-        && QStringView(fileName).left(cut).endsWith(suffix, Qt::CaseInsensitive);
+    return QFileInfo(fileName).fileName().startsWith(kTemporaryPrefix);
 }

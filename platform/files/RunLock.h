@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The name every work folder of ours in the data folder starts with (followed by what it
@@ -36,6 +37,7 @@ public:
 
     bool held() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
+    QString path() const { return m_path; }
     // Removes the file while still holding it, then lets go.
     void releaseAndRemove();
     // Lets go and keeps the file.
@@ -47,15 +49,46 @@ private:
     QString m_path;
 };
 
+// Work of a run in a folder that start-up does not walk on its own (outside the data
+// folder) is announced by a mark in the program folder: a small file ".kestro-mark-XXXXXX"
+// naming that folder, held by an flock for as long as the work lives. Start-up follows
+// the marks whose flock is free and cleans the folders they name; a live run's mark and
+// work stay.
+//
+// Sets where marks go (`markFolder`, empty: nowhere) and which folders need none: the
+// mark folder itself and everything under `walkedFolder`.
+void SetOutsideWorkMarks(const QString& markFolder, const QString& walkedFolder);
+
+class OutsideWorkMark
+{
+public:
+    // Marks `folder` when it lies where start-up does not look; otherwise holds nothing.
+    explicit OutsideWorkMark(const QString& folder);
+    ~OutsideWorkMark(); // removes the mark
+    OutsideWorkMark(const OutsideWorkMark&) = delete;
+    OutsideWorkMark& operator=(const OutsideWorkMark&) = delete;
+
+    bool held() const { return m_lock.held(); }
+
+    // Calls `clean` with the folder of every mark in `markFolder` whose run is gone, then
+    // removes the mark. A mark naming no existing absolute folder just goes. Returns how
+    // many marks went.
+    static int followDead(const QString& markFolder, const std::function<void(const QString&)>& clean);
+
+private:
+    RunLock m_lock;
+};
+
 // A hidden work folder "<prefix>XXXXXX" in `parent` with its lock "<prefix>XXXXXX.lock"
 // beside it, held for the folder's life. The lock is made before the folder and removed
-// after it, so a folder without a held lock is always a dead run's.
+// after it, so a folder without a held lock is always a dead run's. A folder outside the
+// data folder is marked for start-up (OutsideWorkMark) for the same life.
 class RunWorkFolder
 {
 public:
     // Null when the folder cannot be made, errno saying why.
     static std::unique_ptr<RunWorkFolder> create(const QString& parent, const QString& prefix);
-    ~RunWorkFolder(); // removes the folder, then its lock
+    ~RunWorkFolder(); // removes the folder, then its lock, then its mark
 
     QString path() const { return m_path; }
     QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
@@ -67,18 +100,19 @@ public:
 private:
     RunWorkFolder() = default;
     QString m_path;
+    std::unique_ptr<OutsideWorkMark> m_mark; // declared first: it goes last
     RunLock m_lock;
 };
 
-// Writes `bytes` into a temporary file beside `target` ("<target>.XXXXXX", locked for
-// its life by an flock on itself), flushes it and renames it over `target`, so a kill
-// leaves the old file or the new one. Returns 0 or the system error number.
+// Writes `bytes` into a temporary file beside `target` (".kestro-tmp-<name>-XXXXXX",
+// locked for its life by an flock on itself), flushes it and renames it over `target`,
+// so a kill leaves the old file or the new one. Returns 0 or the system error number.
 int ReplaceFileLocked(const QString& target, const QByteArray& bytes);
 
-// Removes the temporary files "<target>.XXXXXX" beside `target` that a killed writer
-// left (their flock is free). Returns how many went.
-int RemoveDeadTemporaries(const QString& target);
+// Removes the temporary files of ReplaceFileLocked in `folder` that killed writers left
+// (their flock is free); a live writer's stay. Returns how many went.
+int RemoveDeadTemporaries(const QString& folder);
 
-// True for a name of such a temporary file of a file with the extension `suffix`
-// ("osszes.vts.Ab12Cd" for ".vts").
-bool IsReplacementTemporary(const QString& fileName, const QString& suffix);
+// True for the name of such a temporary file. A user's name that merely looks like a
+// copy ("osszes.vts.backup", "a.dbf.123456") is never one.
+bool IsReplacementTemporary(const QString& fileName);

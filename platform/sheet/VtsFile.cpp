@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -294,16 +295,11 @@ void write(const Workbook& book, const QString& path)
 {
     const QByteArray bytes = encode(book);
     // A workbook's temporary copy is as large as the workbook: those of killed writes
-    // go now. Ours is locked while it lives, so no other writer's is taken.
-    RemoveDeadTemporaries(path);
+    // go now. Each is locked while it lives, so no other writer's is taken.
+    RemoveDeadTemporaries(QFileInfo(path).absolutePath());
     if (const int err = ReplaceFileLocked(path, bytes))
         throw SheetError(QStringLiteral("A(z) \"%1\" munkafüzet nem írható: %2").arg(path, SystemErrorText(err)),
                          SystemWords(err));
-}
-
-bool isTemporary(const QString& fileName)
-{
-    return IsReplacementTemporary(fileName, QStringLiteral(".vts"));
 }
 
 } // namespace VtsFile

@@ -36,10 +36,9 @@ QByteArray encode(const Workbook& book);
 Workbook decode(const QByteArray& bytes, const QString& fileName);
 
 Workbook read(const QString& path);            // throws SheetError naming the file
-// Through a temporary file beside it ("<name>.XXXXXX", locked while it lives) renamed
-// over it; the temporaries of killed writes of the same workbook go first.
+// Through a temporary file beside it (ReplaceFileLocked: a hidden name of ours, locked
+// while it lives) renamed over it; the temporaries of killed writes in the same folder
+// go first.
 void write(const Workbook& book, const QString& path);
-// A name of such a temporary file ("osszes.vts.Ab12Cd"): never packed into a backup.
-bool isTemporary(const QString& fileName);
 
 } // namespace VtsFile

@@ -816,9 +816,9 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
     writeFile(data + "/XML_betoltes.tmp/Data/XML/fokarton.dbf", "a killed import's staging");
     writeFile(data + "/Save/tree.dbf.k3x9.undo", "row rollback");
     // a workbook's temporary copy: one a killed save left, one a save in progress holds
-    writeFile(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Kd83jQ", "a killed posting's copy");
+    writeFile(data + "/Save/05_2026.01_2026.12_02/.kestro-tmp-osszes.vts-Kd83jQ", "a killed posting's copy");
     RunLock saving;
-    ASSERT_TRUE(saving.create(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Liv3Xy"));
+    ASSERT_TRUE(saving.create(data + "/Save/05_2026.01_2026.12_02/.kestro-tmp-osszes.vts-Liv3Xy"));
     writeFile(target + "/.kestro7z-Qw34cd/archive.7z", "a killed backup's work");
     // a run still alive: its work folder is locked
     writeFile(data + "/.kestro7z-Live99/part", "live");
@@ -839,13 +839,13 @@ TEST_F(Backup, OurOwnWorkIsNeverPackedAndWhatAKillLeftGoesAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Xy12ab"));
     EXPECT_FALSE(QFileInfo::exists(data + "/XML_betoltes.tmp"));
     EXPECT_TRUE(QFileInfo::exists(data + "/.kestro7z-Live99/part"));
-    EXPECT_FALSE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Kd83jQ"));
-    EXPECT_TRUE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Liv3Xy"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/.kestro-tmp-osszes.vts-Kd83jQ"));
+    EXPECT_TRUE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/.kestro-tmp-osszes.vts-Liv3Xy"));
     live.unlock();
     saving.release();
     SettleDataFolders();
     EXPECT_FALSE(QFileInfo::exists(data + "/.kestro7z-Live99"));
-    EXPECT_FALSE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/osszes.vts.Liv3Xy"));
+    EXPECT_FALSE(QFileInfo::exists(data + "/Save/05_2026.01_2026.12_02/.kestro-tmp-osszes.vts-Liv3Xy"));
 }
 
 namespace {

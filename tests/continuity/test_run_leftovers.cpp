@@ -20,6 +20,7 @@
 #include "platform/dbf/DbfField.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/OwnWorkNames.h"
 #include "platform/files/RunLock.h"
 #include "platform/sheet/VtsFile.h"
 
@@ -82,8 +83,8 @@ bool killedBeyondSize(qint64 bytes, const std::function<void()>& work)
     return WIFSIGNALED(status);
 }
 
-// Our own leftovers anywhere under `folder`: work folders, their locks, temporary copies
-// of workbooks, the marks of running backups.
+// Our own leftovers anywhere under `folder`: work folders, their locks, temporary copies,
+// set locks and journals, the marks of runs that work outside.
 QStringList ourLeftovers(const QString& folder)
 {
     QStringList found;
@@ -91,13 +92,38 @@ QStringList ourLeftovers(const QString& folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QString name = it.fileName();
-        if (name.startsWith(".controller-") || name.startsWith(".kestro7z-") || name.startsWith(".kestro-backup-")
-            || name.startsWith(".kestro-work-")
-            || VtsFile::isTemporary(name))
+        if (IsOwnWorkName(it.fileName()))
             found << QDir(folder).relativeFilePath(path);
     }
+    found.sort();
     return found;
+}
+
+// A child process that runs `hold` (taking locks, making work) and then waits to be killed.
+pid_t holdInChild(const std::function<void()>& hold)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        hold();
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    char r = 0;
+    (void)!::read(ready[0], &r, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return pid;
+}
+
+void killChild(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
 }
 
 // A process that exists and is not a zombie.
@@ -404,7 +430,7 @@ TEST_F(Leftovers, KilledControllerCommandsPostingAndBackupLeaveNothingOfOursAfte
     ASSERT_GT(workbook.size(), 2000);
     ASSERT_TRUE(killedBeyondSize(workbook.size() / 2, [&] { ControllerPosting::PostIntoWorkbook(vts, {}); }));
     EXPECT_EQ(readFileOrEmpty(vts), workbook);
-    EXPECT_EQ(QDir(dossier).entryList({"osszes.vts.*"}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(dossier).entryList({".kestro-tmp-osszes.vts-*"}, QDir::Files | QDir::Hidden).size(), 1);
 
     // the next start
     SettleDataFolders();
@@ -437,7 +463,7 @@ TEST_F(Leftovers, ALiveRunsWorkStaysUntilItsRunIsGone)
         const auto archive = RunWorkFolder::create(program.file("Data\\Save"), ".kestro7z-");
         writeFile(archive->filePath("archive.7z"), "a live run's archive");
         RunLock copy;
-        copy.create(vts + ".Liv3Xy");
+        copy.create(dossier + "/.kestro-tmp-osszes.vts-Liv3Xy");
         (void)!::write(ready[1], "r", 1);
         for (;;)
             ::pause();
@@ -460,4 +486,204 @@ TEST_F(Leftovers, ALiveRunsWorkStaysUntilItsRunIsGone)
     EXPECT_EQ(ourLeftovers(program.path()), QStringList());
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// ---------------------------------------------------------------- names and places
+
+// Files a user copies into the data folder whose names merely look like copies of a
+// table or workbook are the user's: no start and no save takes them, and a backup packs
+// them. Only our own temporary copies go, and only once their writer is gone.
+TEST_F(Leftovers, UsersFilesThatLookLikeCopiesSurviveStartsAndGoIntoTheBackup)
+{
+    const QString vts = dossier + "/osszes.vts";
+    ASSERT_TRUE(QFile::copy(program.file("Data\\Orig\\O\\osszes.vts"), vts));
+    const QString save = "Save/05_2026.01_2026.12_02/";
+    const QStringList users = {save + "osszes.vts.backup", save + "x.vts.2026v1", save + "III.A1.vts.2026v1",
+                               save + "osszes.vts.Kd83jQ", "a.dbf.123456", "Save/tree.dbf.Ab12Cd"};
+    for (const QString& name : users)
+        writeFile(data + '/' + name, "a file of the user's: " + name.toUtf8());
+    {
+        RunLock killed; // a killed writer's copy: its flock is free
+        ASSERT_TRUE(killed.create(dossier + "/.kestro-tmp-osszes.vts-Dead01"));
+    }
+    const QString live = dossier + "/.kestro-tmp-osszes.vts-Liv3Xy";
+    const pid_t writer = holdInChild([&] {
+        static RunLock copy;
+        copy.create(live);
+    });
+
+    SettleDataFolders();
+    SettleDataFolders();
+    EXPECT_EQ(ControllerPosting::PostIntoWorkbook(vts, {}), QString()); // the next writer
+    for (const QString& name : users) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readFileOrEmpty(data + '/' + name), "a file of the user's: " + name.toUtf8());
+    }
+    EXPECT_EQ(ourLeftovers(data), QStringList{save + ".kestro-tmp-osszes.vts-Liv3Xy"});
+
+    const QString target = outside.file("mentesek");
+    QDir().mkpath(target);
+    {
+        TfrmArchive window;
+        window.FormActivate();
+        window.rbZip->setChecked(true);
+        window.brwHova->setText(target);
+        window.btnInditasClick();
+    }
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains("sikeresen")) << dialogs.messages().first().toStdString();
+    const QStringList archives = QDir(target).entryList({"*.7z"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    const QStringList members = archiveMembers(target + '/' + archives.first());
+    for (const QString& name : users)
+        EXPECT_TRUE(members.contains(name)) << name.toStdString();
+    for (const QString& m : members)
+        EXPECT_FALSE(HasOwnWorkPart(m)) << m.toStdString();
+
+    killChild(writer);
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(data), QStringList());
+    EXPECT_EQ(ourLeftovers(target), QStringList());
+}
+
+// Commands killed while they work in a folder outside the data folder (a controller
+// saved elsewhere, an archive packed or unpacked there, the way a dossier export and an
+// e-archive pack, a workbook written there) leave work the next start finds by its mark
+// and removes; a live run's work and mark outside stay until it is gone.
+TEST_F(Leftovers, WorkKilledInAFolderOutsideGoesAtTheNextStart)
+{
+    makeControllerTables(data, "használatban");
+    TempDir source;
+    makeControllerTables(source.path(), "csomagolt");
+    const QString packed = outside.file("csomag.7z");
+    ASSERT_TRUE(Pack7zArchive(packed, source.path()).ok());
+    const QString pidFile = outside.file("7zz.pid");
+    // lists as 7zz does (an extraction reads the listing first), waits when it packs or unpacks
+    const QString waiting = outside.write(
+        "bin/7zz-var", "#!/bin/sh\nif [ \"$1\" = l ]; then exec 7zz \"$@\"; fi\necho $$ > '" + pidFile.toUtf8()
+                           + "'\nexec sleep 60\n");
+    QFile::setPermissions(waiting, QFile::permissions(waiting) | QFileDevice::ExeOwner);
+    const QString vts = outside.file("munkafuzetek/osszes.vts");
+    QDir().mkpath(QFileInfo(vts).path());
+    ASSERT_TRUE(QFile::copy(program.file("Data\\Orig\\O\\osszes.vts"), vts));
+    const QByteArray workbook = readFileOrEmpty(vts);
+
+    struct Command
+    {
+        const char* name;
+        QString folder;
+        std::function<void()> run;
+        bool whileArchiving; // killed while 7zz works, else beyond a file size
+    };
+    const Command commands[] = {
+        {"a controller saved outside", outside.file("vezerlok"),
+         [&] { ControllerFiles::Pack(outside.file("vezerlok/vezerlo.zs")); }, true},
+        {"an archive packed outside", outside.file("export"),
+         [&] { Pack7zArchive(outside.file("export/dosszie.7z"), source.path()); }, true},
+        {"an archive unpacked outside", outside.file("kibontva"),
+         [&] { Extract7zArchive(packed, outside.file("kibontva")); }, true},
+        {"a workbook written outside", QFileInfo(vts).path(),
+         [&] { ControllerPosting::PostIntoWorkbook(vts, {}); }, false},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(c.folder);
+        if (c.whileArchiving) {
+            SevenZip::setProgram(waiting);
+            QFile::remove(pidFile);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                c.run();
+                ::_exit(0);
+            }
+            const pid_t archiver = archiverPid(pidFile);
+            ASSERT_GT(archiver, 0);
+            killChild(pid);
+            EXPECT_TRUE(gone(archiver));
+            SevenZip::setProgram(savedArchiver);
+        } else {
+            ASSERT_TRUE(killedBeyondSize(workbook.size() / 2, c.run));
+            EXPECT_EQ(readFileOrEmpty(vts), workbook);
+        }
+        EXPECT_FALSE(ourLeftovers(c.folder).isEmpty());
+        EXPECT_EQ(QDir(program.path()).entryList({".kestro-mark-*"}, QDir::Files | QDir::Hidden).size(), 1);
+
+        SettleDataFolders(); // the next start
+        EXPECT_EQ(ourLeftovers(c.folder), QStringList());
+        EXPECT_EQ(ourLeftovers(program.path()), QStringList());
+    }
+
+    // a live run's work outside stays, with its mark, until the run is gone
+    const QString elsewhere = outside.file("elo");
+    QDir().mkpath(elsewhere);
+    const pid_t run = holdInChild([&] {
+        static std::unique_ptr<RunWorkFolder> work;
+        work = RunWorkFolder::create(elsewhere, ".kestro7z-");
+    });
+    const QStringList liveWork = ourLeftovers(elsewhere);
+    ASSERT_EQ(liveWork.size(), 2);
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(elsewhere), liveWork);
+    EXPECT_EQ(QDir(program.path()).entryList({".kestro-mark-*"}, QDir::Files | QDir::Hidden).size(), 1);
+    killChild(run);
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(elsewhere), QStringList());
+    EXPECT_EQ(ourLeftovers(program.path()), QStringList());
+}
+
+// A mark is what it says only when it names an existing absolute folder: a mark that
+// names something else is dropped without a file removed; the files of the user in a
+// marked folder stay.
+TEST_F(Leftovers, AMarkNamingNoFolderOfOursIsDroppedAndRemovesNothing)
+{
+    const QString folder = outside.file("mappa");
+    writeFile(folder + "/osszes.vts.Ab12Cd", "a file of the user's");
+    writeFile(folder + "/kestro7z-AbC123/x", "a folder of the user's");
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+    } marks[] = {
+        {".kestro-mark-rel001", "mappa"},
+        {".kestro-mark-nin001", QFile::encodeName(outside.file("nincs"))},
+        {".kestro-mark-fil001", QFile::encodeName(folder + "/osszes.vts.Ab12Cd")},
+        {".kestro-mark-bin001", QByteArray("\x01\x02\0garbage", 10)},
+        {".kestro-mark-ok0001", QFile::encodeName(folder)},
+    };
+    for (const auto& m : marks)
+        writeFile(program.file(m.name), m.text);
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(program.path()), QStringList());
+    EXPECT_EQ(readFileOrEmpty(folder + "/osszes.vts.Ab12Cd"), "a file of the user's");
+    EXPECT_EQ(readFileOrEmpty(folder + "/kestro7z-AbC123/x"), "a folder of the user's");
+}
+
+// A re-sort killed after it took its set's lock and before it wrote a journal leaves
+// only the lock: the next start removes it, unless a live re-sort holds it.
+TEST_F(Leftovers, ALoneSetLockOfADeadHolderGoesAtTheNextStart)
+{
+    const QString lock = dossier + "/.kestro-set-resort.lock";
+    const auto holdResort = [&] {
+        static std::unique_ptr<FileSet> set;
+        set = std::make_unique<FileSet>(dossier, "resort");
+        set->lock();
+    };
+    const pid_t killed = holdInChild(holdResort);
+    killChild(killed);
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    EXPECT_EQ(SettleDataFolders(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(lock));
+
+    const pid_t live = holdInChild(holdResort);
+    SettleDataFolders();
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    killChild(live);
+    SettleDataFolders();
+    EXPECT_EQ(ourLeftovers(data), QStringList());
+
+    // the same, deeper down and with a lock file of garbage
+    const QString deeper = dossier + "/alfolder/.kestro-set-resort.lock";
+    writeFile(deeper, "\x01 nem zár");
+    SettleDataFolders();
+    EXPECT_FALSE(QFileInfo::exists(deeper));
 }

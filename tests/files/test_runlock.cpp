@@ -120,8 +120,9 @@ TEST(RunLock, AWorkFolderOfOursIsKeptWhileItLivesAndGoesWithIt)
 }
 
 // A file replaced through its locked temporary copy: the new bytes, the old permissions,
-// no copy left; copies of killed writers go, a live writer's stays.
-TEST(RunLock, AFileIsReplacedThroughALockedCopyAndDeadCopiesGo)
+// no copy left; copies of killed writers go, a live writer's stays, and a user's files
+// that merely look like copies of the target are never taken.
+TEST(RunLock, AFileIsReplacedThroughALockedCopyAndOnlyDeadCopiesOfOursGo)
 {
     TempDir dir;
     const QString target = dir.write("osszes.vts", "régi");
@@ -135,21 +136,39 @@ TEST(RunLock, AFileIsReplacedThroughALockedCopyAndDeadCopiesGo)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(entries(dir.path()), QStringList{"osszes.vts"});
 
-    dir.write("osszes.vts.Kd83jQ", "a killed writer's copy");
-    dir.write("Osszes.vts.a1B2c3", "another spelling's");
-    dir.write("osszes.vts.masolat", "a name of the user's");
-    dir.write("osszes.vts.bak", "a name of the user's");
-    const pid_t live = holdInChild(dir.file("osszes.vts.Liv3Xy"));
-    EXPECT_EQ(RemoveDeadTemporaries(target), 2);
+    // a killed writer's copy: made the way the writer makes it, then let go
+    {
+        RunLock killed;
+        ASSERT_TRUE(killed.create(dir.file(".kestro-tmp-osszes.vts-Kd83jQ")));
+    }
+    dir.write(".kestro-tmp-tree.dbf-a1B2c3", "another file's, killed too");
+    const QStringList users = {"osszes.vts.Kd83jQ", "osszes.vts.backup", "III.A1.vts.2026v1", "a.dbf.123456",
+                               "kestro-tmp-osszes.vts-Ab12Cd"};
+    for (const QString& name : users)
+        dir.write(name, "a file of the user's");
+    const pid_t live = holdInChild(dir.file(".kestro-tmp-osszes.vts-Liv3Xy"));
+    EXPECT_EQ(RemoveDeadTemporaries(dir.path()), 2);
     QStringList left = entries(dir.path());
     left.sort();
-    EXPECT_EQ(left, (QStringList{"osszes.vts", "osszes.vts.Liv3Xy", "osszes.vts.bak", "osszes.vts.masolat"}));
+    QStringList expected = users + QStringList{"osszes.vts", ".kestro-tmp-osszes.vts-Liv3Xy"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
     killChild(live);
+    EXPECT_EQ(RemoveDeadTemporaries(dir.path()), 1);
 
-    EXPECT_TRUE(IsReplacementTemporary("osszes.vts.Ab12Cd", ".vts"));
-    EXPECT_TRUE(IsReplacementTemporary("ÖSSZES.VTS.Ab12Cd", ".vts"));
-    EXPECT_FALSE(IsReplacementTemporary("osszes.vts", ".vts"));
-    EXPECT_FALSE(IsReplacementTemporary("osszes.vts.bak", ".vts"));
-    EXPECT_FALSE(IsReplacementTemporary("tree.dbf.Ab12Cd", ".vts"));
-    EXPECT_FALSE(IsReplacementTemporary(".vts.Ab12Cd", ".vts"));
+    for (const QString& name : users) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(IsReplacementTemporary(name));
+    }
+    EXPECT_TRUE(IsReplacementTemporary(".kestro-tmp-osszes.vts-Ab12Cd"));
+}
+
+// A target whose name is near the file system's limit still gets its temporary copy.
+TEST(RunLock, ATargetWithALongNameIsReplacedToo)
+{
+    TempDir dir;
+    const QString name = QString(120, QChar(0x151)) + ".vts"; // "ő" is two bytes
+    const QString target = dir.write(name, "régi");
+    EXPECT_EQ(ReplaceFileLocked(target, "új"), 0);
+    EXPECT_EQ(entries(dir.path()), QStringList{name});
 }
