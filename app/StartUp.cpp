@@ -207,7 +207,10 @@ const QString kDamagedTable = QStringLiteral(
 // and the open that follows names the holder's lock as it always has.
 bool heldByAnother(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not a plain file (a pipe would block the open): the check that follows says so.
+    if (!QFileInfo(path).isFile())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
