@@ -9,7 +9,9 @@
 #include "continuity/uExpImpProg.h"
 #include "continuity/uImportType.h"
 #include "continuity/uNyito.h"
+#include "core/AppPaths.h"
 #include "core/Formats.h"
+#include "core/TableLayouts.h"
 #include "core/uAboutBox.h"
 #include "core/uDM.h"
 #include "core/uExportType.h"
@@ -25,28 +27,56 @@
 #include "ledger/uXMLAdatok.h"
 #include "ledger/uXMLReports.h"
 #include "platform/dbf/DbfError.h"
+#include "platform/dbf/TableCheck.h"
 #include "platform/shell/Dialogs.h"
 #include "workspace/PreviewFrm.h"
 #include "workspace/uCsoportosNyomtatas.h"
 #include "workspace/uMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QHelpEvent>
 #include <QToolTip>
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
+#include <vector>
+
 namespace StartUp {
 namespace {
 
+// What start-up created, in order, with a way to clear the global that names it, so that
+// the end of the run can take it all down in the reverse order.
+struct Created
+{
+    QPointer<QObject> object;
+    std::function<void()> forget;
+};
+std::vector<Created>& createdObjects()
+{
+    static std::vector<Created> list;
+    return list;
+}
+
 // Shows an error raised while a window object was being created; start-up goes on.
-void created(QStringList& order, const QString& name, const std::function<void()>& create)
+template <typename T>
+void created(QStringList& order, const QString& name, T*& global, const std::function<T*()>& create)
 {
     try {
-        create();
+        global = create();
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()));
     }
+    // A constructor that threw after the object was assigned leaves it in the global.
+    if (global)
+        createdObjects().push_back({global, [&global] { global = nullptr; }});
     order << name;
 }
 
@@ -74,46 +104,55 @@ protected:
 QStringList CreateWindowObjects()
 {
     QStringList order;
-    // The data store first: the main window's creation work needs it.
-    created(order, QStringLiteral("dm"), [] {
-        dm = new Tdm(qApp);
+    // The data store first: the main window's creation work needs it. It has no parent:
+    // it is taken down by TearDown after the windows, never by the application object.
+    created<Tdm>(order, QStringLiteral("dm"), dm, [] {
+        dm = new Tdm;
         dm->DataModuleCreate();
+        return dm;
     });
-    created(order, QStringLiteral("frmMain"), [] { frmMain = new TfrmMain; });
+    created<TfrmMain>(order, QStringLiteral("frmMain"), frmMain, [] { return new TfrmMain; });
     QWidget* owner = frmMain;
-    auto make = [&](const QString& name, const std::function<void()>& f) {
-        created(order, name, f);
-    };
-    make(QStringLiteral("frmPreview"), [&] { frmPreview = new TfrmPreview(owner); });
-    make(QStringLiteral("frmNevjegy"), [&] { frmNevjegy = new TfrmNevjegy(owner); });
-    make(QStringLiteral("frmArchive"), [&] { frmArchive = new TfrmArchive(owner); });
-    make(QStringLiteral("frmEArchive"), [&] { frmEArchive = new TfrmEArchive(owner); });
-    make(QStringLiteral("frmCsoportosNyomtatas"),
-         [&] { frmCsoportosNyomtatas = new TfrmCsoportosNyomtatas(owner); });
-    make(QStringLiteral("frmExcel_in_out"),
-         [&] { frmExcel_in_out = new TfrmExcel_in_out(owner); });
-    make(QStringLiteral("frmExpImpProgress"),
-         [&] { frmExpImpProgress = new TfrmExpImpProgress(owner); });
-    make(QStringLiteral("frmExportType"), [&] { frmExportType = new TfrmExportType(owner); });
-    make(QStringLiteral("frmXML"), [&] { frmXML = new TfrmXML(owner); });
-    make(QStringLiteral("frmImportTipusa"),
-         [&] { frmImportTipusa = new TfrmImportTipusa(owner); });
-    make(QStringLiteral("frmLoading"), [&] { frmLoading = new TfrmLoading(owner); });
-    make(QStringLiteral("frmMainXML"), [&] { frmMainXML = new TfrmMainXML(owner); });
-    make(QStringLiteral("frmNew"), [&] { frmNew = new TfrmNew(owner); });
-    make(QStringLiteral("frmExportTipusa"),
-         [&] { frmExportTipusa = new TfrmExportTipusa(owner); });
-    make(QStringLiteral("frmNyito"), [&] { frmNyito = new TfrmNyito(owner); });
-    make(QStringLiteral("frmOpen"), [&] { frmOpen = new TfrmOpen(owner); });
-    make(QStringLiteral("frmSave"), [&] { frmSave = new TfrmSave(owner); });
-    make(QStringLiteral("frmTorzsek"), [&] { frmTorzsek = new TfrmTorzsek(owner); });
-    make(QStringLiteral("frmTreeOrig"), [&] { frmTreeOrig = new TfrmTreeOrig(owner); });
-    make(QStringLiteral("frmPartnerImport"),
-         [&] { frmPartnerImport = new TfrmPartnerImport(owner); });
-    make(QStringLiteral("frmXMLAdatok"), [&] { frmXMLAdatok = new TfrmXMLAdatok(owner); });
-    make(QStringLiteral("frmXMLReports"), [&] { frmXMLReports = new TfrmXMLReports(owner); });
-    make(QStringLiteral("frmXMLStat"), [&] { frmXMLStat = new TfrmXMLStat(owner); });
+#define KESTRO_WINDOW(name, cls)                                                            \
+    created<cls>(order, QStringLiteral(#name), name, [owner] { return new cls(owner); });
+    KESTRO_WINDOW(frmPreview, TfrmPreview)
+    KESTRO_WINDOW(frmNevjegy, TfrmNevjegy)
+    KESTRO_WINDOW(frmArchive, TfrmArchive)
+    KESTRO_WINDOW(frmEArchive, TfrmEArchive)
+    KESTRO_WINDOW(frmCsoportosNyomtatas, TfrmCsoportosNyomtatas)
+    KESTRO_WINDOW(frmExcel_in_out, TfrmExcel_in_out)
+    KESTRO_WINDOW(frmExpImpProgress, TfrmExpImpProgress)
+    KESTRO_WINDOW(frmExportType, TfrmExportType)
+    KESTRO_WINDOW(frmXML, TfrmXML)
+    KESTRO_WINDOW(frmImportTipusa, TfrmImportTipusa)
+    KESTRO_WINDOW(frmLoading, TfrmLoading)
+    KESTRO_WINDOW(frmMainXML, TfrmMainXML)
+    KESTRO_WINDOW(frmNew, TfrmNew)
+    KESTRO_WINDOW(frmExportTipusa, TfrmExportTipusa)
+    KESTRO_WINDOW(frmNyito, TfrmNyito)
+    KESTRO_WINDOW(frmOpen, TfrmOpen)
+    KESTRO_WINDOW(frmSave, TfrmSave)
+    KESTRO_WINDOW(frmTorzsek, TfrmTorzsek)
+    KESTRO_WINDOW(frmTreeOrig, TfrmTreeOrig)
+    KESTRO_WINDOW(frmPartnerImport, TfrmPartnerImport)
+    KESTRO_WINDOW(frmXMLAdatok, TfrmXMLAdatok)
+    KESTRO_WINDOW(frmXMLReports, TfrmXMLReports)
+    KESTRO_WINDOW(frmXMLStat, TfrmXMLStat)
+#undef KESTRO_WINDOW
     return order;
+}
+
+void TearDown()
+{
+    // Reverse order: every window (and the views in it) goes while the data store it
+    // shows still stands, and the store goes last, while the application object still
+    // runs, so no signal of a closing table reaches a view or a timer after their time.
+    auto& list = createdObjects();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        delete it->object.data();   // a window its owner took down is null here
+        it->forget();
+    }
+    list.clear();
 }
 
 void InstallHintHidePause()
@@ -156,6 +195,53 @@ void RebuildMasterIndexes()
     dm->tblPartner->close();
 }
 
+namespace {
+
+const QString kDamagedTable = QStringLiteral(
+    "A program nem tud elindulni, mert a(z) %1 tábla sérült vagy hiányzik:\r\n%2\r\n\r\n"
+    "Tegye vissza ezt a táblát a legutóbbi biztonsági mentésből: a mentés archivumából "
+    "(*.7z) bontsa ki a(z) %1 fájlt, és másolja a program Data mappájába, a sérült fájl "
+    "helyére. Utána indítsa újra a programot.");
+
+// Another program holds the file exclusively: what is in it cannot be judged from here,
+// and the open that follows names the holder's lock as it always has.
+bool heldByAnother(const QString& path)
+{
+    // Not a plain file (a pipe would block the open): the check that follows says so.
+    if (!QFileInfo(path).isFile())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+TableDamage DamagedStartTable()
+{
+    const struct
+    {
+        const char* file;
+        QList<FieldDef> (*layout)();
+    } tables[] = {
+        {"Data\\partner.dbf", &TableLayouts::partner}, {"Data\\modszer.dbf", &TableLayouts::modszer},
+        {"Data\\work.dbf", &TableLayouts::work},       {"Data\\save.dbf", &TableLayouts::save},
+        {"Data\\ceg.dbf", &TableLayouts::ceg},
+    };
+    for (const auto& t : tables) {
+        const QString path = AppPaths::path(QString::fromLatin1(t.file));
+        if (heldByAnother(path))
+            continue;
+        const QString problem = TableCheck::problem(path, t.layout());
+        if (!problem.isEmpty())
+            return {path, problem};
+    }
+    return {};
+}
+
 bool Run()
 {
     QApplication::setApplicationName(QStringLiteral("Kestro 26"));
@@ -163,6 +249,16 @@ bool Run()
     const QStringList settled = SettleDataFolders();
     if (!settled.isEmpty())
         Dialogs::information(settled.join(QStringLiteral("\r\n\r\n")));
+    // A table that cannot serve stops start-up before anything is built on it: one message
+    // that names it and says how to put it back, instead of an error from every window
+    // that reads it.
+    const TableDamage damaged = DamagedStartTable();
+    if (!damaged.file.isEmpty()) {
+        const QString name = QFileInfo(damaged.file).fileName();
+        Dialogs::errorWithDetails(kDamagedTable.arg(name, QDir::toNativeSeparators(damaged.file)),
+                                  damaged.reason);
+        return false;
+    }
     CreateWindowObjects();
     InstallHintHidePause();
     Formats::installProgramFormats();

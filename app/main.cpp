@@ -1,14 +1,30 @@
 #include "KestroApplication.h"
 #include "StartUp.h"
+#include "UnattendedDialogs.h"
 
 #include "platform/shell/AccentRoom.h"
 #include "platform/shell/ProgramLocale.h"
 #include "platform/shell/SingleInstance.h"
 #include "workspace/uMain.h"
 
+#include <memory>
+
+namespace {
+
+// Declared after the application object, so it runs before that object goes, on every
+// way out of main.
+struct WindowsTakenDown
+{
+    ~WindowsTakenDown() { StartUp::TearDown(); }
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     KestroApplication app(argc, argv);
+    std::unique_ptr<UnattendedDialogs> unattended(UnattendedDialogs::fromEnvironment());
+    WindowsTakenDown takenDown;
     // Hungarian numbers and dates whatever the system is set to; before any window is built.
     ProgramLocale::install();
     // Message boxes and standard dialogs answer in Hungarian; without the file they keep

@@ -42,7 +42,33 @@ Tdm::Tdm(QObject* parent) : QObject(parent)
     installXMLStatRules();
 }
 
-Tdm::~Tdm() = default;
+Tdm::~Tdm()
+{
+    // The data sources go first: a view still on one sees its model go while the table
+    // stands, and no table signal reaches a data source of a store half taken down.
+    for (DbfDataSource* source : findChildren<DbfDataSource*>(Qt::FindDirectChildrenOnly))
+        delete source;
+#define KESTRO_DM_FORGET(role) dsr##role = nullptr;
+    KESTRO_DM_TABLES(KESTRO_DM_FORGET)
+#undef KESTRO_DM_FORGET
+    dsrQuery = nullptr;
+    // The tables close while the store their rules run on is whole; a table closing in its
+    // own destructor would run them on what is left of it.
+    // One that refuses to close does not keep the others open.
+    QList<Dataset*> datasets;
+    for (DbfTable* t : tables())
+        datasets << t;
+    datasets << tblQuery;
+    for (Dataset* t : datasets) {
+        try {
+            if (t->active())
+                t->close();
+        } catch (...) {
+        }
+    }
+    if (dm == this)
+        dm = nullptr;
+}
 
 void Tdm::addLookups()
 {

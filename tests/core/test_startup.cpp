@@ -1,7 +1,9 @@
 #include "app/StartUp.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
+#include "chamber_report/uXMLStat.h"
 #include "core/Formats.h"
+#include "core/uAboutBox.h"
 #include "core/uDM.h"
 #include "platform/shell/AccentRoom.h"
 #include "platform/shell/SingleInstance.h"
@@ -165,4 +167,28 @@ TEST_F(StartUpTest, EveryWindowFitsTheSmallestScreen)
     }
     EXPECT_TRUE(checked.contains("frmNew") && checked.contains("frmTorzsek")) << checked.join(' ').toStdString();
     delete accents;
+}
+
+// The end of a run takes the windows down before the data store they show, and clears the
+// globals that named them.
+TEST_F(StartUpTest, TearDownTakesTheWindowsDownBeforeTheStore)
+{
+    ScriptedDialogs dialogs;
+    StartUp::CreateWindowObjects();
+    ASSERT_NE(frmMain, nullptr);
+    ASSERT_NE(dm, nullptr);
+    // The data sources are what a view holds on to; each must go after the last window.
+    QStringList gone;
+    QObject::connect(frmMain, &QObject::destroyed, [&] { gone << "frmMain"; });
+    QObject::connect(frmNevjegy, &QObject::destroyed, [&] { gone << "frmNevjegy"; });
+    QObject::connect(dm->dsrPartner, &QObject::destroyed, [&] { gone << "dsrPartner"; });
+    QObject::connect(dm->tblPartner, &QObject::destroyed, [&] { gone << "tblPartner"; });
+    QObject::connect(dm, &QObject::destroyed, [&] { gone << "dm"; });
+    StartUp::TearDown();
+    // A table goes with the store, after the store has said it goes.
+    EXPECT_EQ(gone, QStringList({"frmNevjegy", "frmMain", "dsrPartner", "dm", "tblPartner"}));
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(frmNevjegy, nullptr);
+    EXPECT_EQ(frmXMLStat, nullptr);
+    EXPECT_EQ(dm, nullptr);
 }
