@@ -18,15 +18,22 @@ QString fromPath(const fs::path& p)
     return QString::fromStdU16String(p.generic_u16string());
 }
 
+QString unreadable(const QString& where)
+{
+    return QStringLiteral("a kibontott elemek nem vizsgálhatók meg: %1").arg(where);
+}
+
 } // namespace
 
 Refusal checkListing(const QString& type, const std::vector<ArchiveMember>& members)
 {
     if (type != kFormat)
-        return {SevenZipError::DamagedArchive, type};
+        return {SevenZipError::DamagedArchive, {}, QStringLiteral("Az archívum típusa: %1").arg(type)};
     if (members.empty())
-        return {SevenZipError::DamagedArchive, {}};
+        return {SevenZipError::DamagedArchive, {}, QStringLiteral("Az archívum listája egyetlen elemet sem tartalmaz.")};
     for (const ArchiveMember& m : members) {
+        if (m.path.isEmpty())
+            return {SevenZipError::DamagedArchive, {}, QStringLiteral("Az archívum listájában névtelen elem áll.")};
         if (!isSafeMemberPath(m.path) || m.isLink)
             return {SevenZipError::UnsafeMember, m.path};
         if (m.isSpecial)
@@ -46,15 +53,15 @@ Refusal checkUnpacked(const QString& folder)
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     if (ec)
-        return {SevenZipError::General, folder};
+        return {SevenZipError::General, unreadable(folder), QString::fromStdString(ec.message())};
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
-            return {SevenZipError::General, folder};
+            return {SevenZipError::General, unreadable(folder), QString::fromStdString(ec.message())};
         const fs::path relative = it->path().lexically_relative(root);
         const QString name = fromPath(relative);
         const fs::file_status status = it->symlink_status(ec);
         if (ec)
-            return {SevenZipError::General, name};
+            return {SevenZipError::General, unreadable(name), QString::fromStdString(ec.message())};
         if (fs::is_symlink(status))
             return {SevenZipError::UnsafeMember, name};
         if (fs::is_directory(status)) {
@@ -72,7 +79,7 @@ Refusal checkUnpacked(const QString& folder)
             return {SevenZipError::OwnWorkMember, name};
     }
     if (ec)
-        return {SevenZipError::General, folder};
+        return {SevenZipError::General, unreadable(folder), QString::fromStdString(ec.message())};
     return {};
 }
 

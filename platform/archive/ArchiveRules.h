@@ -19,11 +19,13 @@ inline const QString kFormat = QStringLiteral("7z");
 inline const QString kFormatSwitch = QStringLiteral("-t7z");
 
 // A member the archive may not bring in: the SevenZipError code and the member's name as
-// the archive lists it (or as it came out, relative to the unpacking folder).
+// the archive lists it (or as it came out, relative to the unpacking folder). A listing
+// that is no 7z listing at all names no member but says why, for the details.
 struct Refusal
 {
     int code = 0;
     QString member;
+    QString why;
     explicit operator bool() const { return code != 0; }
 };
 

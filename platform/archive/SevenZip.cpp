@@ -328,10 +328,8 @@ bool SevenZip::readListing(std::vector<ArchiveMember>& members)
 bool SevenZip::refuse(const ArchiveRules::Refusal& refused)
 {
     if (refused.code == SevenZipError::DamagedArchive)
-        return fail(refused.code, {},
-                    refused.member.isEmpty() ? QStringLiteral("Az archívum listája egyetlen elemet sem tartalmaz.")
-                                             : QStringLiteral("Az archívum típusa: %1").arg(refused.member));
-    return fail(refused.code, QDir::toNativeSeparators(refused.member));
+        return fail(refused.code, {}, refused.why);
+    return fail(refused.code, QDir::toNativeSeparators(refused.member), refused.why);
 }
 
 bool SevenZip::listMembers(std::vector<ArchiveMember>& members)
