@@ -107,7 +107,8 @@ bool SevenZip::fail(int code, const QString& detail, const QString& raw)
     m_errCode = code;
     m_errText = SevenZipError::text(code, SZFileName, detail);
     m_errDetail = raw.isEmpty() ? detail : raw;
-    emit OnMessage(m_errCode, m_errText);
+    if (!m_listingOnly)
+        emit OnMessage(m_errCode, m_errText);
     return false;
 }
 
@@ -336,9 +337,13 @@ bool SevenZip::listMembers(std::vector<ArchiveMember>& members)
 {
     succeed();
     members.clear();
-    if (SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile())
-        return fail(SevenZipError::FileNotFound);
-    return readListing(members);
+    // a question, not an operation: the caller tells the user what the answer means
+    m_listingOnly = true;
+    const bool listed = SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile()
+                            ? fail(SevenZipError::FileNotFound)
+                            : readListing(members);
+    m_listingOnly = false;
+    return listed;
 }
 
 bool SevenZip::extract()

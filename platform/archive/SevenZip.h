@@ -66,7 +66,8 @@ public:
     // The archive's members as stored (names, sizes, folders), read without unpacking
     // anything; callers check what an archive holds before they let it in. An archive the
     // program would not unpack (another format, a link, one of our work-file names, a
-    // member of unstated size) fails here already.
+    // member of unstated size) fails here already; errCode() and errText() say why, and
+    // OnMessage stays silent, as the caller decides what to tell.
     bool listMembers(std::vector<ArchiveMember>& members);
 
     // 0 after success; otherwise one of the codes of SevenZipError.
@@ -111,6 +112,7 @@ private:
     void succeed();
 
     int m_errCode = 0;
+    bool m_listingOnly = false;
     QString m_errText;
     QString m_errDetail;
 };

@@ -749,7 +749,7 @@ TEST_F(Backup, BackupsCarryingOurOwnWorkFilesAreRefusedAndTheNextStartTouchesNot
         ASSERT_EQ(run7zz({"a", "-t7z", "-p" + FixedArchivePassword, archive, "."}, src), 0);
         dialogs.clear();
         restoreFrom(archive);
-        ASSERT_EQ(dialogs.messages().size(), 1);
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("|").toStdString();
         EXPECT_EQ(dialogs.last().title, "Hiba");
         EXPECT_TRUE(dialogs.last().text.startsWith(
             "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n"
