@@ -19,6 +19,13 @@ constexpr int UnsafeMember = 161;     // a member would land outside the target 
 constexpr int ProgramMissing = 1157;  // the 7zz program cannot be started
 constexpr int DamagedArchive = 1392;
 
+// True for the codes that refuse one member of an archive by what it is; the failure's
+// detail is then that member's name.
+constexpr bool refusesMember(int code)
+{
+    return code == UnsafeMember || code == OwnWorkMember || code == NotPlainMember || code == UnsizedMember;
+}
+
 // Classifies a failed 7zz run from everything it printed. encryptedMembers is how
 // many encrypted members the archive lists (0 when packing): 7zz cannot tell a wrong
 // password from damaged encrypted data, so only a run in which every encrypted member
