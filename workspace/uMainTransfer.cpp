@@ -550,11 +550,14 @@ void TfrmMain::btnImportClick()
     zip.SZFileName = archivePath;
     zip.Password = TransferArchive::kPassword;
     std::vector<ArchiveMember> members;
-    if (!zip.listMembers(members)) {
+    const bool readable = zip.listMembers(members);
+    // a member the program never lets in belongs to no dossier either
+    const QString refused = !readable ? (SevenZipError::refusesMember(zip.errCode()) ? zip.errDetail() : QString())
+                                      : TransferArchive::RefusedMember(members, *name);
+    if (!readable && refused.isEmpty()) {
         Dialogs::error(kImportFailed + QStringLiteral("\r\n\r\n") + zip.errText(), this);
         return;
     }
-    const QString refused = TransferArchive::RefusedMember(members, *name);
     if (!refused.isEmpty()) {
         Dialogs::error(QStringLiteral("Az import archívum (%1) olyan elemet tartalmaz, amely nem "
                                       "ehhez a dossziéhoz tartozik: %2\r\n\r\nAz importálás nem "

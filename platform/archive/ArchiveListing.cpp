@@ -5,6 +5,29 @@
 
 #include <limits>
 
+namespace {
+
+// "D drwxr-xr-x", "A -rw-r--r--", " lrwxrwxrwx" (a zip's member: no Windows letters),
+// "A": the Windows letters and the Unix mode are both optional.
+void readAttributes(const QString& value, ArchiveMember& m)
+{
+    static const QRegularExpression unixMode(QStringLiteral(R"(^[-dlbcps][-rwxsStT]{9}$)"));
+    for (const QString& part : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (unixMode.match(part).hasMatch()) {
+            switch (part.at(0).unicode()) {
+            case 'd': m.isFolder = true; break;
+            case 'l': m.isLink = true; break;
+            case '-': break;
+            default: m.isSpecial = true; break;
+            }
+        } else if (part.contains(QLatin1Char('D'))) {
+            m.isFolder = true;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<ArchiveMember> parseArchiveListing(const QString& output)
 {
     std::vector<ArchiveMember> members;
@@ -26,24 +49,20 @@ std::vector<ArchiveMember> parseArchiveListing(const QString& output)
         }
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 3);
-        if (key == QLatin1String("Path")) {
+        if (key == QLatin1String("Path") || !current) {
             members.push_back({});
             current = &members.back();
+            if (key != QLatin1String("Path"))
+                continue;
             current->path = value;
-        } else if (!current) {
-            continue;
         } else if (key == QLatin1String("Size")) {
-            current->size = value.toLongLong();
+            bool number = false;
+            current->size = value.trimmed().toLongLong(&number);
+            current->sizeStated = number && current->size >= 0;
         } else if (key == QLatin1String("Folder")) {
             current->isFolder = current->isFolder || value == QLatin1String("+");
         } else if (key == QLatin1String("Attributes")) {
-            // "D drwxr-xr-x", "A -rw-r--r--", "A lrwxrwxrwx": Windows letters, then the
-            // Unix mode when the archive carries one.
-            const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (!parts.isEmpty() && parts.first().contains(QLatin1Char('D')))
-                current->isFolder = true;
-            if (parts.size() > 1 && parts.at(1).startsWith(QLatin1Char('l')))
-                current->isLink = true;
+            readAttributes(value, *current);
         } else if (key == QLatin1String("Symbolic Link") || key == QLatin1String("Hard Link")) {
             current->isLink = current->isLink || !value.isEmpty();
         } else if (key == QLatin1String("Encrypted")) {
@@ -51,6 +70,19 @@ std::vector<ArchiveMember> parseArchiveListing(const QString& output)
         }
     }
     return members;
+}
+
+QString listedArchiveType(const QString& output)
+{
+    for (QString line : output.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1String("----------")))
+            break;
+        if (line.startsWith(QLatin1String("Type = ")))
+            return line.mid(7).trimmed();
+    }
+    return {};
 }
 
 qint64 declaredSize(const std::vector<ArchiveMember>& members)

@@ -11,11 +11,18 @@ struct ArchiveMember
     bool isFolder = false;
     bool isLink = false;
     bool encrypted = false;
+    bool sizeStated = false; // the listing gave its size as a number
+    bool isSpecial = false;  // a device, a pipe or a socket by its Unix mode
 };
 
 // Parses the technical listing; the archive's own block before the "----------" line
-// is skipped.
+// is skipped. A block of member lines without a "Path" line gives a member with an empty
+// path, so that a listing 7zz could not fully name is never taken as complete.
 std::vector<ArchiveMember> parseArchiveListing(const QString& output);
+
+// The archive's type as the listing's own block names it ("7z", "zip", "bzip2"); empty
+// when it names none.
+QString listedArchiveType(const QString& output);
 
 // The bytes the members unpack to, as the listing declares them (a sum too large for
 // the type stays at its largest value).

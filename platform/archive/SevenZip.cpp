@@ -1,6 +1,7 @@
 #include "platform/archive/SevenZip.h"
 
 #include "platform/archive/ArchiveListing.h"
+#include "platform/archive/ArchiveRules.h"
 #include "platform/archive/PackList.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/archive/SevenZipProgress.h"
@@ -106,7 +107,8 @@ bool SevenZip::fail(int code, const QString& detail, const QString& raw)
     m_errCode = code;
     m_errText = SevenZipError::text(code, SZFileName, detail);
     m_errDetail = raw.isEmpty() ? detail : raw;
-    emit OnMessage(m_errCode, m_errText);
+    if (!m_listingOnly)
+        emit OnMessage(m_errCode, m_errText);
     return false;
 }
 
@@ -253,7 +255,7 @@ bool SevenZip::add()
     }
 
     const QString tempArchive = work.filePath(QStringLiteral("archive.7z"));
-    QStringList args{QStringLiteral("a"), QStringLiteral("-t7z")};
+    QStringList args{QStringLiteral("a"), ArchiveRules::kFormatSwitch};
     args << (LZMACompressType == CompressType::PPMD ? QStringLiteral("-m0=PPMd")
                                                     : QStringLiteral("-m0=LZMA"))
          << levelSwitch(LZMACompressStrength) << QStringLiteral("-ms=off")
@@ -283,7 +285,7 @@ bool SevenZip::add()
         return fail(code, {}, r.messages);
     }
     if (numbered) {
-        QStringList rn{QStringLiteral("rn")};
+        QStringList rn{QStringLiteral("rn"), ArchiveRules::kFormatSwitch};
         if (!Password.isEmpty())
             rn << (PasswordOnStdin ? QStringLiteral("-p") : QStringLiteral("-p") + Password);
         rn << QStringLiteral("-y") << QStringLiteral("-scsUTF-8") << QStringLiteral("--")
@@ -308,25 +310,40 @@ bool SevenZip::add()
 bool SevenZip::readListing(std::vector<ArchiveMember>& members)
 {
     const QString archive = QFileInfo(SZFileName).absoluteFilePath();
-    const RunResult listing = run({QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + Password,
-                                   QStringLiteral("-y"), QStringLiteral("-scsUTF-8"),
-                                   QStringLiteral("--"), archive},
+    const RunResult listing = run({QStringLiteral("l"), ArchiveRules::kFormatSwitch, QStringLiteral("-slt"),
+                                   QStringLiteral("-p") + Password, QStringLiteral("-y"),
+                                   QStringLiteral("-scsUTF-8"), QStringLiteral("--"), archive},
                                   {}, 0);
     if (!listing.started)
         return programMissing(listing.startError);
     if (listing.exitCode != 0)
         return fail(SevenZipError::classify(listing.output, 0), {}, listing.messages);
     members = parseArchiveListing(listing.output);
+    if (const ArchiveRules::Refusal refused = ArchiveRules::checkListing(listedArchiveType(listing.output), members)) {
+        members.clear();
+        return refuse(refused);
+    }
     return true;
+}
+
+bool SevenZip::refuse(const ArchiveRules::Refusal& refused)
+{
+    if (refused.code == SevenZipError::DamagedArchive)
+        return fail(refused.code, {}, refused.why);
+    return fail(refused.code, QDir::toNativeSeparators(refused.member), refused.why);
 }
 
 bool SevenZip::listMembers(std::vector<ArchiveMember>& members)
 {
     succeed();
     members.clear();
-    if (SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile())
-        return fail(SevenZipError::FileNotFound);
-    return readListing(members);
+    // a question, not an operation: the caller tells the user what the answer means
+    m_listingOnly = true;
+    const bool listed = SZFileName.isEmpty() || !QFileInfo(SZFileName).isFile()
+                            ? fail(SevenZipError::FileNotFound)
+                            : readListing(members);
+    m_listingOnly = false;
+    return listed;
 }
 
 bool SevenZip::extract()
@@ -347,12 +364,9 @@ bool SevenZip::extract()
         return false;
     const qint64 total = declaredSize(members);
     int encrypted = 0;
-    for (const ArchiveMember& m : members) {
-        if (!isSafeMemberPath(m.path) || m.isLink)
-            return fail(SevenZipError::UnsafeMember, m.path);
+    for (const ArchiveMember& m : members)
         if (m.encrypted)
             ++encrypted;
-    }
 
     const QString targetDir = QFileInfo(ExtrBaseDir).absoluteFilePath();
     // What the listing declares must fit before a byte is written: an archive of a few
@@ -370,7 +384,8 @@ bool SevenZip::extract()
     const RunWorkFolder& staging = *stagingFolder;
 
     emit OnPreProgress(total);
-    const RunResult r = run({QStringLiteral("x"), password, QStringLiteral("-o") + staging.path(),
+    const RunResult r = run({QStringLiteral("x"), ArchiveRules::kFormatSwitch, password,
+                             QStringLiteral("-o") + staging.path(),
                              QStringLiteral("-aoa"), QStringLiteral("-bsp1"), QStringLiteral("-bso1"),
                              QStringLiteral("-bse2"), QStringLiteral("-y"), QStringLiteral("-scsUTF-8"),
                              QStringLiteral("--"), archive},
@@ -379,6 +394,11 @@ bool SevenZip::extract()
         return programMissing(r.startError);
     if (r.exitCode != 0)
         return fail(SevenZipError::classify(r.output, encrypted), {}, r.messages);
+
+    // The listing may not tell all that the unpacking makes: what came out is judged
+    // again, and nothing of it is taken unless all of it passes.
+    if (const ArchiveRules::Refusal refused = ArchiveRules::checkUnpacked(staging.path()))
+        return refuse(refused);
 
     // Everything came out: move it into place. Folders first so files find their parent.
     const bool overwrite = ExtractOptions.testFlag(ExtractOverwrite);

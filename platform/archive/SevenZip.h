@@ -6,10 +6,10 @@
 // add() builds the archive under a temporary name beside the target and puts it in
 // place only when 7zz succeeded, so a failed run never leaves a half archive nor
 // mixes members into an older archive of the same name. extract() lists the archive
-// first and refuses members that would land outside the target folder, unpacks into a
+// first and refuses what the archive rules (ArchiveRules.h) do not let in, unpacks into a
 // hidden folder inside the target and moves the files into place only when every
-// member came out intact: a wrong password or a damaged archive leaves the target as
-// it was.
+// member came out intact and passes the rules again: a wrong password, a damaged or
+// hostile archive leaves the target as it was.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +17,9 @@
 #include <vector>
 
 struct ArchiveMember;
+namespace ArchiveRules {
+struct Refusal;
+}
 
 class SevenZip : public QObject
 {
@@ -61,7 +64,10 @@ public:
     // Unpack every member into ExtrBaseDir, keeping the member paths. True on success.
     bool extract();
     // The archive's members as stored (names, sizes, folders), read without unpacking
-    // anything; callers check what an archive holds before they let it in.
+    // anything; callers check what an archive holds before they let it in. An archive the
+    // program would not unpack (another format, a link, one of our work-file names, a
+    // member of unstated size) fails here already; errCode() and errText() say why, and
+    // OnMessage stays silent, as the caller decides what to tell.
     bool listMembers(std::vector<ArchiveMember>& members);
 
     // 0 after success; otherwise one of the codes of SevenZipError.
@@ -95,7 +101,9 @@ private:
     struct RunResult;
     RunResult run(const QStringList& arguments, const QString& workDir, qint64 total,
                   const QByteArray& input = {});
+    // Lists the archive as 7z and applies the archive rules to what it holds.
     bool readListing(std::vector<ArchiveMember>& members);
+    bool refuse(const ArchiveRules::Refusal& refused);
     // detail is Hungarian and goes into the text; raw (the system's or 7zz's own words)
     // only into errDetail().
     bool fail(int code, const QString& detail = {}, const QString& raw = {});
@@ -104,6 +112,7 @@ private:
     void succeed();
 
     int m_errCode = 0;
+    bool m_listingOnly = false;
     QString m_errText;
     QString m_errDetail;
 };

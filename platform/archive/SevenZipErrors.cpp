@@ -114,6 +114,17 @@ QString text(int code, const QString& archive, const QString& detail)
     case UnsafeMember:
         return QStringLiteral("Az archívum a célkönyvtáron kívülre mutató elemet tartalmaz (%1): %2")
             .arg(detail, name);
+    case OwnWorkMember:
+        return QStringLiteral("Az archívum olyan elemet tartalmaz, amelynek a neve a program saját munkafájljaié "
+                              "(%1), ezért nem bontható ki: %2")
+            .arg(detail, name);
+    case UnsizedMember:
+        return QStringLiteral("Az archívum egyik elemének mérete nem állapítható meg (%1), ezért nem bontható ki: %2")
+            .arg(detail, name);
+    case NotPlainMember:
+        return QStringLiteral("Az archívum olyan elemet tartalmaz, amely nem közönséges fájl vagy mappa (%1), "
+                              "ezért nem bontható ki: %2")
+            .arg(detail, name);
     case ProgramMissing:
         return QStringLiteral("A 7-Zip program nem indítható (%1), az archívum nem kezelhető: %2")
             .arg(detail, name);

@@ -12,9 +12,19 @@ constexpr int General = 1;            // 7zz failed for a reason we do not class
 constexpr int FileNotFound = 2;       // the archive or a file to pack is missing
 constexpr int InvalidPassword = 86;
 constexpr int DiskFull = 112;
-constexpr int UnsafeMember = 161;     // a member would land outside the target folder
+constexpr int UnsizedMember = 13;     // the listing does not state a member's size
+constexpr int NotPlainMember = 50;    // a device, a pipe or a socket
+constexpr int OwnWorkMember = 123;    // a member bears one of the program's own work-file names
+constexpr int UnsafeMember = 161;     // a member would land outside the target folder (or is a link)
 constexpr int ProgramMissing = 1157;  // the 7zz program cannot be started
 constexpr int DamagedArchive = 1392;
+
+// True for the codes that refuse one member of an archive by what it is; the failure's
+// detail is then that member's name.
+constexpr bool refusesMember(int code)
+{
+    return code == UnsafeMember || code == OwnWorkMember || code == NotPlainMember || code == UnsizedMember;
+}
 
 // Classifies a failed 7zz run from everything it printed. encryptedMembers is how
 // many encrypted members the archive lists (0 when packing): 7zz cannot tell a wrong

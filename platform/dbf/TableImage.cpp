@@ -59,12 +59,28 @@ void renameInto(const QString& from, const QString& to)
         throw DbfError(QStringLiteral("A fájl nem cserélhető le: %1").arg(sysError()), to);
 }
 
+// The marker only ever names files beside the table; a name with a folder in it did not
+// come from a switch of ours, and acting on it could rename or delete anywhere.
+bool isBareName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\');
+}
+
 // The marker lists, one a line, "R<tab>temporary name<tab>final name" for a
 // rename and "D<tab>name" for a file to remove; names are relative to the folder.
 void runSwitch(const QString& folder, const QByteArray& marker, bool hooked)
 {
     const QDir dir(folder);
     const QList<QByteArray> lines = marker.split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.split('\t');
+        const bool rename = parts.size() == 3 && parts[0] == "R";
+        const bool remove = parts.size() == 2 && parts[0] == "D";
+        if ((rename && !(isBareName(parts[1]) && isBareName(parts[2]))) || (remove && !isBareName(parts[1])))
+            throw DbfError(QStringLiteral("a cserejegyzék a tábla mappáján kívüli nevet tartalmaz: %1")
+                               .arg(QString::fromUtf8(line)),
+                           folder);
+    }
     int n = 4;
     for (const QByteArray& line : lines) {
         const QList<QByteArray> parts = line.split('\t');

@@ -1,7 +1,8 @@
 #pragma once
 // The one list of the names this program gives its own work files and folders: file-set
 // journals and locks, the old entries a set keeps aside, row rollback records, the work
-// folders of the archiver, of the controller and of other commands, and temporary copies.
+// folders of the archiver, of the controller and of other commands, temporary copies, and
+// the new files and marker a table is switched through.
 //
 // Every such name is one no user would choose (a hidden ".kestro" name, an aside marked
 // ".kestro-old-", a rollback record "<table>.dbf.<token>.undo", a ".controller-" work

@@ -125,3 +125,51 @@ TEST(ArchiveListing, MembersAndTheirSafety)
         EXPECT_EQ(isSafeMemberPath(QString::fromUtf8(c.path)), c.safe);
     }
 }
+
+// The kinds and sizes the rules judge, as 7zz lists them for 7z and for the formats it
+// must never be asked to unpack.
+TEST(ArchiveListing, KindsSizesAndTheArchiveType)
+{
+    const QString head = "Listing archive: a\n--\nPath = a\nType = 7z\n\n----------\n";
+    const struct
+    {
+        const char* name;
+        const char* block;
+        bool link, special, folder, sizeStated;
+        qint64 size;
+    } cases[] = {
+        {"plain file", "Path = a.dbf\nSize = 12\nAttributes = A -rw-r--r--\n", false, false, false, true, 12},
+        {"zip symlink without Windows letters", "Path = l\nSize = 11\nAttributes =  lrwxrwxrwx\n", true, false,
+         false, true, 11},
+        {"folder by Unix mode only", "Path = d\nSize = 0\nAttributes =  drwxr-xr-x\n", false, false, true, true, 0},
+        {"folder by Windows letter only", "Path = d\nSize = 0\nAttributes = D\n", false, false, true, true, 0},
+        {"fifo", "Path = p\nSize = 0\nAttributes = A prw-r--r--\n", false, true, false, true, 0},
+        {"character device", "Path = c\nSize = 0\nAttributes =  crw-rw-rw-\n", false, true, false, true, 0},
+        {"socket", "Path = s\nSize = 0\nAttributes = A srwxr-xr-x\n", false, true, false, true, 0},
+        {"hard link", "Path = h\nSize = 3\nHard Link = a.dbf\n", true, false, false, true, 3},
+        {"empty size", "Path = a.dbf\nSize = \n", false, false, false, false, 0},
+        {"no size line", "Path = a.dbf\nAttributes = A -rw-r--r--\n", false, false, false, false, 0},
+        {"size that is no number", "Path = a.dbf\nSize = 12kB\n", false, false, false, false, 0},
+        {"negative size", "Path = a.dbf\nSize = -5\n", false, false, false, false, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto members = parseArchiveListing(head + QString::fromUtf8(c.block));
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(members[0].isLink, c.link);
+        EXPECT_EQ(members[0].isSpecial, c.special);
+        EXPECT_EQ(members[0].isFolder, c.folder);
+        EXPECT_EQ(members[0].sizeStated, c.sizeStated);
+        EXPECT_EQ(members[0].size, c.size);
+    }
+
+    // A compressed stream lists one entry with neither a name nor a size.
+    const QString bzip2 = "Listing archive: b.zs\n--\nPath = b.zs\nType = bzip2\n\n----------\nSize = \nPacked Size = \n";
+    const auto stream = parseArchiveListing(bzip2);
+    ASSERT_EQ(stream.size(), 1u);
+    EXPECT_TRUE(stream[0].path.isEmpty());
+    EXPECT_FALSE(stream[0].sizeStated);
+    EXPECT_EQ(listedArchiveType(bzip2), "bzip2");
+    EXPECT_EQ(listedArchiveType(head + "Path = x\nType = zip\n"), "7z"); // only the archive's own block counts
+    EXPECT_EQ(listedArchiveType("----------\nPath = x\n"), "");
+}

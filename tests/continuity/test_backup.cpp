@@ -8,6 +8,7 @@
 #include "common/TempDir.h"
 #include "common/WideTable.h"
 #include "continuity/DataRestore.h"
+#include "continuity/RunLeftovers.h"
 #include "continuity/uArchive.h"
 #include "core/AppPaths.h"
 #include "core/Formats.h"
@@ -710,6 +711,65 @@ TEST_F(Backup, HostileBackupsAreRefusedBeforeAnythingMoves)
         EXPECT_EQ(readFileOrEmpty(outside.file("escape.txt")), "escape");
         EXPECT_FALSE(QFileInfo::exists(outside.file("kiszokik.txt")));
     }
+}
+
+// A backup carrying one of the program's own work files (a journal the next start would
+// act on, a lock, an aside, a rollback record, a work folder) is refused naming it; Data
+// is never touched, and the next start deletes nothing beside the program folder.
+TEST_F(Backup, BackupsCarryingOurOwnWorkFilesAreRefusedAndTheNextStartTouchesNothing)
+{
+    const QString victim = QFileInfo(program.path()).absolutePath() + "/victim_dir_" + QFileInfo(program.path()).fileName();
+    writeFile(victim + "/a.txt", "victim");
+    writeFile(victim + "/sub/b.txt", "victim below");
+    const QByteArray journal = "E\t\tXML/nincs_ilyen.dbf\t../../" + QFileInfo(victim).fileName().toUtf8() + "\t1\n";
+    const struct
+    {
+        const char* member;
+        const char* named;
+    } cases[] = {
+        {".kestro-set-ledger.done", ".kestro-set-ledger.done"},
+        {".kestro-set-data.journal", ".kestro-set-data.journal"},
+        {".kestro-set-resort.lock", ".kestro-set-resort.lock"},
+        {"Save/05_2026.01_2026.12_02/kapcsol.dbf.kestro-old-resort", "Save/05_2026.01_2026.12_02/kapcsol.dbf.kestro-old-resort"},
+        {"Save/tree.dbf.k3x9.undo", "Save/tree.dbf.k3x9.undo"},
+        {".kestro7z-Ab12Cd/archive.7z", ".kestro7z-Ab12Cd"},
+        {".controller-Ab12Cd/treeorig.dbf", ".controller-Ab12Cd"},
+        {"partner.dbf.switch", "partner.dbf.switch"},
+    };
+    const ino_t dataInode = inodeOf(data);
+    const QMap<QString, QByteArray> before = treeHashes(data);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        const QString src = outside.file(QStringLiteral("forras%1").arg(++n));
+        for (const char* table : {"work.dbf", "save.dbf", "ceg.dbf"})
+            writeFile(src + "/" + table, readFile(data + "/" + table));
+        writeFile(src + "/" + QString::fromUtf8(c.member), journal);
+        const QString archive = outside.file(QStringLiteral("sajat_%1.7z").arg(n));
+        ASSERT_EQ(run7zz({"a", "-t7z", "-p" + FixedArchivePassword, archive, "."}, src), 0);
+        dialogs.clear();
+        restoreFrom(archive);
+        ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join("|").toStdString();
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_TRUE(dialogs.last().text.startsWith(
+            "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n"
+            "Az archívum olyan elemet tartalmaz, amelynek a neve a program saját munkafájljaié ("
+            + QString::fromUtf8(c.named) + ")"))
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.endsWith("A jelenlegi adatok érintetlenek maradtak..."));
+        EXPECT_EQ(inodeOf(data), dataInode);
+        EXPECT_EQ(treeHashes(data), before);
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+
+        // the next start
+        dm->CloseAll();
+        SettleDataFolders();
+        RemoveRunLeftovers();
+        EXPECT_EQ(readFileOrEmpty(victim + "/a.txt"), "victim");
+        EXPECT_EQ(readFileOrEmpty(victim + "/sub/b.txt"), "victim below");
+        EXPECT_EQ(treeHashes(data), before);
+    }
+    QDir(victim).removeRecursively();
 }
 
 // A restore killed before, during or after the unpacking, or at any step of the swap:

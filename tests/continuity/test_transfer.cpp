@@ -650,6 +650,17 @@ TEST_F(Transfer, RefusedArchivesLeaveTheDataFolderAsItWas)
          {"partner.dbf", k + "I_A.doc"}, ": partner.dbf", {}},
         {"a sub-folder", "AB_2026.01_2026.12_02_E_009999_1" + stamp, {k + "sub/I_A.doc"},
          k + "sub", {}},
+        // the program's own work files, which the next start or the next use would act on
+        {"a journal in the dossier", "AB_2026.01_2026.12_02_E_009999_1" + stamp,
+         {k + "I_A.doc", k + ".kestro-set-resort.done"}, ": " + k + ".kestro-set-resort.done", {}},
+        {"a set's lock", "AB_2026.01_2026.12_02_E_009999_1" + stamp,
+         {k + "I_A.doc", k + ".kestro-set-resort.lock"}, ": " + k + ".kestro-set-resort.lock", {}},
+        {"an aside", "AB_2026.01_2026.12_02_E_009999_1" + stamp,
+         {k + "I_A.doc", k + "kapcsol.dbf.kestro-old-resort"}, ": " + k + "kapcsol.dbf.kestro-old-resort", {}},
+        {"a rollback record", "AB_2026.01_2026.12_02_E_009999_1" + stamp,
+         {k + "I_A.doc", k + "tree.dbf.k3x9.undo"}, ": " + k + "tree.dbf.k3x9.undo", {}},
+        {"an archiver's work folder", "AB_2026.01_2026.12_02_E_009999_1" + stamp,
+         {k + "I_A.doc", k + ".kestro7z-Ab12Cd/archive.7z"}, ": " + k + ".kestro7z-Ab12Cd/archive.7z", {}},
         {"full disk while packing", {}, {},
          "A dosszié, kiválasztott dokumentumainak exportálása nem sikerült !!!\r\n\r\nLehetséges, "
          "hogy nincs elég hely az exportálásra kiválasztott helyen...",

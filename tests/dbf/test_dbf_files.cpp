@@ -180,6 +180,50 @@ TEST(DbfFiles, PackEmptyAndAddFieldKilledAtAnyStepLeaveTheWholeOldOrTheWholeNewP
     }
 }
 
+// A switch marker that names files outside the table's folder did not come from a switch
+// of ours: opening the table acts on none of its lines, deletes and renames nothing, and
+// says why in Hungarian.
+TEST(DbfFiles, ASwitchMarkerNamingFilesOutsideItsFolderIsNeverActedOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* marker;
+    } cases[] = {
+        {"a removal climbing out", "D\t../kint/aldozat.txt\n"},
+        {"a removal by absolute path", "D\t{kint}/aldozat.txt\n"},
+        {"a rename out of the folder", "R\ttree.dbf\t../kint/elvitt.dbf\n"},
+        {"a rename in from outside", "R\t../kint/aldozat.txt\ttree.dbt\n"},
+        {"a good line before a bad one", "D\ttree.dbt\nD\t..\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.file("adat/tree.dbf");
+        QDir().mkpath(dir.file("adat"));
+        fillMemoTable(path, 3);
+        const QString victim = dir.write("kint/aldozat.txt", "outside");
+        const QByteArray table = DbfTest::readAll(path);
+        const QByteArray memo = DbfTest::readAll(dir.file("adat/tree.dbt"));
+        DbfTest::writeAll(TableImage::switchMarkerFor(path),
+                          QByteArray(c.marker).replace("{kint}", QFile::encodeName(dir.file("kint"))));
+
+        DbfTable t;
+        t.setTableName(path);
+        try {
+            t.open();
+            ADD_FAILURE() << "the table opened";
+        } catch (const DbfError& e) {
+            EXPECT_TRUE(e.message().contains("a cserejegyzék a tábla mappáján kívüli nevet tartalmaz"))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(DbfTest::readAll(victim), "outside");
+        EXPECT_EQ(DbfTest::readAll(path), table);
+        EXPECT_EQ(DbfTest::readAll(dir.file("adat/tree.dbt")), memo);
+        EXPECT_FALSE(QFileInfo::exists(dir.file("kint/elvitt.dbf")));
+    }
+}
+
 TEST(DbfFiles, OpeningAndReadingChangeNoByteOfTheFile)
 {
     TempDir dir;

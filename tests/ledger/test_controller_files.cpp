@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <functional>
 #include <gtest/gtest.h>
@@ -590,6 +591,60 @@ TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnp
             EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
         EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden),
                   QStringList());
+    }
+}
+
+// A controller file carrying one of the program's own work files, or one that is not a 7z
+// archive at all (a compressed stream may unpack to any size): refused from its listing,
+// with the disk's room told small, before anything is unpacked; no table changes.
+TEST_F(ControllerArchives, ForeignFormatsAndOurOwnWorkFilesAreRefusedBeforeAnythingIsUnpacked)
+{
+    makeControllerTables(data, "használatban");
+    QMap<QString, QByteArray> before;
+    for (const QString& m : ControllerFiles::Members())
+        before[m] = readFile(data + "/" + m);
+    const auto sh = [](const QString& command, const QString& dir) {
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.start("sh", {"-c", command});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    const struct
+    {
+        const char* name;
+        const char* extra;   // a file added beside the tables, if any
+        const char* command; // how the .zs is made in the tables' folder
+        const char* said;
+    } cases[] = {
+        {"a journal", ".kestro-set-controller.done", "7zz a -t7z -pbodzak ../k.zs .", "(.kestro-set-controller.done)"},
+        {"a rollback record", "fokjel.dbf.k3x9.undo", "7zz a -t7z -pbodzak ../k.zs .", "(fokjel.dbf.k3x9.undo)"},
+        {"an aside", "fokadat.dbf.kestro-old-controller", "7zz a -t7z -pbodzak ../k.zs .",
+         "(fokadat.dbf.kestro-old-controller)"},
+        {"a controller work folder", ".controller-Ab12Cd/treeorig.dbf", "7zz a -t7z -pbodzak ../k.zs .",
+         "(.controller-Ab12Cd)"},
+        {"a bzip2 stream", nullptr, "tar cf - . | bzip2 > ../k.zs", "nem 7z archívum"},
+        {"a gzip stream", nullptr, "tar cf - . | gzip > ../k.zs", "nem 7z archívum"},
+        {"a zip archive", nullptr, "7zz a -tzip ../k.zs .", "nem 7z archívum"},
+    };
+    TempDir tmp;
+    LoggedArchiver archiver(tmp);
+    archiver.setFreeSpace([](const QString&) { return qint64(4096); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir src;
+        QDir().mkpath(src.file("t"));
+        makeControllerTables(src.file("t"), "idegen");
+        if (c.extra)
+            writeFile(src.file("t/") + c.extra, "E\t\tfokadat.dbf\t../../victim\t1\n");
+        ASSERT_TRUE(sh(c.command, src.file("t")));
+        archiver.clearLog();
+        const QString problem = ControllerFiles::ReplaceFromArchive(src.file("k.zs"), ControllerFiles::Members(), "Nem nyitható meg.");
+        EXPECT_TRUE(problem.startsWith("Nem nyitható meg.\r\n\r\n")) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.said))) << problem.toStdString();
+        EXPECT_EQ(archiver.log(), "l\n"); // listed, never unpacked
+        for (const QString& m : ControllerFiles::Members())
+            EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+        EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 }
 
