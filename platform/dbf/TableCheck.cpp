@@ -62,6 +62,8 @@ QString recordLengthProblem(const QString& dbfPath)
     if (headerLength < 33)
         return {};
     const QByteArray header = fixed + f.read(headerLength - 32);
+    if (header.size() < headerLength)
+        return {};
     int sum = 1;
     int at = 32;
     for (; at + 32 <= header.size() && header[at] != 0x0D; at += 32) {
