@@ -123,8 +123,16 @@ QList<KnownTable> knownTables(const QString& root)
                           foundIndex.isEmpty() ? QList<IndexDef>() : tags};
     };
 
-    for (const char* name : {"work", "save", "ceg", "partner", "modszer", "status", "progress", "tablafel", "zaro"})
+    // ("zaro.dbf" is not among them: the yearly opening makes it anew before it reads it)
+    for (const char* name : {"work", "save", "ceg", "partner", "modszer", "status", "tablafel"})
         add(root, {}, QLatin1String(name) + QStringLiteral(".dbf"), TableLayouts::byName(QLatin1String(name)));
+    // An older installation's "progress.dbf" (and the one start-up downloads) has a
+    // narrower folder field, which the backup widens itself: any width serves there.
+    QList<FieldDef> progress = TableLayouts::progress();
+    for (FieldDef& f : progress)
+        if (f.name == QLatin1String("ARCH_UT"))
+            f.length = 1;
+    add(root, {}, QStringLiteral("progress.dbf"), progress);
     for (const ControllerFiles::MemberLayout& l : ControllerFiles::MemberLayouts())
         add(root, {}, l.table, l.fields, l.index, l.tags);
     // the ledger analysis's tables under "Data" ("lista.dbf" lies in the program folder)

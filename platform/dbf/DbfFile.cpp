@@ -257,10 +257,14 @@ void DbfFile::load()
     m_recordLength = recordLength;
     m_headerLength = headerLength;
 
-    // The file length rules: a header count that disagrees with it is not
-    // trusted - unless the header says a batch never finished.
+    // The file length rules over a header count below it - unless the header
+    // says a batch never finished.
     const qint64 stated = qint64(le32(m_header.constData() + 4));
-    qint64 rows = std::min<qint64>((size - headerLength) / recordLength, std::numeric_limits<int>::max());
+    // The length is taken again after the count was read: a writer in another process
+    // extends the file before it raises the count, so the later length covers the count.
+    struct stat now {};
+    const qint64 length = ::fstat(m_fd, &now) == 0 ? qint64(now.st_size) : size;
+    qint64 rows = std::min<qint64>((length - headerLength) / recordLength, std::numeric_limits<int>::max());
     // Every writer of ours puts a record on disk before the count that includes it (a
     // killed batch's count is the one from before the batch), so a file too short for
     // its count lost records: reading fewer rows would lose them for good at the next save.

@@ -603,9 +603,17 @@ TEST_F(Backup, ABackupWithAnyKnownTableDamagedIsRefusedByNameAndDataStays)
         QFile::remove(archive);
     }
 
-    // The untouched backup still restores.
+    // The untouched backup still restores, and so does one with an older installation's
+    // progress table, whose narrower folder field the next backup widens.
     dialogs.clear();
     restoreFrom(good);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    tableWithARow(unpacked + "/progress.dbf", {{"PROGRESS", FieldType::Character, 10, 0},
+                                               {"ARCH_UT", FieldType::Character, 19, 0}});
+    const QString older = outside.file("regebbi.7z");
+    ASSERT_TRUE(packQuickly(older, unpacked));
+    dialogs.clear();
+    restoreFrom(older);
     EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
 }
 
