@@ -17,8 +17,10 @@ struct DataRestoreOutcome
 // Restores the data folder from the archive `zip` names (its password set): the member
 // list is checked first (unsafe paths and links refused, a backup of a data folder
 // required) before anything moves; the archive is unpacked into a staging folder
-// beside "Data", checked for the three tables and the fields the program reads of them,
-// given this installation's settings and only then swapped in through the "data" file
+// beside "Data", checked (every table whose layout the program knows: the settings and
+// master tables, the controller's, the ledger analysis's and the chamber report's tables,
+// the dossiers' and the method templates' tables; as TableCheck judges them), given this
+// installation's settings and only then swapped in through the "data" file
 // set (journal in the program folder; "Data" waits as "Data_S" until the swap is
 // complete). `closeTables` runs just before the first thing on disk changes.
 DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>& closeTables);

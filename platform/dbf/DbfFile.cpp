@@ -257,10 +257,23 @@ void DbfFile::load()
     m_recordLength = recordLength;
     m_headerLength = headerLength;
 
-    // The file length rules: a header count that disagrees with it is not
-    // trusted - unless the header says a batch never finished.
+    // The file length rules over a header count below it - unless the header
+    // says a batch never finished.
     const qint64 stated = qint64(le32(m_header.constData() + 4));
-    qint64 rows = std::min<qint64>((size - headerLength) / recordLength, std::numeric_limits<int>::max());
+    // The length is taken again after the count was read: a writer in another process
+    // extends the file before it raises the count, so the later length covers the count.
+    struct stat now {};
+    const qint64 length = ::fstat(m_fd, &now) == 0 ? qint64(now.st_size) : size;
+    qint64 rows = std::min<qint64>((length - headerLength) / recordLength, std::numeric_limits<int>::max());
+    // Every writer of ours puts a record on disk before the count that includes it (a
+    // killed batch's count is the one from before the batch), so a file too short for
+    // its count lost records: reading fewer rows would lose them for good at the next save.
+    if (stated > rows)
+        throw DbfError(QStringLiteral("A tábla csonka: a fejléce szerint %1 sort tartalmaz, de a fájlban "
+                                      "csak %2 teljes sor van")
+                           .arg(stated)
+                           .arg(rows),
+                       m_path);
     auto startsWithEndMark = [&](qint64 r) {
         char c = 0;
         return ::pread(m_fd, &c, 1, headerLength + r * recordLength) == 1 && c == 0x1A;

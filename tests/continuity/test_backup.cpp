@@ -1,6 +1,7 @@
 // The backup window: the data folder into one archive and back, byte for byte; archives
 // that must never replace the data folder; the upload to the cloud folder.
 #include "common/ArchiveMembers.h"
+#include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
@@ -14,6 +15,7 @@
 #include "core/Formats.h"
 #include "core/TableLayouts.h"
 #include "core/uDM.h"
+#include "ledger/LedgerTables.h"
 #include "ftp/FtpTestServer.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/ArchiveListing.h"
@@ -452,6 +454,168 @@ TEST_F(Backup, ABackupWithADamagedTableIsRefusedAndDataStays)
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
         expectControlsBack();
     }
+}
+
+namespace {
+
+// The header's record length set to `length`.
+void statedRecordLength(const QString& path, int length)
+{
+    QByteArray b = readFile(path);
+    b[10] = char(length & 0xFF);
+    b[11] = char(length >> 8);
+    writeFile(path, b);
+}
+
+// The table cut short: up to 40 bytes of its rows gone, or, for a table without rows, a
+// header that counts a row the file lacks.
+void cutShort(const QString& path)
+{
+    QByteArray b = readFile(path);
+    const int hl = quint8(b[8]) | quint8(b[9]) << 8;
+    if (b.size() > hl + 1) {
+        b.chop(std::min<qsizetype>(40, (b.size() - hl) / 2 + 1));
+    } else {
+        b[4] = 1;
+        b[5] = b[6] = b[7] = 0;
+    }
+    writeFile(path, b);
+}
+
+// A table of the layout with one blank row, so that every table of the test can be cut.
+void tableWithARow(const QString& path, const QList<FieldDef>& layout, const QList<IndexDef>& tags = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DbfTable::createTable(path, layout, tags);
+    DbfTable t;
+    t.setTableName(path);
+    t.open();
+    t.append();
+    t.post();
+    t.close();
+}
+
+// A quick archive of the folder with the backups' password (the restore does not care
+// how hard it was packed).
+bool packQuickly(const QString& archive, const QString& folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(SevenZip::program(), {"a", "-t7z", "-mx=1", "-p" + FixedArchivePassword, "-y", archive, "."});
+    return p.waitForFinished(-1) && p.exitCode() == 0;
+}
+
+} // namespace
+
+// Every table of a backup whose layout the program knows is checked before the swap, in
+// the folders where the program keeps it: damaged, of another layout, cut short, or with
+// a header that disagrees with its body, it is refused by its path in the archive and
+// "Data" stays byte for byte.
+TEST_F(Backup, ABackupWithAnyKnownTableDamagedIsRefusedByNameAndDataStays)
+{
+    // The ledger analysis and a controller in use, besides the installed tables.
+    for (const LedgerTables::Table& t : LedgerTables::catalogue())
+        if (t.path.startsWith("Data\\"))
+            tableWithARow(program.file(t.path), t.fields);
+    makeControllerTables(data, "vezérlő");
+    makeControllerLedger(data, {{"311", "911", "1000"}}, {"311"});
+    tableWithARow(data + "/xml_info.dbf", TableLayouts::xmlInfo());
+    tableWithARow(data + "/foktorzs.dbf", TableLayouts::foktorzs(), TableLayouts::foktorzsTags());
+    const QString dossier = "Save/00_2026.01_2026.12_02/";
+    ASSERT_TRUE(QFileInfo(data + '/' + dossier + "tree.dbf").isFile());
+    backupInto(target);
+    const QString good = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(good).isFile());
+    const QString unpacked = outside.file("kibontva");
+    ASSERT_TRUE(Extract7zArchive(good, unpacked).ok());
+    // one method template is enough to show they are checked, and the restores go faster
+    for (const QString& letter : QDir(unpacked + "/Orig").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (letter != "T")
+            ASSERT_TRUE(QDir(unpacked + "/Orig/" + letter).removeRecursively());
+    const QString head = "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n"
+                         "Az archivumban a(z) ";
+
+    const auto text = [](const QString& p) { writeFile(p, "ez nem tábla, csak szöveg\r\n"); };
+    const auto alien = [](const QString& p) {
+        QFile::remove(p.chopped(4) + ".dbt");
+        tableWithARow(p, {{"IDEGEN", FieldType::Character, 10, 0}});
+    };
+    struct Case
+    {
+        QString member;
+        const char* how;
+        std::function<void(const QString&)> make;
+        const char* reason; // a piece of what the refusal says is wrong
+    };
+    std::vector<Case> cases = {
+        // a header that disagrees with the body, fields narrower than the program's
+        {"save.dbf", "a record length of 65535", [](const QString& p) { statedRecordLength(p, 65535); },
+         "rekordhossz (65535 bájt)"},
+        {"ceg.dbf", "cut by 40 bytes", [](const QString& p) { writeFile(p, readFile(p).chopped(40)); }, "csonka"},
+        {"partner.dbf", "a one-character code",
+         [](const QString& p) {
+             QList<FieldDef> layout = TableLayouts::partner();
+             layout.first().length = 1;
+             tableWithARow(p, layout);
+         },
+         "túl keskeny mező: PA_AZON (1, legalább 2 kell)"},
+        {"treeorig.dbf", "a record length of 65535", [](const QString& p) { statedRecordLength(p, 65535); },
+         "rekordhossz"},
+    };
+    // each known table, wherever it lies, as text, of another layout and cut short
+    const QStringList known = {"work.dbf",           "partner.dbf",           "modszer.dbf",
+                               "status.dbf",         "progress.dbf",          "tablafel.dbf",
+                               "xmlstat/btipus.dbf", "xmlstat/xmlstat16.dbf", dossier + "tree.dbf",
+                               dossier + "kapcsol.dbf", "Orig/T/tree.dbf",   "fokart2.dbf",
+                               "XML/Tetelek.dbf",    "XML/Naplok.dbf",        "fokadat.dbf",
+                               "foktorzs.dbf",       "fokjel.dbf",            "xml_info.dbf"};
+    for (const QString& m : known) {
+        ASSERT_TRUE(QFileInfo(unpacked + '/' + m).isFile()) << m.toStdString();
+        cases.push_back({m, "text", text, "dBase"});
+        cases.push_back({m, "another layout", alien, "hiányzó mező"});
+        cases.push_back({m, "cut short", cutShort, "csonka"});
+    }
+
+    dm->CloseAll();
+    const QMap<QString, QByteArray> before = treeHashes(data);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member.toStdString() + ": " + c.how);
+        const QString table = unpacked + '/' + c.member;
+        const QByteArray table0 = readFile(table);
+        const QString memo = table.chopped(4) + ".dbt";
+        const QByteArray memo0 = QFileInfo::exists(memo) ? readFile(memo) : QByteArray();
+        c.make(table);
+        const QString archive = outside.file(QStringLiteral("serult_%1.7z").arg(++n));
+        ASSERT_TRUE(packQuickly(archive, unpacked));
+        writeFile(table, table0);
+        if (!memo0.isEmpty())
+            writeFile(memo, memo0);
+
+        dialogs.clear();
+        restoreFrom(archive);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString said = dialogs.last().text;
+        EXPECT_TRUE(said.startsWith(head + c.member + " tábla sérült vagy hiányos (")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+        EXPECT_EQ(treeHashes(data), before);
+        EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+        QFile::remove(archive);
+    }
+
+    // The untouched backup still restores, and so does one with an older installation's
+    // progress table, whose narrower folder field the next backup widens.
+    dialogs.clear();
+    restoreFrom(good);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    tableWithARow(unpacked + "/progress.dbf", {{"PROGRESS", FieldType::Character, 10, 0},
+                                               {"ARCH_UT", FieldType::Character, 19, 0}});
+    const QString older = outside.file("regebbi.7z");
+    ASSERT_TRUE(packQuickly(older, unpacked));
+    dialogs.clear();
+    restoreFrom(older);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
 }
 
 // What the backup's listing declares must fit beside "Data" before anything is

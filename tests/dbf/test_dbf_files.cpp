@@ -230,7 +230,7 @@ TEST(DbfFiles, OpeningAndReadingChangeNoByteOfTheFile)
     const QString path = dir.file("lista.dbf");
     fillMemoTable(path, 5);
     QByteArray bytes = DbfTest::readAll(path);
-    bytes[4] = char(99); // a count other programs left wrong
+    bytes[4] = char(2); // a count other programs left wrong (too small: too large is a cut table)
     DbfTest::writeAll(path, bytes);
     const QByteArray memoBytes = DbfTest::readAll(dir.file("lista.dbt"));
     struct stat before {};

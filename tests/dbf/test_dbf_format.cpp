@@ -268,6 +268,12 @@ TEST(DbfFormat, FileLengthAndStatedHeaderLengthWinOverTheHeaderCount)
         DbfTest::writeAll(path, bytes);
         DbfTable t;
         t.setTableName(path);
+        if (c.statedCount > 3) {
+            // rows the header counts and the file lacks were lost: no silent shorter table
+            EXPECT_THROW(t.open(), DbfError);
+            EXPECT_EQ(DbfTest::readAll(path), bytes);
+            continue;
+        }
         t.open();
         ASSERT_EQ(t.recordCount(), 3);
         QStringList keys;

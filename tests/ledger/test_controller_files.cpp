@@ -518,18 +518,107 @@ TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChan
     }
 }
 
-// What the controller does not read may differ: files of an earlier layout still open.
+namespace {
+
+// The header's record length set to `length`.
+void statedRecordLength(const QString& path, int length)
+{
+    QByteArray b = readFile(path);
+    b[10] = char(length & 0xFF);
+    b[11] = char(length >> 8);
+    writeFile(path, b);
+}
+
+void cutBy(const QString& path, int bytes)
+{
+    writeFile(path, readFile(path).chopped(bytes));
+}
+
+} // namespace
+
+// A member whose header does not agree with its body, or whose fields are narrower than
+// the controller writes them, is refused by name: its records are never half read.
+TEST_F(ControllerArchives, AMemberWhoseHeaderDoesNotMatchItsBodyIsRefusedByName)
+{
+    using namespace TableLayouts;
+    makeControllerTables(data, "használatban");
+    QMap<QString, QByteArray> before;
+    for (const QString& m : ControllerFiles::Members())
+        before[m] = readFile(data + "/" + m);
+    const QString failure = "A kiválasztott főlap vezérlő állomány sérült vagy hiányos, a vezérlő nem "
+                            "nyitható meg. A korábbi munkatáblák nem változtak...";
+    struct Case
+    {
+        const char* member;
+        const char* how;
+        std::function<void(const QString&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"treeorig.dbf", "a record length of 65535", [](const QString& p) { statedRecordLength(p, 65535); },
+         "rekordhossz (65535 bájt)"},
+        {"fokjel.dbf", "cut mid-record", [](const QString& p) { cutBy(p, 1 + 10); }, "csonka"},
+        {"fokadat.dbf", "cut by 40 bytes", [](const QString& p) { cutBy(p, 40); }, "csonka"},
+        {"xml_info.dbf", "a record length one byte short",
+         [](const QString& p) { statedRecordLength(p, 1 + 19 + 100 + 13 + 10 + 10 - 1); }, "rekordhossz"},
+        {"foktorzs.dbf", "account numbers of three characters",
+         [](const QString& p) {
+             tableInPlaceOf(p, {{"FOKSZAM", FieldType::Character, 3, 0}, {"MEGNEVEZES", FieldType::Character, 50, 0}});
+         },
+         "túl keskeny mező: FOKSZAM (3, legalább 10 kell)"},
+        {"fokjel.dbf", "amounts of twelve digits",
+         [](const QString& p) {
+             QList<FieldDef> layout = fokjel();
+             layout.last().length = 12;
+             tableInPlaceOf(p, layout);
+         },
+         "túl keskeny mező: OSSZEG"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + ": " + c.how);
+        TempDir src;
+        makeControllerTables(src.path(), "hibás fejléc");
+        makeControllerLedger(src.path(), {{"311", "911", "1000"}, {"384", "311", "250.50"}}, {"311", "384"});
+        {
+            DbfTable info;
+            info.setTableName(src.file("xml_info.dbf"));
+            info.open();
+            info.append();
+            info.fieldByName("CEGNEV").setAsString("Minta Kft.");
+            info.post();
+            info.close();
+        }
+        c.make(src.file(c.member));
+        const QString zs = program.file(QStringLiteral("Data\\Save\\fejlec_%1.zs").arg(++n));
+        ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
+
+        const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure);
+        EXPECT_TRUE(problem.startsWith(failure + "\r\n\r\nSérült vagy hiányos munkatáblák:\r\n" +
+                                       c.member + " ("))
+            << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.reason))) << problem.toStdString();
+        for (const QString& m : ControllerFiles::Members())
+            if (m != c.member)
+                EXPECT_FALSE(problem.contains(m + " (")) << m.toStdString();
+        for (const QString& m : ControllerFiles::Members())
+            EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+    }
+}
+
+// What the controller does not read may differ, and what it reads may be wider: files of
+// an earlier layout still open.
 TEST_F(ControllerArchives, OtherWidthsAndFieldsTheControllerDoesNotReadStillOpen)
 {
     using namespace TableLayouts;
     TempDir src;
     makeControllerTables(src.path(), "régebbi");
-    // Twelve-digit amounts, a tree with numeric fields and no USER field, a header with a
-    // field more, a ledger without the fields the controller never reads.
+    // Wider account numbers and amounts, a tree with numeric fields and no USER field, a
+    // header with a field more, a ledger without the fields the controller never reads.
     DbfTable::createTable(src.file("fokadat.dbf"),
-                          {{"T_SZAMLA", FieldType::Character, 8, 0}, {"T_MEGNEV", FieldType::Character, 30, 0},
-                           {"K_SZAMLA", FieldType::Character, 8, 0}, {"K_MEGNEV", FieldType::Character, 30, 0},
-                           {"OSSZEG", FieldType::Numeric, 12, 2}});
+                          {{"T_SZAMLA", FieldType::Character, 12, 0}, {"T_MEGNEV", FieldType::Character, 60, 0},
+                           {"K_SZAMLA", FieldType::Character, 12, 0}, {"K_MEGNEV", FieldType::Character, 60, 0},
+                           {"OSSZEG", FieldType::Numeric, 19, 2}});
     DbfTable::createTable(src.file("treeorig.dbf"),
                           {{"ID", FieldType::Character, 5, 0}, {"LEVEL", FieldType::Numeric, 2, 0},
                            {"TEXT", FieldType::Character, 200, 0}, {"SHEET", FieldType::Numeric, 3, 0},
