@@ -27,8 +27,10 @@
 // A journal is followed only when every word of it is understood and every entry stays
 // inside the journal's folder: a journal can reach the folder from outside (a restored
 // or copied folder), and following it blindly would rename or delete whatever it names.
-// The one exception is a new entry waiting in a work folder of ours right beside the
-// journal's folder, where the controller unpacks its tables.
+// Two ways out are ours and nothing else is: a plain file right beside the journal's
+// folder (the ledger's list table lives in the program folder, its set's journal in
+// Data), and a new entry waiting in a work folder of ours right beside it (where the
+// controller unpacks its tables). A folder beside it (Data itself among them) never is.
 
 namespace {
 
@@ -208,7 +210,7 @@ public:
             for (const QString* p : {&e.newPath, &e.target, &e.aside}) {
                 if (p->isEmpty())
                     continue;
-                if (!isBelow(resolved(*p), area) && !(p == &e.newPath && besideInOwnWork(*p)))
+                if (!isBelow(resolved(*p), area) && !fileBeside(*p) && !(p == &e.newPath && besideInOwnWork(*p)))
                     return QStringLiteral("a(z) %1 a napló mappáján kívül van").arg(native(*p));
                 if (ownFiles.contains(*p))
                     return QStringLiteral("a(z) %1 a fájlcsere saját fájlja").arg(native(*p));
@@ -286,12 +288,30 @@ private:
             || (s.size() >= 2 && s[1] == QLatin1Char(':')))
             return false;
         const QStringList parts = s.split(QRegularExpression(QStringLiteral(R"([/\\])")));
-        for (int i = 0; i < parts.size(); ++i)
-            if (parts[i] == QLatin1String("..")
-                && !(isNew && i == 0 && parts.size() > 2 && IsOwnWorkName(parts[1])))
+        for (int i = 0; i < parts.size(); ++i) {
+            if (parts[i] != QLatin1String(".."))
+                continue;
+            const bool beside = i == 0 && parts.size() == 2 && !parts[1].isEmpty() && parts[1] != QLatin1String(".")
+                && parts[1] != QLatin1String("..");
+            const bool inOwnWork = isNew && i == 0 && parts.size() > 2 && IsOwnWorkName(parts[1]);
+            if (!beside && !inOwnWork)
                 return false;
+        }
         out = abs(text);
         return true;
+    }
+
+    // "../<name>": a plain file (or nothing yet) right in the folder above, no link.
+    bool fileBeside(const QString& p) const
+    {
+        const QString rel = m_dir.relativeFilePath(p);
+        if (!rel.startsWith(QLatin1String("../")) || rel.count(QLatin1Char('/')) != 1)
+            return false;
+        const QString parent = QFileInfo(QFileInfo(folder()).absolutePath()).canonicalFilePath();
+        struct stat st;
+        const bool there = ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+        return !parent.isEmpty() && (!there || S_ISREG(st.st_mode))
+            && resolved(p) == QDir(parent).filePath(rel.mid(3));
     }
 
     // A new entry "../<work folder of ours>/...": inside that work folder, links followed.

@@ -391,6 +391,7 @@ struct Untrusted
         tmp.write(QStringLiteral("Kestro/Data/XML/fokarton.dbf"), "régi főkarton");
         tmp.write(QStringLiteral("Kestro/Data/XML/uj.dbf"), "új főkarton");
         tmp.write(QStringLiteral("Kestro/Data/partner.dbf"), "partnerek");
+        tmp.write(QStringLiteral("Kestro/Mentes/regi.7z"), "a program mappájában");
         // a folder of Data that is a link to the folder holding the victim
         EXPECT_TRUE(QFile::link(tmp.path(), data + QStringLiteral("/kulso")));
     }
@@ -428,6 +429,10 @@ TEST(FileSet, AJournalThatIsNotWhollyOursIsSetAsideAndNothingMoves)
          [](const Untrusted&) { return QByteArray("E\tXML/uj.dbf\tXML/fokarton.dbf\tXML\t1\n"); }},
         {"an aside that is the folder itself", "done",
          [](const Untrusted&) { return QByteArray("E\t\tXML/nincs_ilyen.dbf\t.\t1\n"); }},
+        {"an aside that is the folder itself, seen from above", "done",
+         [](const Untrusted&) { return QByteArray("E\t\tXML/nincs_ilyen.dbf\t../Data\t1\n"); }},
+        {"a target that is a folder beside the journal's", "journal",
+         [](const Untrusted&) { return QByteArray("E\t\t../Mentes\tXML/mentes.old\t1\n"); }},
         {"an aside over a file that stands", "journal",
          [](const Untrusted&) { return QByteArray("E\tXML/uj.dbf\tXML/fokarton.dbf\tpartner.dbf\t1\n"); }},
         {"an unknown kind of line", "journal",
@@ -517,23 +522,42 @@ TEST(FileSet, AJournalThatIsNotWholeOrTooBigIsSetAside)
     }
 }
 
-// The journals our own writers leave are still followed, a new entry waiting in a work
-// folder beside Data (as the controller's do) among them; a replacement that would write
-// a journal settling could not follow is refused before anything moves.
+// The journals our own writers leave are still followed: a new entry waiting in a work
+// folder beside Data (as the controller's do), a table in the folder above Data (the
+// ledger's list table). A replacement that would write a journal settling could not
+// follow is refused before anything moves.
 TEST(FileSet, OwnJournalsAreFollowedAndOnesThatCouldNotBeAreNeverBegun)
 {
-    Untrusted u;
-    const QString work = u.program + QStringLiteral("/.controller-Ab12cd");
-    u.tmp.write(QStringLiteral("Kestro/.controller-Ab12cd/fokarton.dbf"), "a vezérlő új táblája");
-    const QStringList args{u.data, QStringLiteral("controller"), QStringLiteral("1"), work + QStringLiteral("/fokarton.dbf"),
-                           u.data + QStringLiteral("/XML/fokarton.dbf"), QStringLiteral("-")};
-    ASSERT_TRUE(runChild(args)) << "the child was not killed in its swap";
-    const QStringList said = FileSet::settle(u.data);
-    ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Egy félbeszakadt fájlcsere befejeződött"))) << qPrintable(said[0]);
-    EXPECT_EQ(snapshot(u.data).value(QStringLiteral("XML/fokarton.dbf")), QByteArray("a vezérlő új táblája"));
-    EXPECT_EQ(QDir(u.data).entryList({QStringLiteral(".kestro-set-*")}, QDir::Files | QDir::Hidden), QStringList());
+    const struct
+    {
+        const char* name;
+        const char* set;
+        QString made;   // the new file, under the program folder
+        QString target; // under the program folder
+    } cases[] = {
+        {"a new table waiting in a work folder beside Data", "controller", ".controller-Ab12cd/fokarton.dbf",
+         "Data/XML/fokarton.dbf"},
+        {"a table beside Data", "ledger", "Data/XML_betoltes.tmp/lista.dbf", "lista.dbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Untrusted u;
+        u.tmp.write(QStringLiteral("Kestro/") + c.target, "régi");
+        u.tmp.write(QStringLiteral("Kestro/") + c.made, "új");
+        const QString target = u.program + QLatin1Char('/') + c.target;
+        const QStringList args{u.data, QLatin1String(c.set), QStringLiteral("1"), u.program + QLatin1Char('/') + c.made,
+                               target, QStringLiteral("-")};
+        ASSERT_TRUE(runChild(args)) << "the child was not killed in its swap";
+        ASSERT_FALSE(QFileInfo::exists(target)); // moved aside, the new one not yet in
+        const QStringList said = FileSet::settle(u.data);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Egy félbeszakadt fájlcsere befejeződött"))) << qPrintable(said[0]);
+        EXPECT_EQ(snapshot(u.program).value(c.target), QByteArray("új"));
+        EXPECT_EQ(QDir(u.data).entryList({QStringLiteral(".kestro-set-*")}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(u.program).entryList({QStringLiteral("*.kestro-old-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
 
+    Untrusted u;
     const Snapshot before = u.everything();
     for (const QString& outside : {u.victim + QStringLiteral("/level.txt"), u.data + QStringLiteral("/kulso/victim_dir/level.txt")}) {
         SCOPED_TRACE(outside.toStdString());
