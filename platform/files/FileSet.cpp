@@ -618,6 +618,13 @@ void FileSet::commit()
         return;
     for (Entry& e : entries)
         e.hadTarget = exists(e.target);
+    auto refuse = [this](const QString& why) {
+        return FileSetError(QStringLiteral("A(z) %1 mappában a fájlcsere nem kezdhető el (%2).")
+                                .arg(native(d->journal.folder()), why));
+    };
+    // nothing is removed, not even a leftover aside, for a set settling could not follow
+    if (const QString why = d->journal.check(entries); !why.isEmpty())
+        throw refuse(why);
     for (const Entry& e : entries) {
         if (!e.newPath.isEmpty() && !exists(e.newPath))
             throw FileSetError(QStringLiteral("A(z) %1 nem található, a csere nem kezdhető el.").arg(native(e.newPath)));
@@ -631,15 +638,16 @@ void FileSet::commit()
     }
     const QString tmp = d->journal.path() + QStringLiteral(".tmp");
     writeFlushed(tmp, d->journal.encode(entries));
-    // Only a journal that settling would follow may begin: one it would set aside could
-    // not put the set right after a kill.
+    // Only a journal that settling would follow may begin (one it would set aside could
+    // not put the set right after a kill; a name holding a tab or a line end would not
+    // read back), and what follows acts on the journal as it reads back.
     QList<Entry> understood;
     QString why;
     if (!d->journal.decode(tmp, understood, &why)) {
         QFile::remove(tmp);
-        throw FileSetError(QStringLiteral("A(z) %1 mappában a fájlcsere nem kezdhető el (%2).")
-                               .arg(native(d->journal.folder()), why));
+        throw refuse(why);
     }
+    entries = understood;
     move(tmp, d->journal.path());
     flushFolder(d->journal.folder());
     int stepNo = 0;

@@ -558,12 +558,24 @@ TEST(FileSet, OwnJournalsAreFollowedAndOnesThatCouldNotBeAreNeverBegun)
     }
 
     Untrusted u;
+    u.tmp.write(QStringLiteral("Kestro/Data/.uj/a\tb.dbf"), "új");
+    u.tmp.write(QStringLiteral("Kestro/Data/partner.dbf.kestro-old-ledger"), "egy régi csere maradéka");
     const Snapshot before = u.everything();
-    for (const QString& outside : {u.victim + QStringLiteral("/level.txt"), u.data + QStringLiteral("/kulso/victim_dir/level.txt")}) {
-        SCOPED_TRACE(outside.toStdString());
+    const struct
+    {
+        const char* name;
+        QString made, target;
+    } refused[] = {
+        {"a new file outside", u.victim + QStringLiteral("/level.txt"), u.data + QStringLiteral("/partner.dbf")},
+        {"a new file through a link", u.data + QStringLiteral("/kulso/victim_dir/level.txt"),
+         u.data + QStringLiteral("/partner.dbf")},
+        {"a name the journal cannot hold", u.data + QStringLiteral("/.uj/a\tb.dbf"), u.data + QStringLiteral("/a\tb.dbf")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
         {
             FileSet set(u.data, QStringLiteral("ledger"));
-            set.replace(outside, u.data + QStringLiteral("/partner.dbf"));
+            set.replace(r.made, r.target);
             EXPECT_THROW(set.commit(), FileSetError);
         }
         EXPECT_EQ(u.everything(), before) << qPrintable(show(u.everything()));
