@@ -5,7 +5,6 @@
 #include "platform/files/SystemError.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -244,7 +243,7 @@ private:
             return false;
         }
         const QList<QByteArray> lines = f.readAll().split('\n');
-        if (lines.first() != kHeader) {
+        if (lines.isEmpty() || lines.first() != kHeader) {
             why = QStringLiteral("ismeretlen formátum");
             return false;
         }
@@ -275,8 +274,9 @@ private:
         return why.isEmpty();
     }
 
-    // A path as written by encode(): relative, never climbing out ("..") except for a new
-    // entry waiting in a work folder of ours beside the journal's folder.
+    // A path as written by encode(): relative, and climbing out ("..") only one level, to
+    // a name right beside the journal's folder or, for a new entry, into a work folder of
+    // ours there. Where it leads is for check() to judge.
     bool pathText(const QByteArray& text, bool isNew, QString& out) const
     {
         if (text.isEmpty()) {
