@@ -178,16 +178,22 @@ void writeBackupRecords(const QDateTime& when, const QString& folder)
     progress->close();
 }
 
-// Settles and takes the sets of files that are replaced as a whole (the ledger tables,
-// the controller's tables, the data folder itself), so that nothing packs one half-way
-// through its replacement by another process. A set another process is replacing now is
-// waited for up to `waitMs`; then its Hungarian message is returned (nothing held).
+// Settles and takes the sets of files that are replaced as a whole, so that nothing packs
+// one half-way through its replacement by another process: the data folder itself, the
+// ledger's and the controller's tables (taken even before anyone made their lock, so that
+// no import begins while the backup packs), and every other set under the data folder
+// (a dossier's re-sort, an update), found by its own lock or journal file. A set another
+// process is replacing now is waited for up to `waitMs`; then its Hungarian message is
+// returned (nothing held).
 QString holdSets(std::vector<std::unique_ptr<FileSet>>& held, const QString& data, int waitMs)
 {
     const QString program = QFileInfo(data).absolutePath();
-    const QList<std::pair<QString, QString>> sets = {{data, QStringLiteral("ledger")},
-                                                     {data, QStringLiteral("controller")},
-                                                     {program, QStringLiteral("data")}};
+    QList<FileSet::Place> sets = {{data, QStringLiteral("ledger")},
+                                  {data, QStringLiteral("controller")},
+                                  {program, QStringLiteral("data")}};
+    for (const FileSet::Place& found : FileSet::setsUnder(data))
+        if (!sets.contains(found))
+            sets.append(found);
     const QDeadlineTimer deadline(waitMs);
     for (const auto& [folder, name] : sets) {
         auto set = std::make_unique<FileSet>(folder, name);

@@ -1,12 +1,14 @@
 #include "platform/files/FileSet.h"
 #include "platform/files/FlushedFile.h"
 #include "platform/files/HolderLock.h"
+#include "platform/files/OwnWorkNames.h"
 #include "platform/files/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -20,6 +22,14 @@
 // under a temporary name, flushed, renamed); the completion mark is the journal
 // renamed to its ".done" name. Kills are what this guards against: the data files
 // themselves are not flushed, only the journal and the folders' entries are.
+//
+// A journal is followed only when every word of it is understood and every entry stays
+// inside the journal's folder: a journal can reach the folder from outside (a restored
+// or copied folder), and following it blindly would rename or delete whatever it names.
+// Two ways out are ours and nothing else is: a plain file right beside the journal's
+// folder (the ledger's list table lives in the program folder, its set's journal in
+// Data), and a new entry waiting in a work folder of ours right beside it (where the
+// controller unpacks its tables). A folder beside it (Data itself among them) never is.
 
 namespace {
 
@@ -37,6 +47,18 @@ QString unsettledSuffix(const QString& name)
         if (name.endsWith(suffix))
             return suffix;
     return {};
+}
+
+// The set a file of ours belongs to: its lock (a holder killed outside its swap leaves
+// nothing else), its journal, done mark or half-written journal. Empty for other names.
+QString setNameOf(const QString& fileName)
+{
+    if (!fileName.startsWith(kPrefix))
+        return {};
+    const QString suffix = fileName.endsWith(kLockSuffix) ? kLockSuffix : unsettledSuffix(fileName);
+    if (suffix.isEmpty() || fileName.size() <= kPrefix.size() + suffix.size())
+        return {};
+    return fileName.mid(kPrefix.size(), fileName.size() - kPrefix.size() - suffix.size());
 }
 
 void (*g_stepHook)(int) = nullptr;
@@ -61,6 +83,39 @@ bool exists(const QString& path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Where a path leads with every link on the way followed; the part that does not exist
+// yet is taken as written (nothing of it can be a link). Empty when that cannot be told
+// (a link that leads nowhere).
+QString resolved(const QString& path)
+{
+    QString head = QDir::cleanPath(path);
+    QStringList tail;
+    for (;;) {
+        if (exists(head)) {
+            const QString real = QFileInfo(head).canonicalFilePath();
+            if (real.isEmpty())
+                return {};
+            tail.prepend(real);
+            return QDir::cleanPath(tail.join(QLatin1Char('/')));
+        }
+        const QFileInfo info(head);
+        const QString up = info.absolutePath();
+        if (up == head)
+            return {};
+        tail.prepend(info.fileName());
+        head = up;
+    }
+}
+
+// Strictly below `folder`: the folder itself is no entry of its own.
+bool isBelow(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.size() > base.size() && path.startsWith(base);
 }
 
 void flushFolder(const QString& folder)
@@ -126,31 +181,150 @@ public:
         return out;
     }
 
-    // The entries of a journal file; false when it is not one of ours or not whole.
-    bool decode(const QString& file, QList<Entry>& entries) const
+    // The entries of a journal file. False when it cannot be read, is not one of ours, is
+    // not whole, or names anything we must not touch; `why` then says which, in Hungarian.
+    bool decode(const QString& file, QList<Entry>& entries, QString* why = nullptr) const
     {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        if (lines.isEmpty() || lines.first() != kHeader)
-            return false;
-        bool ended = false;
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray& line = lines[i];
-            if (line == "END") {
-                ended = true;
-                break;
-            }
-            const QList<QByteArray> parts = line.split('\t');
-            if (parts.size() != 5 || parts[0] != "E")
-                return false;
-            entries.append({abs(parts[1]), abs(parts[2]), abs(parts[3]), parts[4] == "1"});
+        QString reason;
+        const bool ok = decodeChecked(file, entries, reason);
+        if (!ok) {
+            entries.clear();
+            if (why)
+                *why = reason;
         }
-        return ended;
+        return ok;
+    }
+
+    // Empty when every path of the entries may be acted on, else the Hungarian reason.
+    QString check(const QList<Entry>& entries) const
+    {
+        const QString area = QFileInfo(folder()).canonicalFilePath();
+        if (area.isEmpty())
+            return QStringLiteral("a mappája nem található");
+        const QSet<QString> ownFiles{path(), donePath(), lockPath(), path() + QStringLiteral(".tmp")};
+        QSet<QString> named;
+        for (const Entry& e : entries) {
+            if (e.target.isEmpty() || e.aside.isEmpty())
+                return QStringLiteral("hiányos bejegyzés");
+            for (const QString* p : {&e.newPath, &e.target, &e.aside}) {
+                if (p->isEmpty())
+                    continue;
+                if (!isBelow(resolved(*p), area) && !fileBeside(*p) && !(p == &e.newPath && besideInOwnWork(*p)))
+                    return QStringLiteral("a(z) %1 a napló mappáján kívül van").arg(native(*p));
+                if (ownFiles.contains(*p))
+                    return QStringLiteral("a(z) %1 a fájlcsere saját fájlja").arg(native(*p));
+                if (named.contains(*p))
+                    return QStringLiteral("a(z) %1 többször szerepel").arg(native(*p));
+                named.insert(*p);
+            }
+        }
+        // one entry inside another: the removal of an aside would take the other with it
+        for (const QString& p : named)
+            for (QString up = QFileInfo(p).absolutePath(); up.size() > m_dir.absolutePath().size();
+                 up = QFileInfo(up).absolutePath())
+                if (named.contains(up))
+                    return QStringLiteral("a(z) %1 egy másik bejegyzés (%2) része").arg(native(p), native(up));
+        return {};
     }
 
 private:
+    // A journal larger than this was never written by us (a line is a few hundred bytes).
+    static constexpr qint64 kMaxJournalBytes = 16 * 1024 * 1024;
+
+    bool decodeChecked(const QString& file, QList<Entry>& entries, QString& why) const
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            why = QStringLiteral("nem olvasható");
+            return false;
+        }
+        if (f.size() > kMaxJournalBytes) {
+            why = QStringLiteral("túl nagy");
+            return false;
+        }
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        if (lines.isEmpty() || lines.first() != kHeader) {
+            why = QStringLiteral("ismeretlen formátum");
+            return false;
+        }
+        int end = -1;
+        for (int i = 1; i < lines.size() && end < 0; ++i) {
+            const QByteArray& line = lines[i];
+            if (line == "END") {
+                end = i;
+                break;
+            }
+            const QList<QByteArray> parts = line.split('\t');
+            Entry e;
+            if (parts.size() != 5 || parts[0] != "E" || (parts[4] != "0" && parts[4] != "1")
+                || !pathText(parts[1], true, e.newPath) || !pathText(parts[2], false, e.target)
+                || !pathText(parts[3], false, e.aside)) {
+                why = QStringLiteral("a(z) %1. sora érthetetlen").arg(i + 1);
+                return false;
+            }
+            e.hadTarget = parts[4] == "1";
+            entries.append(e);
+        }
+        // whole: the end mark, then nothing but the last line's end
+        if (end < 0 || end + 2 < lines.size() || (end + 2 == lines.size() && !lines.last().isEmpty())) {
+            why = QStringLiteral("hiányos");
+            return false;
+        }
+        why = check(entries);
+        return why.isEmpty();
+    }
+
+    // A path as written by encode(): relative, and climbing out ("..") only one level, to
+    // a name right beside the journal's folder or, for a new entry, into a work folder of
+    // ours there. Where it leads is for check() to judge.
+    bool pathText(const QByteArray& text, bool isNew, QString& out) const
+    {
+        if (text.isEmpty()) {
+            out.clear();
+            return true;
+        }
+        const QString s = QString::fromUtf8(text);
+        if (s.toUtf8() != text || s.contains(QChar(0)) || QDir::isAbsolutePath(s) || s.startsWith(QLatin1Char('\\'))
+            || (s.size() >= 2 && s[1] == QLatin1Char(':')))
+            return false;
+        const QStringList parts = s.split(QRegularExpression(QStringLiteral(R"([/\\])")));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (parts[i] != QLatin1String(".."))
+                continue;
+            const bool beside = i == 0 && parts.size() == 2 && !parts[1].isEmpty() && parts[1] != QLatin1String(".")
+                && parts[1] != QLatin1String("..");
+            const bool inOwnWork = isNew && i == 0 && parts.size() > 2 && IsOwnWorkName(parts[1]);
+            if (!beside && !inOwnWork)
+                return false;
+        }
+        out = abs(text);
+        return true;
+    }
+
+    // "../<name>": a plain file (or nothing yet) right in the folder above, no link.
+    bool fileBeside(const QString& p) const
+    {
+        const QString rel = m_dir.relativeFilePath(p);
+        if (!rel.startsWith(QLatin1String("../")) || rel.count(QLatin1Char('/')) != 1)
+            return false;
+        const QString parent = QFileInfo(QFileInfo(folder()).absolutePath()).canonicalFilePath();
+        struct stat st;
+        const bool there = ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+        return !parent.isEmpty() && (!there || S_ISREG(st.st_mode))
+            && resolved(p) == QDir(parent).filePath(rel.mid(3));
+    }
+
+    // A new entry "../<work folder of ours>/...": inside that work folder, links followed.
+    bool besideInOwnWork(const QString& p) const
+    {
+        const QString rel = m_dir.relativeFilePath(p);
+        if (!rel.startsWith(QLatin1String("../")))
+            return false;
+        const QString parent = QFileInfo(QFileInfo(folder()).absolutePath()).canonicalFilePath();
+        const QString work = rel.section(QLatin1Char('/'), 1, 1);
+        return !parent.isEmpty() && IsOwnWorkName(work) && isBelow(resolved(p), QDir(parent).filePath(work));
+    }
+
     QByteArray rel(const QString& path) const
     {
         return path.isEmpty() ? QByteArray() : m_dir.relativeFilePath(path).toUtf8();
@@ -197,16 +371,23 @@ bool canGoForward(const QList<Entry>& entries)
 // The moves of a set from wherever a kill stopped them; each is skipped when done.
 void moveForward(const QList<Entry>& entries, int& stepNo)
 {
+    // a rename would put the target over whatever stands at its aside's name
+    auto moveAside = [](const Entry& e) {
+        if (exists(e.aside))
+            throw FileSetError(QStringLiteral("A(z) %1 és a korábbi változata (%2) is megvan, a csere nem folytatható.")
+                                   .arg(native(e.target), native(e.aside)));
+        move(e.target, e.aside);
+    };
     for (const Entry& e : entries) {
         if (e.newPath.isEmpty()) {
             if (exists(e.target))
-                move(e.target, e.aside);
+                moveAside(e);
             step(++stepNo);
             continue;
         }
         if (exists(e.newPath)) {
             if (exists(e.target))
-                move(e.target, e.aside);
+                moveAside(e);
             step(++stepNo);
             move(e.newPath, e.target);
         } else {
@@ -261,41 +442,76 @@ QString describe(const QList<Entry>& entries)
     return names.join(QStringLiteral(", "));
 }
 
+// A journal we do not follow is renamed to a name no settling looks for, so that it is
+// not met again at every start, and kept for whoever wants to see where it came from.
+// Returns the line that tells the user.
+QString setAside(const QString& file, const QString& why)
+{
+    QString kept;
+    for (int n = 1; n < 1000 && kept.isEmpty(); ++n) {
+        const QString candidate = file + QStringLiteral(".nem-megbizhato") + (n > 1 ? QString::number(n) : QString());
+        if (!exists(candidate))
+            kept = candidate;
+    }
+    const QString head = QStringLiteral("A(z) %1 fájlcsere-napló nem megbízható (%2), ezért a program nem követte: "
+                                        "semmit nem törölt és semmit nem nevezett át.")
+                             .arg(native(file), why);
+    if (!kept.isEmpty() && ::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0) {
+        FlushFolder(QFileInfo(file).absolutePath());
+        return head + QStringLiteral(" A napló félretéve: %1.").arg(native(kept));
+    }
+    return head + QStringLiteral(" A naplót nem sikerült félretenni, ezért a következő indításkor is jelentkezik.");
+}
+
 // Settles the set's leftovers; the caller holds the set's lock. Returns the line to
 // tell the user, empty when nothing needed settling.
 QString settleHeld(const Journal& journal)
 {
+    QStringList said;
     QList<Entry> entries;
+    QString why;
     if (exists(journal.donePath())) {
-        if (!journal.decode(journal.donePath(), entries))
-            throw FileSetError(QStringLiteral("A(z) %1 napló sérült.").arg(native(journal.donePath())));
-        finishDone(journal, entries);
-        return QStringLiteral("Egy félbeszakadt fájlcsere befejeződött, az új állapot maradt meg: %1.")
-            .arg(describe(entries));
+        if (journal.decode(journal.donePath(), entries, &why)) {
+            finishDone(journal, entries);
+            return QStringLiteral("Egy félbeszakadt fájlcsere befejeződött, az új állapot maradt meg: %1.")
+                .arg(describe(entries));
+        }
+        said << setAside(journal.donePath(), why);
     }
     if (!exists(journal.path())) {
         QFile::remove(journal.path() + QStringLiteral(".tmp")); // the journal never began
-        return {};
+        return said.join(QStringLiteral("\r\n"));
     }
-    if (!journal.decode(journal.path(), entries)) {
-        // A journal is renamed into place only whole, so this one was never ours to follow.
-        throw FileSetError(QStringLiteral("A(z) %1 napló sérült, a fájlcsere nem rendezhető.")
-                               .arg(native(journal.path())));
+    // A journal is renamed into place only whole, so one we cannot follow was never ours.
+    // Nor was one whose old entry stands both in its place and aside while its new entry
+    // has not come in: a kill never leaves that, and moving it aside would put one over
+    // the other.
+    if (!journal.decode(journal.path(), entries, &why)) {
+        said << setAside(journal.path(), why);
+        return said.join(QStringLiteral("\r\n"));
     }
+    for (const Entry& e : entries)
+        if (exists(e.target) && exists(e.aside) && (e.newPath.isEmpty() || exists(e.newPath))) {
+            said << setAside(journal.path(), QStringLiteral("a(z) %1 és a korábbi változata (%2) is megvan")
+                                                 .arg(native(e.target), native(e.aside)));
+            return said.join(QStringLiteral("\r\n"));
+        }
     int stepNo = 0;
     if (canGoForward(entries)) {
         moveForward(entries, stepNo);
         markDone(journal, entries, stepNo);
         finishDone(journal, entries);
-        return QStringLiteral("Egy félbeszakadt fájlcsere befejeződött, az új állapot maradt meg: %1.")
-            .arg(describe(entries));
+        said << QStringLiteral("Egy félbeszakadt fájlcsere befejeződött, az új állapot maradt meg: %1.")
+                    .arg(describe(entries));
+        return said.join(QStringLiteral("\r\n"));
     }
     moveBack(entries);
     flushFolders(journal, entries);
     QFile::remove(journal.path());
     flushFolder(journal.folder());
-    return QStringLiteral("Egy félbeszakadt fájlcsere visszaállt, a korábbi állapot maradt meg: %1.")
-        .arg(describe(entries));
+    said << QStringLiteral("Egy félbeszakadt fájlcsere visszaállt, a korábbi állapot maradt meg: %1.")
+                .arg(describe(entries));
+    return said.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -402,6 +618,13 @@ void FileSet::commit()
         return;
     for (Entry& e : entries)
         e.hadTarget = exists(e.target);
+    auto refuse = [this](const QString& why) {
+        return FileSetError(QStringLiteral("A(z) %1 mappában a fájlcsere nem kezdhető el (%2).")
+                                .arg(native(d->journal.folder()), why));
+    };
+    // nothing is removed, not even a leftover aside, for a set settling could not follow
+    if (const QString why = d->journal.check(entries); !why.isEmpty())
+        throw refuse(why);
     for (const Entry& e : entries) {
         if (!e.newPath.isEmpty() && !exists(e.newPath))
             throw FileSetError(QStringLiteral("A(z) %1 nem található, a csere nem kezdhető el.").arg(native(e.newPath)));
@@ -415,6 +638,16 @@ void FileSet::commit()
     }
     const QString tmp = d->journal.path() + QStringLiteral(".tmp");
     writeFlushed(tmp, d->journal.encode(entries));
+    // Only a journal that settling would follow may begin (one it would set aside could
+    // not put the set right after a kill; a name holding a tab or a line end would not
+    // read back), and what follows acts on the journal as it reads back.
+    QList<Entry> understood;
+    QString why;
+    if (!d->journal.decode(tmp, understood, &why)) {
+        QFile::remove(tmp);
+        throw refuse(why);
+    }
+    entries = understood;
     move(tmp, d->journal.path());
     flushFolder(d->journal.folder());
     int stepNo = 0;
@@ -463,12 +696,9 @@ QStringList FileSet::settle(const QString& journalFolder)
         return said;
     QSet<QString> names;
     const QStringList files = dir.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& f : files) {
-        // a lone lock file too: a holder killed outside its swap leaves nothing else
-        const QString suffix = f.endsWith(kLockSuffix) ? kLockSuffix : unsettledSuffix(f);
-        if (!suffix.isEmpty())
-            names.insert(f.mid(kPrefix.size(), f.size() - kPrefix.size() - suffix.size()));
-    }
+    for (const QString& f : files)
+        if (const QString name = setNameOf(f); !name.isEmpty())
+            names.insert(name);
     for (const QString& name : names) {
         const Journal journal(journalFolder, name);
         int err = 0;
@@ -489,6 +719,28 @@ QStringList FileSet::settle(const QString& journalFolder)
         releaseLock(held); // and its lock file goes with it
     }
     return said;
+}
+
+QList<FileSet::Place> FileSet::setsUnder(const QString& tree)
+{
+    QList<Place> found;
+    QStringList folders{QDir::cleanPath(QFileInfo(tree).absoluteFilePath())};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeFirst();
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QSet<QString> names;
+        for (const QFileInfo& e : entries) {
+            if (e.isDir() && !e.isSymLink()) {
+                if (!IsOwnWorkName(e.fileName()))
+                    folders << e.filePath();
+            } else if (const QString name = setNameOf(e.fileName()); !name.isEmpty() && !names.contains(name)) {
+                names.insert(name);
+                found.append({folder, name});
+            }
+        }
+    }
+    return found;
 }
 
 void FileSet::setStepHookForTests(void (*hook)(int step))

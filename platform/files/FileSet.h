@@ -2,6 +2,7 @@
 #include "platform/files/ErrorDetails.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <exception>
@@ -69,9 +70,23 @@ public:
     // replacement to settle.
     static bool isJournalFile(const QString& fileName);
 
+    // Where a set keeps its journal and lock, and its name.
+    struct Place
+    {
+        QString folder;
+        QString name;
+        bool operator==(const Place&) const = default;
+    };
+    // Every set that has a lock file or a journal in `tree` or in any folder below it
+    // (links and our own work folders are not walked into), found by those files alone.
+    static QList<Place> setsUnder(const QString& tree);
+
     // Settles every unfinished journal in `journalFolder` whose set nobody is replacing
     // now, and removes the lock files of holders that are gone. Returns one Hungarian
     // line per set that needed settling, naming what was kept; empty when nothing did.
+    // A journal that is not wholly understood, or that names anything outside its folder,
+    // is never followed: it is renamed so that it is no longer a journal, and its line
+    // names it.
     static QStringList settle(const QString& journalFolder);
 
     // Test seam: called after each step of commit() and of settling with its number

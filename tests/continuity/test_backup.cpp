@@ -1114,18 +1114,25 @@ TEST_F(Backup, ARowAKilledWriterLeftHalfWrittenGoesIntoTheBackupWhole)
 // moved aside): a backup never packs that half set. It waits for the other process to
 // finish, refuses with the reason when it takes too long, and settles a set whose
 // replacer was killed before it packs.
+// Whichever set another process is replacing, wherever it keeps its journal under the
+// data folder (the ledger's in Data, a dossier's re-sort of its table and memo file, an
+// update's files), the backup packs the whole old or the whole new set, or refuses.
 TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
 {
     dm->CloseAll();
-    const QStringList tables = {"XML/fokarton.dbf", "XML/fokszla.dbf"};
     const QString archive = target + '/' + kArchiveName;
-    auto oldSet = [&] {
-        QDir(data + "/XML_uj").removeRecursively();
-        for (const QString& t : tables) {
-            writeFile(data + '/' + t, "régi " + t.toUtf8());
-            writeFile(data + "/XML_uj/" + t, "új " + t.toUtf8());
-        }
-        QFile::remove(archive);
+    const struct
+    {
+        const char* name;
+        QString folder; // the set's journal folder, under Data
+        QString set;
+        QString staging; // where the new files wait, in that folder
+        QStringList members;
+    } sets[] = {
+        {"the ledger", "", "ledger", "XML_uj", {"XML/fokarton.dbf", "XML/fokszla.dbf"}},
+        {"a dossier's re-sort", "Save/05_2026.01_2026.12_02", "resort", ".kestro-work-resort-Ab12cd",
+         {"kapcsol.dbt", "kapcsol.dbf"}},
+        {"an update", "", "update", ".kestro-work-update-Ab12cd", {"Minta/uj.vts", "modszer.dbf"}},
     };
     enum class Other { TakesTooLong, FinishesSoon, IsKilled };
     const struct
@@ -1138,9 +1145,18 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
         {"the other process finishes while the backup waits", Other::FinishesSoon, 10000},
         {"the other process was killed half-way", Other::IsKilled, 300},
     };
+    for (const auto& where : sets)
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        oldSet();
+        SCOPED_TRACE(std::string(where.name) + ": " + c.name);
+        const QString folder = where.folder.isEmpty() ? data : data + '/' + where.folder;
+        const QString staging = folder + '/' + where.staging;
+        QDir(staging).removeRecursively();
+        for (const QString& t : where.members) {
+            writeFile(folder + '/' + t, "régi " + t.toUtf8());
+            writeFile(staging + '/' + t, "új " + t.toUtf8());
+        }
+        QFile::remove(archive);
+
         int toChild[2], fromChild[2];
         ASSERT_EQ(::pipe(toChild), 0);
         ASSERT_EQ(::pipe(fromChild), 0);
@@ -1149,7 +1165,7 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
             static int s_in, s_out;
             s_in = toChild[0];
             s_out = fromChild[1];
-            // stops with the first table new and the second moved aside
+            // stops with the first member new and the second moved aside
             FileSet::setStepHookForTests([](int step) {
                 if (step != 3)
                     return;
@@ -1158,10 +1174,10 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
                 (void)!::read(s_in, &x, 1);
             });
             {
-                FileSet set(data, "ledger");
+                FileSet set(folder, where.set);
                 set.lock();
-                for (const QString& t : tables)
-                    set.replace(data + "/XML_uj/" + t, data + '/' + t);
+                for (const QString& t : where.members)
+                    set.replace(staging + '/' + t, folder + '/' + t);
                 set.commit();
             }
             ::_exit(0);
@@ -1169,7 +1185,7 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
         ASSERT_GT(pid, 0);
         char x = 0;
         ASSERT_EQ(::read(fromChild[0], &x, 1), 1);
-        ASSERT_FALSE(QFileInfo::exists(data + "/XML/fokszla.dbf")); // the half set is on the disk now
+        ASSERT_FALSE(QFileInfo::exists(folder + '/' + where.members[1])); // the half set is on the disk now
 
         std::thread letGo;
         int status = 0;
@@ -1197,8 +1213,10 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
         } else {
             ASSERT_EQ(dialogs.messages(), QStringList{kDone});
             const QString out = extractArchive(archive, outside.file("kibontva"));
-            for (const QString& t : tables)
-                EXPECT_EQ(readFileOrEmpty(out + '/' + t), "új " + t.toUtf8()) << t.toStdString();
+            const QString packed = where.folder.isEmpty() ? out : out + '/' + where.folder;
+            for (const QString& t : where.members)
+                EXPECT_EQ(readFileOrEmpty(packed + '/' + t), "új " + t.toUtf8()) << t.toStdString();
+            QDir(out).removeRecursively();
         }
         if (c.other != Other::IsKilled) {
             ::waitpid(pid, &status, 0);
@@ -1207,6 +1225,35 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
             ::close(fd);
     }
+}
+
+// A journal brought into Data from outside that aims at a folder beside the program
+// folder: the next start deletes nothing there, leaves Data as it was, and says which
+// journal it did not follow.
+TEST_F(Backup, TheStartNeverFollowsAJournalThatAimsOutsideItsFolder)
+{
+    dm->CloseAll();
+    const QString victimName = QFileInfo(program.path()).fileName() + "-victim_dir";
+    const QString victim = QFileInfo(program.path()).absolutePath() + '/' + victimName;
+    writeFile(victim + "/level.txt", "a felhasználóé");
+    writeFile(victim + "/al/mappa.txt", "ez is");
+    const QString journal = data + "/.kestro-set-ledger.done";
+    writeFile(journal, "KESTRO-FILESET 1\nE\t\tXML/nincs_ilyen.dbf\t../../" + victimName.toUtf8() + "\t1\nEND\n");
+    const auto before = treeHashes(data);
+
+    const QStringList said = SettleDataFolders();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("A(z) " + journal + " fájlcsere-napló nem megbízható")) << said[0].toStdString();
+    EXPECT_EQ(readFileOrEmpty(victim + "/level.txt"), "a felhasználóé");
+    EXPECT_EQ(readFileOrEmpty(victim + "/al/mappa.txt"), "ez is");
+    auto after = treeHashes(data);
+    EXPECT_TRUE(after.remove(".kestro-set-ledger.done.nem-megbizhato"));
+    auto expected = before;
+    expected.remove(".kestro-set-ledger.done");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(SettleDataFolders(), QStringList()); // told once
+    EXPECT_TRUE(QFileInfo::exists(victim + "/al/mappa.txt"));
+    QDir(victim).removeRecursively();
 }
 
 // A lock file whose holder is gone, whether killed before it wrote a word into it or

@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,4 +371,244 @@ TEST(HolderLock, TwoHoldersExcludeEachOtherInOneProcessAndTheFileGoesWithTheLock
     HolderLock nowhere(tmp.file(QStringLiteral("nincs/a.lock")));
     EXPECT_FALSE(nowhere.tryLock());
     EXPECT_EQ(nowhere.error(), ENOENT);
+}
+
+namespace {
+
+// A program folder with its Data, and the user's folder beside the program folder that a
+// journal from outside aims at.
+struct Untrusted
+{
+    TempDir tmp;
+    QString program = tmp.file(QStringLiteral("Kestro"));
+    QString data = tmp.file(QStringLiteral("Kestro/Data"));
+    QString victim = tmp.file(QStringLiteral("victim_dir"));
+
+    Untrusted()
+    {
+        tmp.write(QStringLiteral("victim_dir/level.txt"), "a felhasználóé");
+        tmp.write(QStringLiteral("victim_dir/al/mappa.txt"), "ez is");
+        tmp.write(QStringLiteral("Kestro/Data/XML/fokarton.dbf"), "régi főkarton");
+        tmp.write(QStringLiteral("Kestro/Data/XML/uj.dbf"), "új főkarton");
+        tmp.write(QStringLiteral("Kestro/Data/partner.dbf"), "partnerek");
+        tmp.write(QStringLiteral("Kestro/Mentes/regi.7z"), "a program mappájában");
+        // a folder of Data that is a link to the folder holding the victim
+        EXPECT_TRUE(QFile::link(tmp.path(), data + QStringLiteral("/kulso")));
+    }
+    Snapshot everything() const { return snapshot(tmp.path()); }
+};
+
+} // namespace
+
+// A journal that names anything outside its folder (climbing out, absolute, through a
+// link), or that is not wholly understood, is never followed: nothing is deleted or moved,
+// the journal is renamed so that it is no longer one, and the line names it.
+TEST(FileSet, AJournalThatIsNotWhollyOursIsSetAsideAndNothingMoves)
+{
+    const struct
+    {
+        const char* name;
+        const char* kind; // "done" or "journal"
+        std::function<QByteArray(const Untrusted&)> body;
+    } cases[] = {
+        {"an aside climbing out of the folder (the reported one)", "done",
+         [](const Untrusted&) { return QByteArray("E\t\tXML/nincs_ilyen.dbf\t../../victim_dir\t1\n"); }},
+        {"a target climbing out", "journal",
+         [](const Untrusted&) { return QByteArray("E\tXML/uj.dbf\t../../victim_dir/level.txt\tXML/regi\t1\n"); }},
+        {"an absolute aside", "done",
+         [](const Untrusted& u) { return "E\t\tXML/nincs_ilyen.dbf\t" + u.victim.toUtf8() + "\t1\n"; }},
+        {"an absolute new entry", "journal",
+         [](const Untrusted& u) { return "E\t" + u.victim.toUtf8() + "/level.txt\tXML/b.dbf\tXML/b.old\t0\n"; }},
+        {"an aside through a link that leads outside", "done",
+         [](const Untrusted&) { return QByteArray("E\t\tXML/nincs_ilyen.dbf\tkulso/victim_dir\t1\n"); }},
+        {"a target through a link that leads outside", "journal",
+         [](const Untrusted&) { return QByteArray("E\t\tkulso/victim_dir/al\tXML/al.old\t1\n"); }},
+        {"a new entry climbing into a folder not ours", "journal",
+         [](const Untrusted&) { return QByteArray("E\t../../victim_dir/level.txt\tXML/b.dbf\tXML/b.old\t0\n"); }},
+        {"an aside holding another entry", "done",
+         [](const Untrusted&) { return QByteArray("E\tXML/uj.dbf\tXML/fokarton.dbf\tXML\t1\n"); }},
+        {"an aside that is the folder itself", "done",
+         [](const Untrusted&) { return QByteArray("E\t\tXML/nincs_ilyen.dbf\t.\t1\n"); }},
+        {"an aside that is the folder itself, seen from above", "done",
+         [](const Untrusted&) { return QByteArray("E\t\tXML/nincs_ilyen.dbf\t../Data\t1\n"); }},
+        {"a target that is a folder beside the journal's", "journal",
+         [](const Untrusted&) { return QByteArray("E\t\t../Mentes\tXML/mentes.old\t1\n"); }},
+        {"an aside over a file that stands", "journal",
+         [](const Untrusted&) { return QByteArray("E\tXML/uj.dbf\tXML/fokarton.dbf\tpartner.dbf\t1\n"); }},
+        {"an unknown kind of line", "journal",
+         [](const Untrusted&) { return QByteArray("D\t\tpartner.dbf\tpartner.old\t1\n"); }},
+        {"a line with a field too many", "journal",
+         [](const Untrusted&) { return QByteArray("E\t\tpartner.dbf\tpartner.old\t1\tx\n"); }},
+        {"an unknown mark of the old target", "journal",
+         [](const Untrusted&) { return QByteArray("E\t\tpartner.dbf\tpartner.old\tigen\n"); }},
+        {"a name that is not UTF-8", "journal",
+         [](const Untrusted&) { return QByteArray("E\t\tpartner\xe9.dbf\tpartner.old\t1\n"); }},
+    };
+    for (const auto& c : cases) {
+        for (bool byLock : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byLock ? ", met by the set's next user" : ", met at the start"));
+            Untrusted u;
+            const QString journal = u.data + QStringLiteral("/.kestro-set-ledger.") + QLatin1String(c.kind);
+            const QByteArray bytes = "KESTRO-FILESET 1\n" + c.body(u) + "END\n";
+            {
+                QFile f(journal);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+            const Snapshot before = u.everything();
+
+            QStringList said;
+            if (byLock) {
+                FileSet set(u.data, QStringLiteral("ledger"));
+                QString line;
+                ASSERT_NO_THROW(line = set.lock());
+                said << line;
+            } else {
+                said = FileSet::settle(u.data);
+            }
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].contains(QStringLiteral("A(z) %1 fájlcsere-napló nem megbízható").arg(journal)))
+                << qPrintable(said[0]);
+            EXPECT_TRUE(said[0].contains(QStringLiteral("semmit nem törölt és semmit nem nevezett át")));
+
+            // the journal alone changed its name, byte for byte the same
+            Snapshot after = u.everything();
+            const QString kept = journal + QStringLiteral(".nem-megbizhato");
+            const QString rel = QDir(u.tmp.path()).relativeFilePath(journal);
+            EXPECT_EQ(after.take(QDir(u.tmp.path()).relativeFilePath(kept)), bytes);
+            Snapshot expected = before;
+            expected.remove(rel);
+            EXPECT_EQ(after, expected) << qPrintable(show(after));
+            for (const QString& f : QDir(u.data).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(FileSet::isJournalFile(f)) << qPrintable(f);
+
+            // told once, not at every start
+            EXPECT_EQ(FileSet::settle(u.data), QStringList());
+            EXPECT_EQ(u.everything().size(), before.size());
+        }
+    }
+}
+
+// Damaged in ways no writer of ours leaves: not whole, garbage after its end, far too big.
+TEST(FileSet, AJournalThatIsNotWholeOrTooBigIsSetAside)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"no end mark", "KESTRO-FILESET 1\nE\t\tpartner.dbf\tpartner.old\t1\n"},
+        {"lines after the end mark", "KESTRO-FILESET 1\nEND\nE\t\tpartner.dbf\tpartner.old\t1\n"},
+        {"another header", "KESTRO-FILESET 2\nE\t\tpartner.dbf\tpartner.old\t1\nEND\n"},
+        {"empty", ""},
+        {"far too big", "KESTRO-FILESET 1\n" + QByteArray(17 * 1024 * 1024, 'x') + "\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Untrusted u;
+        const QString journal = u.data + QStringLiteral("/.kestro-set-update.journal");
+        {
+            QFile f(journal);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        const QStringList said = FileSet::settle(u.data);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(QStringLiteral("A(z) %1 fájlcsere-napló nem megbízható").arg(journal)))
+            << qPrintable(said[0]);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(QFileInfo::exists(journal + QStringLiteral(".nem-megbizhato")));
+        EXPECT_EQ(snapshot(u.data).value(QStringLiteral("partner.dbf")), QByteArray("partnerek"));
+    }
+}
+
+// The journals our own writers leave are still followed: a new entry waiting in a work
+// folder beside Data (as the controller's do), a table in the folder above Data (the
+// ledger's list table). A replacement that would write a journal settling could not
+// follow is refused before anything moves.
+TEST(FileSet, OwnJournalsAreFollowedAndOnesThatCouldNotBeAreNeverBegun)
+{
+    const struct
+    {
+        const char* name;
+        const char* set;
+        QString made;   // the new file, under the program folder
+        QString target; // under the program folder
+    } cases[] = {
+        {"a new table waiting in a work folder beside Data", "controller", ".controller-Ab12cd/fokarton.dbf",
+         "Data/XML/fokarton.dbf"},
+        {"a table beside Data", "ledger", "Data/XML_betoltes.tmp/lista.dbf", "lista.dbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Untrusted u;
+        u.tmp.write(QStringLiteral("Kestro/") + c.target, "régi");
+        u.tmp.write(QStringLiteral("Kestro/") + c.made, "új");
+        const QString target = u.program + QLatin1Char('/') + c.target;
+        const QStringList args{u.data, QLatin1String(c.set), QStringLiteral("1"), u.program + QLatin1Char('/') + c.made,
+                               target, QStringLiteral("-")};
+        ASSERT_TRUE(runChild(args)) << "the child was not killed in its swap";
+        ASSERT_FALSE(QFileInfo::exists(target)); // moved aside, the new one not yet in
+        const QStringList said = FileSet::settle(u.data);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Egy félbeszakadt fájlcsere befejeződött"))) << qPrintable(said[0]);
+        EXPECT_EQ(snapshot(u.program).value(c.target), QByteArray("új"));
+        EXPECT_EQ(QDir(u.data).entryList({QStringLiteral(".kestro-set-*")}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(u.program).entryList({QStringLiteral("*.kestro-old-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    Untrusted u;
+    u.tmp.write(QStringLiteral("Kestro/Data/.uj/a\tb.dbf"), "új");
+    u.tmp.write(QStringLiteral("Kestro/Data/partner.dbf.kestro-old-ledger"), "egy régi csere maradéka");
+    const Snapshot before = u.everything();
+    const struct
+    {
+        const char* name;
+        QString made, target;
+    } refused[] = {
+        {"a new file outside", u.victim + QStringLiteral("/level.txt"), u.data + QStringLiteral("/partner.dbf")},
+        {"a new file through a link", u.data + QStringLiteral("/kulso/victim_dir/level.txt"),
+         u.data + QStringLiteral("/partner.dbf")},
+        {"a name the journal cannot hold", u.data + QStringLiteral("/.uj/a\tb.dbf"), u.data + QStringLiteral("/a\tb.dbf")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        {
+            FileSet set(u.data, QStringLiteral("ledger"));
+            set.replace(r.made, r.target);
+            EXPECT_THROW(set.commit(), FileSetError);
+        }
+        EXPECT_EQ(u.everything(), before) << qPrintable(show(u.everything()));
+    }
+}
+
+// The sets under a tree are found by their own files wherever they are, and only by them.
+TEST(FileSet, SetsUnderATreeAreFoundByTheirLockAndJournalFiles)
+{
+    Untrusted u;
+    const QString dossier = u.data + QStringLiteral("/Save/05_2026.01_2026.12_02");
+    for (const QString& f : {u.data + QStringLiteral("/.kestro-set-ledger.lock"),
+                             dossier + QStringLiteral("/.kestro-set-resort.lock"),
+                             dossier + QStringLiteral("/.kestro-set-resort.journal"),
+                             u.data + QStringLiteral("/Save/.kestro-set-update.done"),
+                             u.data + QStringLiteral("/XML/.kestro-set-update.journal.tmp"),
+                             // not sets: a journal set aside, a user's look-alike, our work folder
+                             u.data + QStringLiteral("/XML/.kestro-set-ledger.done.nem-megbizhato"),
+                             u.data + QStringLiteral("/kestro-set-sajat.lock"),
+                             u.data + QStringLiteral("/.kestro-work-resort-x/.kestro-set-resort.lock")})
+        u.tmp.write(QDir(u.tmp.path()).relativeFilePath(f), "");
+    // the link to the folder above Data is not walked into (it holds Data again)
+    QList<FileSet::Place> found = FileSet::setsUnder(u.data);
+    std::sort(found.begin(), found.end(), [](const FileSet::Place& a, const FileSet::Place& b) {
+        return std::pair(a.folder, a.name) < std::pair(b.folder, b.name);
+    });
+    const QList<FileSet::Place> expected = {{u.data, QStringLiteral("ledger")},
+                                            {u.data + QStringLiteral("/Save"), QStringLiteral("update")},
+                                            {dossier, QStringLiteral("resort")},
+                                            {u.data + QStringLiteral("/XML"), QStringLiteral("update")}};
+    ASSERT_EQ(found.size(), expected.size());
+    for (int i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].folder, expected[i].folder);
+        EXPECT_EQ(found[i].name, expected[i].name);
+    }
 }
