@@ -143,6 +143,8 @@ const Damage kDamages[] = {
          const int headerLength = quint8(own.at(8)) | quint8(own.at(9)) << 8;
          return own.left(32 + (headerLength - 32) / 2);
      }},
+    // Whole header, but the last row cut short, as a copy broken off midway leaves it.
+    {"cutInRows", [](const QByteArray& own, const QByteArray&) { return own.left(own.size() - 40); }},
     // A sound table of another layout under this name.
     {"otherLayout", [](const QByteArray&, const QByteArray& other) { return other; }},
     {"missing", nullptr, true},
