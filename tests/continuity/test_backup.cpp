@@ -3,6 +3,7 @@
 #include "common/ArchiveMembers.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/TableDamage.h"
 #include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
@@ -458,14 +459,6 @@ TEST_F(Backup, ABackupWithADamagedTableIsRefusedAndDataStays)
 
 namespace {
 
-// The header's record length set to `length`.
-void statedRecordLength(const QString& path, int length)
-{
-    QByteArray b = readFile(path);
-    b[10] = char(length & 0xFF);
-    b[11] = char(length >> 8);
-    writeFile(path, b);
-}
 
 // The table cut short: up to 40 bytes of its rows gone, or, for a table without rows, a
 // header that counts a row the file lacks.
@@ -551,7 +544,7 @@ TEST_F(Backup, ABackupWithAnyKnownTableDamagedIsRefusedByNameAndDataStays)
         // a header that disagrees with the body, fields narrower than the program's
         {"save.dbf", "a record length of 65535", [](const QString& p) { statedRecordLength(p, 65535); },
          "rekordhossz (65535 bájt)"},
-        {"ceg.dbf", "cut by 40 bytes", [](const QString& p) { writeFile(p, readFile(p).chopped(40)); }, "csonka"},
+        {"ceg.dbf", "cut by 40 bytes", [](const QString& p) { cutBy(p, 40); }, "csonka"},
         {"partner.dbf", "a one-character code",
          [](const QString& p) {
              QList<FieldDef> layout = TableLayouts::partner();

@@ -5,6 +5,7 @@
 #include "common/ArchiveMembers.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/TableDamage.h"
 #include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
 #include "common/TempDir.h"
@@ -438,6 +439,25 @@ QList<FieldDef> retyped(QList<FieldDef> layout, const QString& name, FieldType t
 
 } // namespace
 
+namespace {
+
+// The refusal names the damaged member, and only it, with the reason, and every table in
+// use is byte for byte as before.
+void expectRefusedNaming(const QString& problem, const QString& failure, const QString& member,
+                         const char* reason, const QString& data, const QMap<QString, QByteArray>& before)
+{
+    EXPECT_TRUE(problem.startsWith(failure + "\r\n\r\nSérült vagy hiányos munkatáblák:\r\n" + member + " ("))
+        << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QString::fromUtf8(reason))) << problem.toStdString();
+    for (const QString& m : ControllerFiles::Members())
+        if (m != member)
+            EXPECT_FALSE(problem.contains(m + " (")) << m.toStdString();
+    for (const QString& m : ControllerFiles::Members())
+        EXPECT_EQ(readFile(data + "/" + m), before.value(m)) << m.toStdString();
+}
+
+} // namespace
+
 // Each member in turn is something else than the table the controller reads: refused
 // by name before any working table changes.
 TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChanges)
@@ -502,39 +522,12 @@ TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChan
         const QString zs = program.file(QStringLiteral("Data\\Save\\serult_%1.zs").arg(++n));
         ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
 
-        const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure);
-        EXPECT_TRUE(problem.startsWith(failure + "\r\n\r\nSérült vagy hiányos munkatáblák:\r\n" +
-                                       c.member + " ("))
-            << problem.toStdString();
-        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.reason))) << problem.toStdString();
-        // Only the damaged member is named.
-        for (const QString& m : ControllerFiles::Members())
-            if (m != c.member)
-                EXPECT_FALSE(problem.contains(m + " (")) << m.toStdString();
-        for (const QString& m : ControllerFiles::Members())
-            EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+        expectRefusedNaming(ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure),
+                            failure, c.member, c.reason, data, before);
         EXPECT_EQ(QDir(program.path()).entryList({".controller-*"}, QDir::AllEntries | QDir::Hidden),
                   QStringList());
     }
 }
-
-namespace {
-
-// The header's record length set to `length`.
-void statedRecordLength(const QString& path, int length)
-{
-    QByteArray b = readFile(path);
-    b[10] = char(length & 0xFF);
-    b[11] = char(length >> 8);
-    writeFile(path, b);
-}
-
-void cutBy(const QString& path, int bytes)
-{
-    writeFile(path, readFile(path).chopped(bytes));
-}
-
-} // namespace
 
 // A member whose header does not agree with its body, or whose fields are narrower than
 // the controller writes them, is refused by name: its records are never half read.
@@ -593,16 +586,8 @@ TEST_F(ControllerArchives, AMemberWhoseHeaderDoesNotMatchItsBodyIsRefusedByName)
         const QString zs = program.file(QStringLiteral("Data\\Save\\fejlec_%1.zs").arg(++n));
         ASSERT_TRUE(Pack7zArchive(zs, src.path()).ok());
 
-        const QString problem = ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure);
-        EXPECT_TRUE(problem.startsWith(failure + "\r\n\r\nSérült vagy hiányos munkatáblák:\r\n" +
-                                       c.member + " ("))
-            << problem.toStdString();
-        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.reason))) << problem.toStdString();
-        for (const QString& m : ControllerFiles::Members())
-            if (m != c.member)
-                EXPECT_FALSE(problem.contains(m + " (")) << m.toStdString();
-        for (const QString& m : ControllerFiles::Members())
-            EXPECT_EQ(readFile(data + "/" + m), before[m]) << m.toStdString();
+        expectRefusedNaming(ControllerFiles::ReplaceFromArchive(zs, ControllerFiles::Members(), failure),
+                            failure, c.member, c.reason, data, before);
     }
 }
 
