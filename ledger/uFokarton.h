@@ -12,7 +12,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
+class LedgerAmountEdit;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -100,8 +100,8 @@ public:
     QMenu* pmDatumSablonok = nullptr;   // the date templates of the three ranges
     QGroupBox* gbErtekhatar = nullptr;
     QCheckBox* chkErtekhatar = nullptr;
-    QDoubleSpinBox* ceErtekhatarMin = nullptr;
-    QDoubleSpinBox* ceErtekhatarMax = nullptr;
+    LedgerAmountEdit* ceErtekhatarMin = nullptr;
+    LedgerAmountEdit* ceErtekhatarMax = nullptr;
     QToolButton* JvgExtSpeedButton2 = nullptr;   // "="
 
     QPushButton* btnAlapallapot = nullptr;
@@ -292,6 +292,9 @@ private:
     // the query text is kept, so that the page "szűrt adatok" can show the result again.
     void releaseQueryResult();
     bool reopenReleasedQuery();
+    // Gives freed memory back to the system once the event loop is idle again, so that the
+    // answer on screen does not wait for it.
+    void trimFreedMemorySoon();
     void forgetReleasedQuery() { m_releasedSql.clear(); }
     QLabel* loupeLabel(const QString& name, QWidget* parent);
     // A caption and its right-aligned total ("0 ft") in a row of a grid.
@@ -312,6 +315,7 @@ private:
     bool m_leaving = false;
     bool m_resultsDetached = false;   // while a query fills the result tables
     QString m_releasedSql;            // the released result's query text
+    bool m_trimPending = false;
     bool m_activatePending = false;
     QHash<QWidget*, bool> m_enabledBefore;   // while an import runs
 };
