@@ -292,6 +292,9 @@ private:
     // the query text is kept, so that the page "szűrt adatok" can show the result again.
     void releaseQueryResult();
     bool reopenReleasedQuery();
+    // A page showing a released result went to the back: the result is given back again,
+    // the query text kept for the page's next time in front.
+    void releaseReopenedQuery();
     // Gives freed memory back to the system once the event loop is idle again, so that the
     // answer on screen does not wait for it.
     void trimFreedMemorySoon();

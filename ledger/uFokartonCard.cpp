@@ -95,11 +95,9 @@ void TfrmXML::followDataPages()
     }
     if (page == kPageSzurt) {
         reopenReleasedQuery();
-    } else if (!m_releasedSql.isEmpty() && dm->tblQuery->active() && dm->tblQuery->sql() == m_releasedSql) {
-        // The page went to the back: its result is given back again until it is in front.
+    } else {
         dbgrdQuery->setModel(nullptr);
-        dm->tblQuery->close();
-        trimFreedMemorySoon();
+        releaseReopenedQuery();
     }
     dbgrdQuery->setModel(page == kPageSzurt ? dm->dsrQuery : nullptr);
     dbgrd2->setModel(page == kPageLeszedett ? dm->dsrFokarton2 : nullptr);
@@ -126,6 +124,15 @@ void TfrmXML::trimFreedMemorySoon()
         m_trimPending = false;
         malloc_trim(0);
     });
+}
+
+void TfrmXML::releaseReopenedQuery()
+{
+    if (!dm || KeepResultsAsBefore || m_releasedSql.isEmpty() || !dm->tblQuery->active() ||
+        dm->tblQuery->sql() != m_releasedSql)
+        return;
+    dm->tblQuery->close();
+    trimFreedMemorySoon();
 }
 
 bool TfrmXML::reopenReleasedQuery()

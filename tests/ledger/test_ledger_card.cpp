@@ -271,8 +271,15 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
     ASSERT_NE(window->dbgrdQuery->model(), nullptr);
     EXPECT_EQ(window->dbgrdQuery->model()->rowCount(), 4);
     EXPECT_EQ(dialogs.shown().size(), 0);
+    // Sent to the back, the page gives the result back again; in front once more, it shows it.
     window->pgcAdatok->setCurrentIndex(4);
     EXPECT_EQ(window->dbgrdQuery->model(), nullptr);
+    EXPECT_FALSE(dm->tblQuery->active());
+    window->pgcAdatok->setCurrentIndex(1);
+    ASSERT_NE(window->dbgrdQuery->model(), nullptr);
+    EXPECT_EQ(window->dbgrdQuery->model()->rowCount(), 4);
+    window->pgcAdatok->setCurrentIndex(4);
+    EXPECT_FALSE(dm->tblQuery->active());
     // A change of the main page closes the result for good.
     window->pgc1->setCurrentIndex(1);
     window->pgc1->setCurrentIndex(0);
@@ -888,6 +895,11 @@ TEST_F(LedgerCardWindow, JournalQueryTotalsDateCheckAndExcelRule)
     dm->tblFokartonD2->first();
     EXPECT_TRUE(dm->tblFokartonD2->fieldByName("TELJ_DATUM").asString().isEmpty());
     // The result was given back after copying; the journal page's "szűrt adatok" shows it again.
+    EXPECT_FALSE(dm->tblQuery->active());
+    window->pgcAdatokN->setCurrentIndex(1);
+    ASSERT_TRUE(dm->tblQuery->active());
+    EXPECT_EQ(dm->tblQuery->recordCount(), 3);
+    window->pgcAdatokN->setCurrentIndex(4);
     EXPECT_FALSE(dm->tblQuery->active());
     window->pgcAdatokN->setCurrentIndex(1);
     ASSERT_TRUE(dm->tblQuery->active());
