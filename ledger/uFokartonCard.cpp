@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -95,9 +96,18 @@ void TfrmXML::followDataPages()
     }
     if (page == kPageSzurt) {
         reopenReleasedQuery();
-    } else {
+    } else if (dbgrdQuery->model() == dm->dsrQuery) {
         dbgrdQuery->setModel(nullptr);
         releaseReopenedQuery();
+        // An emptied header keeps room for the sections of every row it had, millions after
+        // a query with no criterion; a fresh one, made as the grid made its own, holds none.
+        QHeaderView* old = dbgrdQuery->verticalHeader();
+        auto* fresh = new QHeaderView(Qt::Vertical, dbgrdQuery);
+        fresh->setSectionsClickable(old->sectionsClickable());
+        fresh->setHighlightSections(old->highlightSections());
+        fresh->setDefaultSectionSize(old->defaultSectionSize());
+        fresh->setVisible(!old->isHidden());
+        dbgrdQuery->setVerticalHeader(fresh);
     }
     dbgrdQuery->setModel(page == kPageSzurt ? dm->dsrQuery : nullptr);
     dbgrd2->setModel(page == kPageLeszedett ? dm->dsrFokarton2 : nullptr);
