@@ -286,7 +286,8 @@ private:
     void attachJournalSources(bool on);
     void attachResultSources(bool on);
     // The grids of the card's data pages follow their tables only while their page is in
-    // front; "szűrt adatok" in front runs a released query result again.
+    // front; "szűrt adatok" in front runs a released query result again, and gives it back
+    // when it goes to the back.
     void followDataPages();
     // Gives back the memory of a query result once it was copied into the result tables;
     // the query text is kept, so that the page "szűrt adatok" can show the result again.

@@ -4,7 +4,8 @@
 // after each step and the peak of the steps, each run in a process of its own: as the window
 // held its results before (the query's result open after copying, every data page's grid on
 // its table), as it runs now, and as it runs now with the page "szűrt adatok" brought to the
-// front after the card with no criterion (the page shows that card's whole query result).
+// front after the card with no criterion (the page shows that card's whole query result) and
+// sent to the back again before the trial balance, as a user's click on another page does.
 // Each step ends with the events it leaves behind handled, as the program's event loop would.
 //
 //   bench_ledger_steps FILE
