@@ -221,13 +221,19 @@ QList<MenuRow> splitRows(const QStringList& list, const QList<int>& accounts, in
         }
         MenuRow sub;
         sub.caption = prefix + QStringLiteral("…");
-        // The account of the prefix's own number names the sub-menu.
+        // The account of the prefix's own number names the sub-menu; without one, the
+        // accounts it holds do, as the pieces of a long run are named.
+        QString name;
         for (int j : run) {
             if (numberOf(list, j) == prefix) {
-                sub.caption += u' ' + split(list[j]).name.trimmed().toString();
+                name = split(list[j]).name.trimmed().toString();
                 break;
             }
         }
+        if (name.isEmpty())
+            name = QStringLiteral("(") + numberOf(list, run.first()) + QStringLiteral(" – ") +
+                numberOf(list, run.last()) + QLatin1Char(')');
+        sub.caption += u' ' + name;
         sub.rows = splitRows(list, run, maxRows);
         rows << sub;
     }

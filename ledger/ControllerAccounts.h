@@ -74,7 +74,8 @@ constexpr int MaxMenuRows = 28;
 
 // The rows of a group's menu. A group of at most `maxRows` accounts is one plain menu;
 // a larger one is split by account-number prefix into sub-menus ("31… Vevők" holds every
-// number starting with 31), deeper where a prefix still has too many, so that no menu
+// number starting with 31; a prefix that is no account shows the first and last number it
+// holds, "385… (3851 – 3859)"), deeper where a prefix still has too many, so that no menu
 // has more than `maxRows` rows and every account stays in list order. A run that no
 // prefix can split (the same number many times) is cut into consecutive pieces.
 QList<MenuRow> MenuRows(const QStringList& list, const QList<int>& accounts,

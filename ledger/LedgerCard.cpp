@@ -40,19 +40,17 @@ QString PartnerCode(const QString& entry)
     return close < 0 ? entry.mid(open + 1) : entry.mid(open + 1, close - open - 1);
 }
 
-QString NumberText(double value)
+QString NumberText(qint64 filler)
 {
-    // The edits hold two decimals; written fixed, trailing zeros and a bare point dropped.
-    QString t = QString::number(value, 'f', 2);
-    if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
-        if (t.endsWith(QLatin1Char('.')))
+    // The magnitude as unsigned, so the most negative value does not overflow.
+    const quint64 abs = filler < 0 ? quint64(0) - quint64(filler) : quint64(filler);
+    QString t = QString::number(abs / 100);
+    if (const int cents = int(abs % 100); cents != 0) {
+        t += QLatin1Char('.') + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+        if (t.endsWith(QLatin1Char('0')))
             t.chop(1);
     }
-    if (t == QLatin1String("-0"))
-        t = QStringLiteral("0");
-    return t;
+    return filler < 0 ? QLatin1Char('-') + t : t;
 }
 
 QString Padded10(const QString& text)

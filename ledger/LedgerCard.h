@@ -37,7 +37,7 @@ struct Criteria
     bool paymentDeadline = false;
     QDate deadlineFrom, deadlineTo;
     bool valueRange = false;
-    double valueMin = 0, valueMax = 0;
+    qint64 valueMin = 0, valueMax = 0;   // whole fillér: an item's amount has 16 digits
 };
 
 // A value between single quotation marks, with any quotation mark inside doubled.
@@ -47,9 +47,10 @@ QString EntryCode(const QString& entry);
 // The partner code of a partner entry: the text between the entry's last "[" and the "]"
 // after it, so that a "[" inside the partner's name does not cut it; empty without one.
 QString PartnerCode(const QString& entry);
-// A value bound as the query language reads it: a point, every digit, no grouping, no
-// exponent (1000.5, 1234567.89, -20).
-QString NumberText(double value);
+// An amount in fillér bound as the query language reads it: a point, every digit, no
+// grouping, no exponent (1000.5, 1234567.89, -20). Made from whole fillér, not a double:
+// a double has no room for the last fillér of 16 digits.
+QString NumberText(qint64 filler);
 // A text padded with blanks to ten characters (longer texts stay whole).
 QString Padded10(const QString& text);
 

@@ -5,6 +5,7 @@
 #include "core/DialogKeys.h"
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
+#include "ledger/LedgerAmountEdit.h"
 #include "ledger/LedgerWidgets.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/shell/DesktopApps.h"
@@ -381,12 +382,10 @@ QWidget* TfrmXML::buildCriteria(QWidget* parent)
     chkErtekhatar = new QCheckBox(gbErtekhatar);
     chkErtekhatar->setObjectName(QStringLiteral("chkErtekhatar"));
     auto amount = [&](const QString& name) {
-        auto* e = new QDoubleSpinBox(gbErtekhatar);
+        auto* e = new LedgerAmountEdit(gbErtekhatar);
         e->setObjectName(name);
-        e->setRange(-1e13, 1e13);
-        e->setDecimals(2);
-        e->setGroupSeparatorShown(true);
-        e->setMinimumWidth(140);
+        // "-99 999 999 999 999,99" whole, in the width the criteria group has.
+        e->setMinimumWidth(160);
         return e;
     };
     ceErtekhatarMin = amount(QStringLiteral("ceErtekhatarMin"));
@@ -890,7 +889,8 @@ void TfrmXML::btnBizonylatDatumIgXClick()
 
 void TfrmXML::JvgExtSpeedButton2Click()
 {
-    ceErtekhatarMax->setValue(ceErtekhatarMin->value());
+    // The text itself: a minimum that does not fit goes across as typed, marked the same.
+    ceErtekhatarMax->setText(ceErtekhatarMin->text());
 }
 
 void TfrmXML::cbFokonyviSzamlaszamSelect()
@@ -945,11 +945,11 @@ void TfrmXML::btnAlapallapotClick()
                          cbBizonylatszam})
         btnFirstEntryClick(c);
     chkErtekhatar->setChecked(false);
-    ceErtekhatarMin->setValue(0);
-    ceErtekhatarMax->setValue(0);
+    ceErtekhatarMin->setFiller(0);
+    ceErtekhatarMax->setFiller(0);
     chkFokonyviSzamlaszamClick();
-    ceErtekhatarMin->setValue(0);
-    ceErtekhatarMax->setValue(0);
+    ceErtekhatarMin->setFiller(0);
+    ceErtekhatarMax->setFiller(0);
     for (QLabel* l : {lblSumT2, lblSumK2, lblSumE})
         l->setText(QStringLiteral("0 ft"));
     pgcAdatok->setCurrentIndex(PageAlapadatok);

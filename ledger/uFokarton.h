@@ -12,7 +12,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
+class LedgerAmountEdit;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -100,8 +100,8 @@ public:
     QMenu* pmDatumSablonok = nullptr;   // the date templates of the three ranges
     QGroupBox* gbErtekhatar = nullptr;
     QCheckBox* chkErtekhatar = nullptr;
-    QDoubleSpinBox* ceErtekhatarMin = nullptr;
-    QDoubleSpinBox* ceErtekhatarMax = nullptr;
+    LedgerAmountEdit* ceErtekhatarMin = nullptr;
+    LedgerAmountEdit* ceErtekhatarMax = nullptr;
     QToolButton* JvgExtSpeedButton2 = nullptr;   // "="
 
     QPushButton* btnAlapallapot = nullptr;
@@ -286,12 +286,19 @@ private:
     void attachJournalSources(bool on);
     void attachResultSources(bool on);
     // The grids of the card's data pages follow their tables only while their page is in
-    // front; "szűrt adatok" in front runs a released query result again.
+    // front; "szűrt adatok" in front runs a released query result again, and gives it back
+    // when it goes to the back.
     void followDataPages();
     // Gives back the memory of a query result once it was copied into the result tables;
     // the query text is kept, so that the page "szűrt adatok" can show the result again.
     void releaseQueryResult();
     bool reopenReleasedQuery();
+    // A page showing a released result went to the back: the result is given back again,
+    // the query text kept for the page's next time in front.
+    void releaseReopenedQuery();
+    // Gives freed memory back to the system once the event loop is idle again, so that the
+    // answer on screen does not wait for it.
+    void trimFreedMemorySoon();
     void forgetReleasedQuery() { m_releasedSql.clear(); }
     QLabel* loupeLabel(const QString& name, QWidget* parent);
     // A caption and its right-aligned total ("0 ft") in a row of a grid.
@@ -312,6 +319,7 @@ private:
     bool m_leaving = false;
     bool m_resultsDetached = false;   // while a query fills the result tables
     QString m_releasedSql;            // the released result's query text
+    bool m_trimPending = false;
     bool m_activatePending = false;
     QHash<QWidget*, bool> m_enabledBefore;   // while an import runs
 };

@@ -6,6 +6,7 @@
 #include "core/Formats.h"
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
+#include "ledger/LedgerAmountEdit.h"
 #include "ledger/LedgerAmounts.h"
 #include "ledger/LedgerCard.h"
 #include "ledger/LedgerTables.h"
@@ -18,7 +19,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include "core/DbGrid.h"
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <malloc.h>
@@ -92,8 +94,21 @@ void TfrmXML::followDataPages()
         dbgrd3->setModel(dm->dsrFokartonD);
         return;
     }
-    if (page == kPageSzurt)
+    if (page == kPageSzurt) {
         reopenReleasedQuery();
+    } else if (dbgrdQuery->model() == dm->dsrQuery) {
+        dbgrdQuery->setModel(nullptr);
+        releaseReopenedQuery();
+        // An emptied header keeps room for the sections of every row it had, millions after
+        // a query with no criterion; a fresh one, made as the grid made its own, holds none.
+        QHeaderView* old = dbgrdQuery->verticalHeader();
+        auto* fresh = new QHeaderView(Qt::Vertical, dbgrdQuery);
+        fresh->setSectionsClickable(old->sectionsClickable());
+        fresh->setHighlightSections(old->highlightSections());
+        fresh->setDefaultSectionSize(old->defaultSectionSize());
+        fresh->setVisible(!old->isHidden());
+        dbgrdQuery->setVerticalHeader(fresh);
+    }
     dbgrdQuery->setModel(page == kPageSzurt ? dm->dsrQuery : nullptr);
     dbgrd2->setModel(page == kPageLeszedett ? dm->dsrFokarton2 : nullptr);
     dbgrd3->setModel(page == kPageDuplazott ? dm->dsrFokartonD : nullptr);
@@ -105,8 +120,29 @@ void TfrmXML::releaseQueryResult()
         return;
     m_releasedSql = dm->tblQuery->sql();
     dm->tblQuery->close();
-    // The freed rows go back to the system before the next step of the window needs its own.
-    malloc_trim(0);
+    trimFreedMemorySoon();
+}
+
+void TfrmXML::trimFreedMemorySoon()
+{
+    if (m_trimPending)
+        return;
+    m_trimPending = true;
+    // The freed rows go back to the system before the next step of the window needs its own,
+    // but after the answer is on screen: trimming a large heap takes as long as a small card.
+    QTimer::singleShot(0, this, [this] {
+        m_trimPending = false;
+        malloc_trim(0);
+    });
+}
+
+void TfrmXML::releaseReopenedQuery()
+{
+    if (!dm || KeepResultsAsBefore || m_releasedSql.isEmpty() || !dm->tblQuery->active() ||
+        dm->tblQuery->sql() != m_releasedSql)
+        return;
+    dm->tblQuery->close();
+    trimFreedMemorySoon();
 }
 
 bool TfrmXML::reopenReleasedQuery()
@@ -168,6 +204,23 @@ void TfrmXML::btnValogatasClick()
             return;
         }
     }
+    // A bound that does not fit an item's amount would query another amount than the one
+    // on screen.
+    if (chkErtekhatar->isChecked()) {
+        for (const auto& [edit, bound] : {std::pair{ceErtekhatarMin, "minimuma"},
+                                          std::pair{ceErtekhatarMax, "maximuma"}}) {
+            if (edit->fits())
+                continue;
+            Dialogs::error(QStringLiteral("Az értékhatár %1 (%2) nem adható meg, a válogatás nem "
+                                          "indítható.\n\n")
+                                   .arg(QString::fromLatin1(bound),
+                                        edit->text().trimmed().replace(QLatin1Char(' '), QChar(0x00A0))) +
+                               edit->refusalText(),
+                           this);
+            edit->setFocus();
+            return;
+        }
+    }
     if (ImportedItemCount >= kLargeImport &&
         Dialogs::message(QStringLiteral("Figyelem"), largeImportQuestion(), Dialogs::Icon::Warning,
                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
@@ -210,8 +263,8 @@ void TfrmXML::btnValogatasClick()
         c.deadlineFrom = deFizetesiHataridoTol->date();
         c.deadlineTo = deFizetesiHataridoIg->date();
         c.valueRange = chkErtekhatar->isChecked();
-        c.valueMin = ceErtekhatarMin->value();
-        c.valueMax = ceErtekhatarMax->value();
+        c.valueMin = ceErtekhatarMin->filler();
+        c.valueMax = ceErtekhatarMax->filler();
         const QString text = LedgerCard::CardQueryText(LedgerCard::ItemsPath(), c);
         LastLocalSql = text;
 

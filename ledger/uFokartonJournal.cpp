@@ -205,9 +205,12 @@ void TfrmXML::btnExcelNClick()
 
 void TfrmXML::pgcAdatokNChange()
 {
-    // "szűrt adatok" in front shows the released result again.
+    // "szűrt adatok" in front shows the released result again, and gives it back when it
+    // goes to the back.
     if (pgcAdatokN->currentIndex() == kTabSzurt)
         reopenReleasedQuery();
+    else
+        releaseReopenedQuery();
     const bool excel = IsExcelInstalled();
     const bool journals = lbNaploN->count() > 0;
     const bool onJournal = pgcAdatokN->currentIndex() == kTabNaplo;

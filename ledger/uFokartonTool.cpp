@@ -182,18 +182,43 @@ QWidget* TfrmXML::buildToolPage()
     return page;
 }
 
+namespace {
+
+// The position after the last line end of any kind (CR LF, LF or a lone CR) in the first
+// `limit` bytes; 0 without one.
+qsizetype afterLastLineEnd(const QByteArray& bytes, qsizetype limit)
+{
+    for (qsizetype i = std::min(limit, bytes.size()) - 1; i >= 0; --i)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
 void TfrmXML::BuildToolButtons()
 {
     ToolMenuLines.clear();
-    bool cut = false;
+    enum class Cut { None, TooManyLines, LongLine } cut = Cut::None;
     QFile menu(AppPaths::path(toolFolder() + QStringLiteral("KVE2MENU.MES")));
     // No menu file (the tool is not installed) or an unreadable one: no buttons.
     if (menu.open(QIODevice::ReadOnly)) {
         QByteArray bytes = menu.read(MaxToolMenuBytes + 1);
         if (bytes.size() > MaxToolMenuBytes) {
             // only whole lines: a line cut by the limit is left out with the rest
-            cut = true;
-            bytes.truncate(bytes.lastIndexOf('\n', MaxToolMenuBytes - 1) + 1);
+            const qsizetype keep = afterLastLineEnd(bytes, MaxToolMenuBytes);
+            // The line cut by the limit is too long when it does not end within the limit
+            // of its own start either; so much more is read at the most, to say which.
+            QByteArray rest = bytes.mid(keep);
+            rest += menu.read(MaxToolMenuBytes + 1 - rest.size());
+            // the LF of a CR LF the limit fell between belongs to the line kept
+            if (keep > 0 && bytes[keep - 1] == '\r' && rest.startsWith('\n')) {
+                rest.remove(0, 1);
+                rest += menu.read(1);
+            }
+            const bool ends = afterLastLineEnd(rest, MaxToolMenuBytes) > 0 || rest.size() <= MaxToolMenuBytes;
+            cut = ends ? Cut::TooManyLines : Cut::LongLine;
+            bytes.truncate(keep);
         }
         QString text = Cp1250::decode(bytes.constData(), int(bytes.size()));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -203,19 +228,30 @@ void TfrmXML::BuildToolButtons()
         if (!ToolMenuLines.isEmpty() && ToolMenuLines.last().isEmpty())
             ToolMenuLines.removeLast();
         if (ToolMenuLines.size() > MaxToolButtons) {
-            cut = true;
+            cut = Cut::TooManyLines;
             ToolMenuLines.resize(MaxToolButtons);
         }
     }
-    lblToolMenuNote->setText(!cut ? QString()
-                             : ToolMenuLines.isEmpty()
-                                 ? QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) sérült vagy túl nagy: "
-                                                  "egyetlen funkciója sem jeleníthető meg.")
-                                 : QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) több funkciót "
-                                                  "tartalmaz, mint amennyi ezen a lapon elfér: csak az "
-                                                  "első %1 funkció gombja látható.")
-                                       .arg(ToolMenuLines.size()));
-    lblToolMenuNote->setVisible(cut);
+    const QString file = QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) ");
+    QString note;
+    if (cut == Cut::LongLine)
+        note = ToolMenuLines.isEmpty()
+                   ? file + QStringLiteral("első sora túl hosszú (több mint %1 KB): egyetlen funkciója "
+                                           "sem jeleníthető meg.")
+                                .arg(MaxToolMenuBytes / 1024)
+                   : file + QStringLiteral("%1. sora túl hosszú (több mint %2 KB): csak az előtte álló "
+                                           "%3 funkció gombja látható.")
+                                .arg(ToolMenuLines.size() + 1)
+                                .arg(MaxToolMenuBytes / 1024)
+                                .arg(ToolMenuLines.size());
+    else if (cut == Cut::TooManyLines)
+        note = ToolMenuLines.isEmpty()
+                   ? file + QStringLiteral("sérült vagy túl nagy: egyetlen funkciója sem jeleníthető meg.")
+                   : file + QStringLiteral("több funkciót tartalmaz, mint amennyi ezen a lapon elfér: "
+                                           "csak az első %1 funkció gombja látható.")
+                                .arg(ToolMenuLines.size());
+    lblToolMenuNote->setText(note);
+    lblToolMenuNote->setVisible(cut != Cut::None);
 
     for (QPushButton* b : ToolButtons())
         delete b;

@@ -124,7 +124,9 @@ void Dataset::detachStore()
 {
     m_store.reset();
     m_state = State::Inactive;
-    m_view.clear();
+    // A closed dataset holds no row view: clear() would keep the capacity, millions of rows
+    // after a large query.
+    std::vector<int>().swap(m_view);
     m_viewValid = false;
     m_cur = -1;
     m_pos = -1;

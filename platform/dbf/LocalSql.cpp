@@ -91,7 +91,8 @@ void LocalSql::setSql(const QString& statement)
 void LocalSql::close()
 {
     Dataset::close();
-    m_rows = {};
+    // Given back, not just emptied: the rows of a large result are megabytes.
+    std::vector<int>().swap(m_rows);
     m_rowsGeneration = 0;
 }
 

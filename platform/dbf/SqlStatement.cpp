@@ -502,6 +502,11 @@ struct Operand
     FieldDef def;
     QByteArray bytes; // text literal in code page 1250
     double number = 0;
+    // A number literal written as plain digits, kept exact as well: a double cannot tell
+    // 99999999999999.98 from 99999999999999.99.
+    bool exact = false;
+    qint64 mantissa = 0;
+    int decimals = 0;
     int date = 0; // yyyyMMdd
     bool flag = false;
     std::unique_ptr<Operand> inner;
@@ -539,24 +544,20 @@ int compareText(const char* a, int an, const char* b, int bn)
     return an < bn ? -1 : an > bn ? 1 : 0;
 }
 
-// The value of an N or F field without a detour through text objects; false when empty.
-bool fieldNumber(const FieldDef& def, const char* p, double& v)
+// Digits with at most one decimal point and a leading sign, blanks around them, as N and F
+// fields and number literals are written: the value as a whole count of 10^-decimals.
+// False for anything else (an exponent, more than 18 digits, an overflow mark, blank).
+bool plainDecimal(const char* p, int n, qint64& m, int& decimals)
 {
-    if (def.type == FieldType::Integer) {
-        v = double(FieldCodec::integer(def, p));
-        return true;
-    }
-    static const double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    const int n = def.length;
     int i = 0;
     while (i < n && p[i] == ' ')
         ++i;
     bool negative = false;
     if (i < n && (p[i] == '-' || p[i] == '+'))
         negative = p[i++] == '-';
-    qint64 m = 0;
-    int digits = 0, decimals = -1;
+    m = 0;
+    int digits = 0;
+    decimals = -1;
     for (; i < n; ++i) {
         const char c = p[i];
         if (c >= '0' && c <= '9') {
@@ -573,14 +574,31 @@ bool fieldNumber(const FieldDef& def, const char* p, double& v)
     }
     while (i < n && (p[i] == ' ' || p[i] == '\0'))
         ++i;
-    if (i == n && digits > 0 && digits <= 18) {
-        v = double(m) / pow10[std::max(decimals, 0)];
-        if (negative)
-            v = -v;
+    if (i != n || digits == 0 || digits > 18)
+        return false;
+    decimals = std::max(decimals, 0);
+    if (negative)
+        m = -m;
+    return true;
+}
+
+// The value of an N or F field without a detour through text objects; false when empty.
+bool fieldNumber(const FieldDef& def, const char* p, double& v)
+{
+    if (def.type == FieldType::Integer) {
+        v = double(FieldCodec::integer(def, p));
+        return true;
+    }
+    static const double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    qint64 m;
+    int decimals;
+    if (plainDecimal(p, def.length, m, decimals)) {
+        v = double(m) / pow10[decimals];
         return true;
     }
     // anything unusual (exponents, an overflow mark) takes the general reader
-    if (FieldCodec::isBlank(p, n))
+    if (FieldCodec::isBlank(p, def.length))
         return false;
     v = FieldCodec::number(def, p);
     return true;
@@ -663,6 +681,34 @@ bool numberOf(const Operand& o, const char* rec, double& v)
     return fieldNumber(o.def, rec + o.offset, v);
 }
 
+bool decimalOf(const Operand& o, const char* rec, qint64& m, int& decimals)
+{
+    if (o.kind == Operand::Literal) {
+        m = o.mantissa;
+        decimals = o.decimals;
+        return o.exact;
+    }
+    if (o.def.type == FieldType::Integer) {
+        m = FieldCodec::integer(o.def, rec + o.offset);
+        decimals = 0;
+        return true;
+    }
+    return plainDecimal(rec + o.offset, o.def.length, m, decimals);
+}
+
+int compareDecimals(qint64 a, int da, qint64 b, int db)
+{
+    static const qint64 pow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+                                   100000000LL, 1000000000LL, 10000000000LL, 100000000000LL,
+                                   1000000000000LL, 10000000000000LL, 100000000000000LL,
+                                   1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+                                   1000000000000000000LL};
+    const int d = std::max(da, db);
+    const __int128 x = __int128(a) * pow10[d - da];
+    const __int128 y = __int128(b) * pow10[d - db];
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 bool dateOf(const Operand& o, const char* rec, int& v)
 {
     if (o.kind == Operand::Literal) {
@@ -699,6 +745,12 @@ bool compareValues(Domain domain, const Operand& a, const Operand& b, const char
         return true;
     }
     case Domain::Number: {
+        qint64 ma, mb;
+        int da, db;
+        if (decimalOf(a, rec, ma, da) && decimalOf(b, rec, mb, db)) {
+            c = compareDecimals(ma, da, mb, db);
+            return true;
+        }
         double va, vb;
         if (!numberOf(a, rec, va) || !numberOf(b, rec, vb))
             return false;
@@ -934,6 +986,10 @@ Operand Binder::operand(const Expr& e, Domain domain) const
             o.number = e.number;
         else if (e.kind != Expr::Text || !FieldCodec::parseNumber(e.text, &o.number))
             refuse(QStringLiteral("%1 nem szám").arg(quoted(what)), m_text);
+        {
+            const QByteArray digits = e.text.toLatin1();
+            o.exact = plainDecimal(digits.constData(), int(digits.size()), o.mantissa, o.decimals);
+        }
         break;
     case Domain::Date: {
         const QDate d = e.kind == Expr::Text ? parseSqlDate(e.text) : QDate();

@@ -187,6 +187,57 @@ TEST_F(SqlStatements, EveryStatementKindChoosesTheExpectedRecords)
     }
 }
 
+// Amounts of 16 digits, as ledger items hold them, compared to the last hundredth: a double
+// cannot tell 99999999999999.98 from 99999999999999.99. (N 18,2 holds the negative ones too.)
+TEST(SqlNumbers, WideAmountsCompareExactly)
+{
+    TempDir dir;
+    const QString path = dir.file("tetel.dbf");
+    DbfTable::createTable(path, {field("OSSZEG", FieldType::Numeric, 18, 2)});
+    const qint64 amounts[] = {9999999999999999, 9999999999999998, -9999999999999999, -9999999999999998, 1, 0};
+    {
+        DbfTable t;
+        t.setTableName(path);
+        t.open();
+        for (qint64 a : amounts) {
+            t.append();
+            t.fieldByName("OSSZEG").setAsHundredths(a);
+            t.post();
+        }
+        t.append();   // a blank amount is no number: no comparison holds for it
+        t.post();
+    }
+    struct Case
+    {
+        const char* where;
+        std::vector<int> records;
+    };
+    const Case cases[] = {
+        {"OSSZEG BETWEEN 99999999999999.99 AND 99999999999999.99", {1}},
+        {"OSSZEG = 99999999999999.98", {2}},
+        {"OSSZEG > 99999999999999.98", {1}},
+        {"OSSZEG >= 99999999999999.98", {1, 2}},
+        {"OSSZEG BETWEEN -99999999999999.99 AND -99999999999999.99", {3}},
+        {"OSSZEG < -99999999999999.98", {3}},
+        {"OSSZEG BETWEEN -99999999999999.98 AND 0.01", {4, 5, 6}},
+        {"OSSZEG = 0.010", {5}},
+        {"OSSZEG = '99999999999999.99'", {1}},
+        {"OSSZEG <> 99999999999999.99", {2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        LocalSql q;
+        QString quoted = path;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        q.setSql(QStringLiteral("SELECT * FROM '%1' WHERE %2").arg(quoted, QString::fromLatin1(c.where)));
+        q.open();
+        std::vector<int> got;
+        for (q.first(); !q.eof(); q.next())
+            got.push_back(q.bookmark() + 1);
+        EXPECT_EQ(got, c.records);
+    }
+}
+
 TEST_F(SqlStatements, TheResultIsACursorOverTheTablesOwnRows)
 {
     LocalSql q;

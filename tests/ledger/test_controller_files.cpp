@@ -183,7 +183,7 @@ TEST(ControllerMenu, NoFixedLimitOnTheNumberOfAccounts)
 }
 
 // The rows of a group's menu at a small limit: the accounts in list order, no menu beyond
-// the limit, prefixes named by their own account, and the runs no prefix can split (one
+// the limit, prefixes named by their own account or else by the accounts they hold, and the runs no prefix can split (one
 // number many times, numbers of letters) cut into consecutive pieces.
 TEST(ControllerMenu, LargeGroupsAreSplitByPrefixIntoMenusWithinTheLimit)
 {
@@ -201,12 +201,18 @@ TEST(ControllerMenu, LargeGroupsAreSplitByPrefixIntoMenusWithinTheLimit)
     QStringList same;
     for (int i = 0; i < 9; ++i)
         same << PostingsEntry("466", QStringLiteral("Áfa %1").arg(i));
+    QStringList nested = {ChartEntry("385170", "Egyéb")};
+    for (int i = 1; i <= 6; ++i)
+        nested << PostingsEntry(QStringLiteral("385180%1").arg(i), "Tétel");
+    nested << ChartEntry("385190", "Egyéb");
     QStringList letters;
     for (char c = 'A'; c <= 'M'; ++c)
         letters << ChartEntry(QString(QChar(c)) + "1", "Betűs");
     const Case cases[] = {
         {"fits as it is", {"311 Vevők", "3111*Vevő A"}, {"=", "="}},
-        {"prefixes", vevok, {"31… Vevők", "38…"}},
+        {"prefixes: one an account, one not", vevok, {"31… Vevők", "38… (3810 – 3812)"}},
+        {"a prefix that is no account, between two accounts", nested,
+         {"=", "38518… (3851801 – 3851806)", "="}},
         {"one number many times", same, {"466 – 466", "466 – 466", "="}},
         {"letters", letters, {"A1 – D1", "E1 – H1", "I1 – L1", "="}},
     };

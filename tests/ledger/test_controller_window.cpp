@@ -1130,9 +1130,14 @@ TEST_F(ControllerWindow, EveryAccountOfALargeChartIsReachableInMenusThatFitTheSc
             l << a->text();
         return l;
     };
-    EXPECT_EQ(captions(three), (QStringList{"31…", "3811*Pénztár"}));
-    EXPECT_EQ(captions(three->actions()[0]->menu()),
-              (QStringList{"310…", "311…", "312…", "313…", "314…", "315…", "316…", "317…"}));
+    // No prefix here is an account of its own: each caption shows the accounts it holds.
+    EXPECT_EQ(captions(three), (QStringList{"31… (31000 – 31799)", "3811*Pénztár"}));
+    QStringList tens;
+    for (int d = 0; d <= 7; ++d) {
+        const QString p = QString::number(310 + d);
+        tens << p + "… (" + p + "00 – " + p + "99)";
+    }
+    EXPECT_EQ(captions(three->actions()[0]->menu()), tens);
 
     // With the keyboard: down to class 3, into "31…", "317…", "3179…", down to 31799, Return.
     const QString target = "31799 Vevő 799";

@@ -10,6 +10,7 @@
 #include "common/TestRun.h"
 #include "core/DbGrid.h"
 #include "core/uDM.h"
+#include "ledger/LedgerAmountEdit.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/uFokarton.h"
 #include "ledger/uXMLAdatok.h"
@@ -38,6 +39,13 @@ void type(QDoubleSpinBox* box, const QString& text)
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
     box->interpretText();
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
 }
 
 // The value of an amount control built in the default locale of the moment, once the

@@ -10,6 +10,7 @@
 #include "core/Formats.h"
 #include "core/SharedRoutines.h"
 #include "core/uDM.h"
+#include "ledger/LedgerAmountEdit.h"
 #include "ledger/LedgerCard.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/uFokarton.h"
@@ -17,6 +18,8 @@
 #include "workspace/uMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,8 +34,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 using CardLedger::kItems;
@@ -98,7 +103,7 @@ TEST(LedgerCardText, CriteriaClausesAndTheirCombinations)
          "\"2026-01-01\" AND \"2026-03-31\") AND (FIZHAT_IDO BETWEEN \"2026-01-01\" AND "
          "\"2026-03-31\")"},
         {"fractional and negative value bounds",
-         [](Criteria& c) { c.valueRange = true; c.valueMin = -20; c.valueMax = 1234567.89; },
+         [](Criteria& c) { c.valueRange = true; c.valueMin = -2000; c.valueMax = 123456789; },
          "(OSSZEG BETWEEN -20 AND 1234567.89)"},
         {"every criterion, in order",
          [&](Criteria& c) {
@@ -109,8 +114,8 @@ TEST(LedgerCardText, CriteriaClausesAndTheirCombinations)
              c.voucherNumberEntry = "SZ-1";
              c.voucherFrom = jan1;
              c.voucherTo = mar31;
-             c.valueMin = 1000.5;
-             c.valueMax = 2000;
+             c.valueMin = 100050;
+             c.valueMax = 200000;
          },
          "(NAPLO_AZ = 'N2        ' ) AND (PARTN_KOD = 'P2        ' ) AND ((TSZAMLA = '384       ') "
          "or (KSZAMLA = '384       ') ) AND (BIZONYSZAM = 'SZ-1') AND (GE_DATUM BETWEEN "
@@ -126,9 +131,12 @@ TEST(LedgerCardText, CriteriaClausesAndTheirCombinations)
 
 TEST(LedgerCardText, ValuesAsTheQueryReadsThem)
 {
-    const std::pair<double, const char*> numbers[] = {
-        {1000.5, "1000.5"}, {1234567.89, "1234567.89"}, {-20, "-20"}, {0, "0"},
-        {0.1, "0.1"}, {-0.0, "0"}, {1e12, "1000000000000"}, {99999999999.99, "99999999999.99"}};
+    // In fillér; the widest amounts an item holds keep their last fillér.
+    const std::pair<qint64, const char*> numbers[] = {
+        {100050, "1000.5"}, {123456789, "1234567.89"}, {-2000, "-20"}, {0, "0"},
+        {10, "0.1"}, {1, "0.01"}, {-5, "-0.05"}, {100000000000000, "1000000000000"},
+        {9999999999999999, "99999999999999.99"}, {-9999999999999999, "-99999999999999.99"},
+        {9999999999999998, "99999999999999.98"}, {std::numeric_limits<qint64>::min(), "-92233720368547758.08"}};
     for (const auto& [v, text] : numbers)
         EXPECT_EQ(LedgerCard::NumberText(v), QString::fromLatin1(text)) << text;
 
@@ -163,9 +171,15 @@ TEST(LedgerCardText, JournalQuery)
 
 namespace {
 
+// Read as whole hundredths: a double would show 99999999999999.99 as .98.
 QString amount(const DbfField& f)
 {
-    return f.isNull() ? QString() : QString::number(f.asFloat(), 'f', 2);
+    if (f.isNull())
+        return QString();
+    const qint64 h = f.asHundredths();
+    const quint64 abs = h < 0 ? quint64(0) - quint64(h) : quint64(h);
+    return (h < 0 ? QStringLiteral("-") : QString()) + QString::number(abs / 100) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(int(abs % 100), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -257,8 +271,15 @@ TEST_F(LedgerCardWindow, TheImportKeepsItsCountCompanyAndYearAndTheDefaultCardIs
     ASSERT_NE(window->dbgrdQuery->model(), nullptr);
     EXPECT_EQ(window->dbgrdQuery->model()->rowCount(), 4);
     EXPECT_EQ(dialogs.shown().size(), 0);
+    // Sent to the back, the page gives the result back again; in front once more, it shows it.
     window->pgcAdatok->setCurrentIndex(4);
     EXPECT_EQ(window->dbgrdQuery->model(), nullptr);
+    EXPECT_FALSE(dm->tblQuery->active());
+    window->pgcAdatok->setCurrentIndex(1);
+    ASSERT_NE(window->dbgrdQuery->model(), nullptr);
+    EXPECT_EQ(window->dbgrdQuery->model()->rowCount(), 4);
+    window->pgcAdatok->setCurrentIndex(4);
+    EXPECT_FALSE(dm->tblQuery->active());
     // A change of the main page closes the result for good.
     window->pgc1->setCurrentIndex(1);
     window->pgc1->setCurrentIndex(0);
@@ -382,6 +403,158 @@ TEST_F(LedgerCardWindow, CardLinesAndTotalsByCriteria)
         EXPECT_EQ(cardLines(), k.lines) << k.name << "\n" << LastLocalSql.toStdString();
         EXPECT_EQ(totals(), k.totals) << k.name;
     }
+}
+
+// What the value range's field reads from a text, in the program's Hungarian locale: every
+// amount an item holds to the fillér, and the texts that do not fit told apart from those
+// that are no number at all.
+TEST(LedgerAmountField, ReadsEveryAmountAnItemHoldsToTheFiller)
+{
+    using State = LedgerAmountEdit::State;
+    const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
+    struct Case
+    {
+        const char* text;
+        std::optional<State> state;   // nullopt: no number
+        qint64 filler;
+    };
+    const Case cases[] = {
+        {"99999999999999,99", State::Fits, 9999999999999999},
+        {"99 999 999 999 999,99", State::Fits, 9999999999999999},
+        {"99\u00A0999\u00A0999\u00A0999\u00A0999,99", State::Fits, 9999999999999999},
+        {"-99999999999999,99", State::Fits, -9999999999999999},
+        {"16666666666666,5", State::Fits, 1666666666666650},
+        {"0099999999999999", State::Fits, 9999999999999900},
+        {"1000,5", State::Fits, 100050},
+        {",05", State::Fits, 5},
+        {"", State::Fits, 0},
+        {"999999999999999", State::TooLarge, 0},
+        {"100000000000000,00", State::TooLarge, 0},
+        {"-166666666666666,5", State::TooLarge, 0},
+        {"99999999999999,999", State::TooManyDecimals, 0},
+        {"-", State::Incomplete, 0},
+        {",", State::Incomplete, 0},
+        {"12a", std::nullopt, 0},
+        {"1,2,3", std::nullopt, 0},
+        {"1-2", std::nullopt, 0},
+        {"1e5", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = LedgerAmountEdit::read(QString::fromUtf8(c.text), hu);
+        ASSERT_EQ(r.has_value(), c.state.has_value());
+        if (!r)
+            continue;
+        EXPECT_EQ(r->state, *c.state);
+        EXPECT_EQ(r->filler, c.filler);
+    }
+}
+
+// The value range at the widest amounts, typed as a user types: the range takes them whole
+// and queries exactly them; one digit more stays on screen, marked, and stops the query with
+// the reason, leaving the last card as it was.
+TEST_F(LedgerCardWindow, TheValueRangeTakesEveryAmountAnItemHoldsAndRefusesMoreVisibly)
+{
+    import({"B1|1|K1|K2|99999999999999.99|P1", "B1|2|K1|K2|99999999999999.98|P1",
+            "B2|1|K3|K1|-9999999999999.99|P1", "B4|1|K1|K1|77|P2"});
+    auto type = [](LedgerAmountEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    };
+    window->chkFokonyviSzamlaszam->setChecked(false);
+    window->chkBizonylatDatum->setChecked(false);
+    window->chkErtekhatar->setChecked(true);
+
+    struct Fits
+    {
+        const char* min;
+        const char* max;
+        const char* between;
+        QStringList lines;
+    };
+    const Fits fitting[] = {
+        {"99999999999999,99", "99999999999999,99", "99999999999999.99 AND 99999999999999.99",
+         {"SZ-1|311|911|99999999999999.99|"}},
+        {"99999999999999,98", "99999999999999,98", "99999999999999.98 AND 99999999999999.98",
+         {"SZ-1|311|911|99999999999999.98|"}},
+        // an item's field holds 13 integer digits with a minus sign; the bound may go lower
+        {"-99999999999999,99", "-9999999999999,99", "-99999999999999.99 AND -9999999999999.99",
+         {"SZ-2|311|384||-9999999999999.99"}},
+    };
+    for (const Fits& f : fitting) {
+        SCOPED_TRACE(f.min);
+        type(window->ceErtekhatarMin, QString::fromLatin1(f.min));
+        type(window->ceErtekhatarMax, QString::fromLatin1(f.max));
+        EXPECT_EQ(window->ceErtekhatarMin->text(), QString::fromLatin1(f.min));
+        EXPECT_TRUE(window->ceErtekhatarMin->toolTip().isEmpty());
+        window->btnValogatasClick();
+        EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join("\n").toStdString();
+        dialogs.clear();
+        EXPECT_TRUE(LastLocalSql.endsWith(QStringLiteral(" WHERE (OSSZEG BETWEEN %1) ORDER BY GE_DATUM, BIZONYSZAM")
+                                              .arg(QString::fromLatin1(f.between))))
+            << LastLocalSql.toStdString();
+        EXPECT_EQ(cardLines(), f.lines);
+    }
+    auto leave = [](QWidget* edit) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    };
+    // Left, a fitting amount is shown grouped, as the field writes amounts.
+    leave(window->ceErtekhatarMin);
+    EXPECT_EQ(window->ceErtekhatarMin->text(), QString::fromUtf8("-99 999 999 999 999,99"));
+
+    const QString sql = LastLocalSql;
+    const QStringList lines = cardLines();
+    const QString totalCount = window->lblTotalSQL->text();
+    struct Refused
+    {
+        const char* name;
+        LedgerAmountEdit* edit;
+        const char* text;
+        const char* bound;
+    };
+    const Refused refused[] = {
+        {"a third decimal after the widest amount", window->ceErtekhatarMax, "99999999999999,999", "maximuma"},
+        {"a fifteenth integer digit", window->ceErtekhatarMax, "999999999999999,99", "maximuma"},
+        {"the negative bound one digit wider", window->ceErtekhatarMin, "-999999999999999,99", "minimuma"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        type(window->ceErtekhatarMin, QStringLiteral("-5"));
+        type(window->ceErtekhatarMax, QStringLiteral("5"));
+        type(r.edit, QString::fromLatin1(r.text));
+        // Kept as typed, marked, and the reason at hand.
+        EXPECT_EQ(r.edit->text(), QString::fromLatin1(r.text));
+        EXPECT_FALSE(r.edit->fits());
+        EXPECT_FALSE(r.edit->styleSheet().isEmpty());
+        EXPECT_TRUE(r.edit->toolTip().contains(QString::fromUtf8("legfeljebb 14 egész és 2 tizedes")));
+        // Leaving the field does not change it either.
+        leave(r.edit);
+        EXPECT_EQ(r.edit->text(), QString::fromLatin1(r.text));
+
+        window->btnValogatasClick();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+        // The amounts keep together where the box wraps the text.
+        EXPECT_EQ(dialogs.last().text,
+                  QString::fromUtf8("Az értékhatár %1 (%2) nem adható meg, a válogatás nem indítható.\n\n"
+                                    "Egy tétel összege legfeljebb 14 egész és 2 tizedes jegyű lehet "
+                                    "(-99\u00A0999\u00A0999\u00A0999\u00A0999,99 és "
+                                    "99\u00A0999\u00A0999\u00A0999\u00A0999,99 között).")
+                      .arg(QString::fromLatin1(r.bound), QString::fromLatin1(r.text)));
+        dialogs.clear();
+        EXPECT_EQ(LastLocalSql, sql);
+        EXPECT_EQ(cardLines(), lines);
+        EXPECT_EQ(window->lblTotalSQL->text(), totalCount);
+        EXPECT_EQ(r.edit->text(), QString::fromLatin1(r.text));
+    }
+
+    // "=" takes the minimum across as it stands, refused the same when it does not fit.
+    type(window->ceErtekhatarMin, QStringLiteral("999999999999999"));
+    window->JvgExtSpeedButton2->click();
+    EXPECT_EQ(window->ceErtekhatarMax->text(), QStringLiteral("999999999999999"));
+    EXPECT_FALSE(window->ceErtekhatarMax->fits());
 }
 
 TEST_F(LedgerCardWindow, RefusalsBeforeTheQueryChangeNothing)
@@ -722,6 +895,11 @@ TEST_F(LedgerCardWindow, JournalQueryTotalsDateCheckAndExcelRule)
     dm->tblFokartonD2->first();
     EXPECT_TRUE(dm->tblFokartonD2->fieldByName("TELJ_DATUM").asString().isEmpty());
     // The result was given back after copying; the journal page's "szűrt adatok" shows it again.
+    EXPECT_FALSE(dm->tblQuery->active());
+    window->pgcAdatokN->setCurrentIndex(1);
+    ASSERT_TRUE(dm->tblQuery->active());
+    EXPECT_EQ(dm->tblQuery->recordCount(), 3);
+    window->pgcAdatokN->setCurrentIndex(4);
     EXPECT_FALSE(dm->tblQuery->active());
     window->pgcAdatokN->setCurrentIndex(1);
     ASSERT_TRUE(dm->tblQuery->active());

@@ -421,7 +421,11 @@ TEST_F(LedgerPages, AHugeOrDamagedMenuFileKeepsTheStartQuickAndThePageWhole)
         if (c.buttons >= 0)
             EXPECT_EQ(buttons.size(), c.buttons);
         EXPECT_EQ(!window->lblToolMenuNote->isHidden(), c.note);
-        if (c.note)
+        if (c.name == std::string("one line of megabytes"))
+            EXPECT_EQ(window->lblToolMenuNote->text(),
+                      QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) első sora túl hosszú (több mint "
+                                     "256 KB): egyetlen funkciója sem jeleníthető meg."));
+        else if (c.note)
             EXPECT_EQ(window->lblToolMenuNote->text(),
                       buttons.isEmpty()
                           ? QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) sérült vagy túl nagy: egyetlen "
@@ -450,6 +454,79 @@ TEST_F(LedgerPages, AHugeOrDamagedMenuFileKeepsTheStartQuickAndThePageWhole)
     f.close();
     create();
     EXPECT_EQ(window->ToolButtons().last()->text(), QStringLiteral(" Elemzés %1").arg(TfrmXML::MaxToolButtons - 1));
+}
+
+// A menu file over the read limit is cut after its last whole line whatever its line ends
+// are, and the note says why the rest is missing: more functions than the limit takes, or
+// one line longer than the limit itself.
+TEST_F(LedgerPages, AnOversizedMenuFileShowsItsWholeLinesWithAnyLineEnds)
+{
+    const QString menu = program.file("Data\\XML\\Dorva\\KVE2MENU.MES");
+    const QString prefix = QStringLiteral("A Dorva menüállománya (KVE2MENU.MES) ");
+    auto functions = [](int count, int width, const QByteArray& end) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i) {
+            QByteArray line = "0101" + QByteArray::number(100000 + i) + " Funkcio " + QByteArray::number(i) + " ";
+            bytes += line.leftJustified(width, '.') + end;
+        }
+        return bytes;
+    };
+    const QByteArray longLine(300 * 1024, 'x');
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int buttons;
+        QString note;
+        int width = 30;   // of every function line
+    };
+    const int perLimit = int(TfrmXML::MaxToolMenuBytes / 2001);   // 2000-byte lines, a 1-byte end
+    const int perLimitCrLf = int(TfrmXML::MaxToolMenuBytes / 2002);
+    const QString tooMany = prefix + QStringLiteral("több funkciót tartalmaz, mint amennyi ezen a lapon elfér: "
+                                                    "csak az első %1 funkció gombja látható.");
+    const Case cases[] = {
+        {"300 KB of short lines, CR only", functions(12000, 32, "\r"), TfrmXML::MaxToolButtons,
+         tooMany.arg(TfrmXML::MaxToolButtons), 32},
+        {"300 KB of 2000-byte lines, CR only", functions(150, 2000, "\r"), perLimit, tooMany.arg(perLimit), 2000},
+        {"300 KB of 2000-byte lines, LF only", functions(150, 2000, "\n"), perLimit, tooMany.arg(perLimit), 2000},
+        {"300 KB of 2000-byte lines, CR LF", functions(150, 2000, "\r\n"), perLimitCrLf,
+         tooMany.arg(perLimitCrLf), 2000},
+        {"a line over the limit after two functions, CR only",
+         functions(2, 30, "\r") + longLine + "\r" + functions(3, 30, "\r"), 2,
+         prefix + QStringLiteral("3. sora túl hosszú (több mint 256 KB): csak az előtte álló 2 funkció "
+                                 "gombja látható.")},
+        {"a line over the limit after two functions, CR LF, at the end of the file",
+         functions(2, 30, "\r\n") + longLine, 2,
+         prefix + QStringLiteral("3. sora túl hosszú (több mint 256 KB): csak az előtte álló 2 funkció "
+                                 "gombja látható.")},
+        {"the first line over the limit, CR only", longLine + "\r" + functions(3, 30, "\r"), 0,
+         prefix + QStringLiteral("első sora túl hosszú (több mint 256 KB): egyetlen funkciója sem "
+                                 "jeleníthető meg.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(menu);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        create();
+        const QList<QPushButton*> buttons = window->ToolButtons();
+        ASSERT_EQ(buttons.size(), c.buttons);
+        EXPECT_FALSE(window->lblToolMenuNote->isHidden());
+        EXPECT_EQ(window->lblToolMenuNote->text(), c.note);
+        // Every shown line is whole: the last one ends as the file's line did.
+        if (!buttons.isEmpty()) {
+            const QString last = window->ToolMenuLines.last();
+            EXPECT_TRUE(last.startsWith(QStringLiteral("0101%1 Funkcio %2 ").arg(100000 + c.buttons - 1).arg(c.buttons - 1)))
+                << last.toStdString();
+            EXPECT_FALSE(last.contains(QLatin1Char('\r')));
+            EXPECT_EQ(last.size(), c.width);
+        }
+        delete window;
+        window = nullptr;
+        dialogs.clear();
+    }
 }
 
 TEST_F(LedgerPages, AnInstalledToolIsStartedInItsFolder)

@@ -9,6 +9,7 @@
 #include "core/uDM.h"
 #include "ledger/LedgerTables.h"
 #include "ledger/LedgerImport.h"
+#include "ledger/LedgerAmountEdit.h"
 #include "ledger/uFokarton.h"
 #include "ledger/uXMLAdatok.h"
 #include "platform/dbf/DbfTable.h"
