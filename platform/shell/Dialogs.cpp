@@ -2,8 +2,10 @@
 
 #include "platform/shell/ProgramLocale.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -254,7 +256,18 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& title,
 {
     // A text Qt would take for rich text keeps its markup whole.
     const QString shown = Qt::mightBeRichText(text) ? text : breakableText(text);
-    return std::make_unique<QMessageBox>(qtIcon(icon), title, shown, buttons, parent);
+    auto box = std::make_unique<QMessageBox>(qtIcon(icon), title, shown, buttons, parent);
+    if (shown != text) {
+        // The break opportunities are for the screen only: a path or name copied out of
+        // the box (Ctrl+C or a selection) must paste as the user sees it.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QObject::connect(clipboard, &QClipboard::dataChanged, box.get(), [clipboard] {
+            const QString copied = clipboard->text();
+            if (copied.contains(QChar(0x200B)))
+                clipboard->setText(QString(copied).remove(QChar(0x200B)));
+        });
+    }
+    return box;
 }
 
 } // namespace Dialogs

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -72,5 +73,10 @@ TEST(ImportQuestion, ALongUnbrokenNameWrapsInsideTheScreenAndStaysWhole)
         EXPECT_LE(laidOut.idealWidth(), room.width() + 1);
         EXPECT_LE(laidOut.size().height(), room.height() + 1);
         EXPECT_LE(label->geometry().right(), box->contentsRect().right());
+
+        // What the user copies out of the box pastes as the words on screen.
+        QGuiApplication::clipboard()->setText(label->text());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), question);
     }
 }
