@@ -11,6 +11,7 @@
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/dbf/RowUndo.h"
+#include "platform/dbf/TableImage.h"
 #include "platform/dbf/TableCheck.h"
 #include "platform/files/FileSet.h"
 #include "platform/files/FreeSpace.h"
@@ -372,7 +373,10 @@ QStringList SettleDataFolders()
 
     // Rows that a killed writer left half written are put back now, not at the table's
     // next open: a backup made before that open would keep the torn row.
-    if (QFileInfo(data).isDir())
+    if (QFileInfo(data).isDir()) {
         said += RowUndo::replayLeftOverUnder(data);
+        // likewise a table switch killed halfway, whose new files wait beside the table
+        said += TableImage::recoverSwitchesUnder(data);
+    }
     return said;
 }

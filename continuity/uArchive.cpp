@@ -17,6 +17,7 @@
 #include "platform/archive/SevenZipErrors.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/RowUndo.h"
+#include "platform/dbf/TableImage.h"
 #include "platform/files/FileSet.h"
 #include "platform/ftp/ServiceFtp.h"
 #include "platform/shell/Dialogs.h"
@@ -603,6 +604,9 @@ void TfrmArchive::backup()
         SettleJournalsBelow(m_root);
         if (const QStringList torn = RowUndo::replayLeftOverUnder(m_root); !torn.isEmpty())
             throw std::runtime_error(torn.join(QStringLiteral("\r\n")).toStdString());
+        // a table switch killed between its two renames would be packed as a mixed pair
+        if (const QStringList halfway = TableImage::recoverSwitchesUnder(m_root); !halfway.isEmpty())
+            throw std::runtime_error(halfway.join(QStringLiteral("\r\n")).toStdString());
 
         SevenZip zip(this);
         connectComponent(zip);

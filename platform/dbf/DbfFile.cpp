@@ -140,24 +140,9 @@ void DbfFile::openFile(const QString& path, bool exclusive, bool writable)
     m_path = path;
     m_fileName = path;
     m_exclusive = exclusive;
-    const QByteArray native = QFile::encodeName(path);
-    if (TableImage::switchLeftOver(path)) {
-        // a pack or empty was killed halfway: finish or drop it while nobody holds the table
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            throw DbfError(lockedMessage(), path);
-        }
-        try {
-            TableImage::recoverSwitch(path);
-        } catch (...) {
-            if (fd >= 0)
-                ::close(fd);
-            throw;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
+    // a pack or empty was killed halfway: finish or drop it while nobody holds the table
+    if (TableImage::switchLeftOver(path) && !TableImage::recoverSwitchIfFree(path))
+        throw DbfError(lockedMessage(), path);
     if (!QFileInfo(path).isFile())
         throw DbfError(QStringLiteral("A tábla nem található"), path);
     // a row that a killed writer left half written gets its old image back first

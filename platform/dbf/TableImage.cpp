@@ -1,5 +1,6 @@
 #include "platform/dbf/TableImage.h"
 #include "platform/files/FlushedFile.h"
+#include "platform/files/OwnWorkNames.h"
 #include "platform/files/SystemError.h"
 
 #include "platform/dbf/Cp1250.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -255,6 +257,73 @@ void TableImage::recoverSwitch(const QString& dbfPath)
     for (const QString& p : {newNameFor(dbfPath), newNameFor(memoPathFor(dbfPath)), marker + QStringLiteral(".new")})
         if (QFileInfo::exists(p))
             QFile::remove(p);
+}
+
+bool TableImage::recoverSwitchIfFree(const QString& dbfPath)
+{
+    const int fd = ::open(QFile::encodeName(dbfPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    try {
+        recoverSwitch(dbfPath);
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        throw;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return true;
+}
+
+QStringList TableImage::recoverSwitchesUnder(const QString& folder)
+{
+    QSet<QString> tables;
+    QStringList folders{folder};
+    while (!folders.isEmpty()) {
+        const QDir dir(folders.takeLast());
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        // the table a new memo file belongs to may be spelled in any case
+        const auto tableBeside = [&](const QString& base) {
+            for (const QFileInfo& e : entries)
+                if (e.isFile() && e.fileName().compare(base + QStringLiteral(".dbf"), Qt::CaseInsensitive) == 0)
+                    return e.absoluteFilePath();
+            return QString();
+        };
+        for (const QFileInfo& e : entries) {
+            const QString name = e.fileName();
+            if (e.isDir()) {
+                if (!e.isSymLink() && !IsOwnWorkName(name))
+                    folders << e.absoluteFilePath();
+                continue;
+            }
+            if (!e.isFile())
+                continue;
+            const auto ends = [&](const char* tail) { return name.endsWith(QLatin1String(tail), Qt::CaseInsensitive); };
+            if (ends(".dbf.switch") || ends(".dbf.switch.new")) {
+                const QString table = dir.filePath(name.left(name.indexOf(QLatin1String(".switch"), 0, Qt::CaseInsensitive)));
+                // the marker's own spelling names the table it was written for
+                tables.insert(table);
+            } else if (ends(".dbf.new") || ends(".dbt.new")) {
+                const QString table = tableBeside(name.chopped(8));
+                if (!table.isEmpty())
+                    tables.insert(table);
+            }
+        }
+    }
+    QStringList failed;
+    for (const QString& table : tables) {
+        try {
+            if (!recoverSwitchIfFree(table))
+                failed << QStringLiteral("%1: %2").arg(table, QStringLiteral("a táblát egy másik folyamat használja"));
+        } catch (const DbfError& e) {
+            failed << QString::fromUtf8(e.what());
+        }
+    }
+    return failed;
 }
 
 namespace {

@@ -44,6 +44,13 @@ public:
     // the table; DbfError naming the file when the renames cannot be done.
     static void recoverSwitch(const QString& dbfPath);
     static bool switchLeftOver(const QString& dbfPath); // a marker or new files lie beside the table
+    // recoverSwitch() when nobody holds the table; false (nothing done) while someone does.
+    static bool recoverSwitchIfFree(const QString& dbfPath);
+    // Finishes or rolls back every switch a killed process left under `folder` (our own
+    // work folders aside), so that neither a backup nor the user meets the half of one.
+    // New files are taken for a switch only beside an existing table of their name.
+    // Returns one line per table that could not be put right.
+    static QStringList recoverSwitchesUnder(const QString& folder);
     static QString switchMarkerFor(const QString& dbfPath);
 
     // Test seam: called after each step of a switch (1 new memo file written,

@@ -2,6 +2,7 @@
 // table, opening changes nothing on disk, and headers other programs (or an
 // attacker) wrote are either read as they stand or refused.
 #include "DbfTestSupport.h"
+#include "common/FileBytes.h"
 #include "common/TempDir.h"
 #include "common/WideTable.h"
 
@@ -144,14 +145,26 @@ TEST(DbfFiles, PackEmptyAndAddFieldKilledAtAnyStepLeaveTheWholeOldOrTheWholeNewP
     for (const Op& op : ops) {
         // steps: 1 new memo written, 2 new table written, 3 marker written,
         // 4 memo renamed, 5 table renamed, 6 marker removed; 0 = never killed
-        for (int step = 0; step <= 6; ++step) {
-            SCOPED_TRACE(std::string(op.name) + " killed after step " + std::to_string(step));
+        // settled by the table's next open, or before it by the walk that start-up and the
+        // backup make over the whole data folder
+        for (int step = 0; step <= 6; ++step) for (const bool byWalk : {false, true}) {
+            SCOPED_TRACE(std::string(op.name) + " killed after step " + std::to_string(step)
+                         + (byWalk ? ", settled by the walk" : ", settled by the open"));
             TempDir dir;
-            const QString path = dir.file("tree.dbf");
+            QDir().mkpath(dir.file("Save/00"));
+            const QString path = dir.file("Save/00/tree.dbf");
             fillMemoTable(path, rows);
+            // a user's file of the same shape, with no table of its name beside it
+            writeFile(dir.file("Save/00/jegyzet.dbf.new"), "a felhasználó fájlja");
             const qint64 oldRows = physicalRows(path);
             runKilledAt(step, [&] { op.run(path); });
 
+            if (byWalk) {
+                EXPECT_EQ(TableImage::recoverSwitchesUnder(dir.path()), QStringList());
+                const QStringList left = QDir(dir.file("Save/00")).entryList(QDir::Files);
+                EXPECT_EQ(left.filter(QStringLiteral(".switch")), QStringList());
+                EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList{"jegyzet.dbf.new"});
+            }
             DbfTable t;
             t.setTableName(path);
             t.open(); // finishes a switch the kill interrupted
@@ -173,8 +186,8 @@ TEST(DbfFiles, PackEmptyAndAddFieldKilledAtAnyStepLeaveTheWholeOldOrTheWholeNewP
                 ++seen;
             }
             EXPECT_EQ(seen, QLatin1String(op.name) == QLatin1String("empty") && switched ? 0 : rows - rows / 3);
-            const QStringList left = QDir(dir.path()).entryList(QDir::Files);
-            EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList());
+            const QStringList left = QDir(dir.file("Save/00")).entryList(QDir::Files);
+            EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList{"jegyzet.dbf.new"});
             EXPECT_EQ(left.filter(QStringLiteral(".switch")), QStringList());
         }
     }
