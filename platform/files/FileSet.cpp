@@ -442,6 +442,14 @@ QString describe(const QList<Entry>& entries)
     return names.join(QStringLiteral(", "));
 }
 
+// True when a journal of the set `name` lies set aside in `folder`.
+bool hasSetAsideJournal(const QString& folder, const QString& name)
+{
+    const QStringList kept = QDir(folder).entryList({kPrefix + name + QStringLiteral(".*.nem-megbizhato*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    return !kept.isEmpty();
+}
+
 // A journal we do not follow is renamed to a name no settling looks for, so that it is
 // not met again at every start, and kept for whoever wants to see where it came from.
 // Returns the line that tells the user.
@@ -629,8 +637,10 @@ void FileSet::commit()
         if (!e.newPath.isEmpty() && !exists(e.newPath))
             throw FileSetError(QStringLiteral("A(z) %1 nem található, a csere nem kezdhető el.").arg(native(e.newPath)));
         if (exists(e.aside)) {
-            // Our own default aside name: a leftover of a set long settled.
-            if (e.aside.endsWith(QStringLiteral(".kestro-old-") + d->name))
+            // Our own default aside name: a leftover of a set long settled, unless a journal
+            // of this set was set aside untrusted: then it may be the only old copy that
+            // journal kept, and the user was told that nothing had been deleted.
+            if (e.aside.endsWith(QStringLiteral(".kestro-old-") + d->name) && !hasSetAsideJournal(d->journal.folder(), d->name))
                 removeEntry(e.aside);
             else
                 throw FileSetError(QStringLiteral("A(z) %1 már létezik, a csere nem kezdhető el.").arg(native(e.aside)));

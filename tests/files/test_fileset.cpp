@@ -519,6 +519,27 @@ TEST(FileSet, AJournalThatIsNotWholeOrTooBigIsSetAside)
         EXPECT_FALSE(QFileInfo::exists(journal));
         EXPECT_TRUE(QFileInfo::exists(journal + QStringLiteral(".nem-megbizhato")));
         EXPECT_EQ(snapshot(u.data).value(QStringLiteral("partner.dbf")), QByteArray("partnerek"));
+
+        // An old copy under the set's own aside name may be what that journal kept: the
+        // next replacement of the set refuses rather than delete it.
+        const QString aside = u.data + QStringLiteral("/partner.dbf.kestro-old-update");
+        {
+            QFile f(aside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("az egyetlen régi példány");
+        }
+        {
+            QFile f(u.data + QStringLiteral("/partner.dbf.uj"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("új partnerek");
+        }
+        FileSet set(u.data, QStringLiteral("update"));
+        set.lock();
+        set.replace(u.data + QStringLiteral("/partner.dbf.uj"), u.data + QStringLiteral("/partner.dbf"));
+        EXPECT_THROW(set.commit(), FileSetError);
+        EXPECT_EQ(snapshot(u.data).value(QStringLiteral("partner.dbf.kestro-old-update")),
+                  QByteArray("az egyetlen régi példány"));
+        EXPECT_EQ(snapshot(u.data).value(QStringLiteral("partner.dbf")), QByteArray("partnerek"));
     }
 }
 
