@@ -50,10 +50,23 @@ void flushFolder(const QString& folder)
     FlushFolder(folder);
 }
 
+// The new files of a switch lie beside the table under a hidden name no user would give a
+// file, so that nothing but a switch of ours ever takes or removes them.
 QString newNameFor(const QString& path)
 {
-    return path + QStringLiteral(".new");
+    const QFileInfo fi(path);
+    return fi.absolutePath() + QStringLiteral("/.kestro-new-") + fi.fileName();
 }
+
+// The marker an earlier version wrote ("<table>.dbf.switch"); a switch it left is still
+// finished, by what the marker names.
+QString earlierMarkerFor(const QString& dbfPath)
+{
+    return dbfPath + QStringLiteral(".switch");
+}
+
+const QString kNewPrefix = QStringLiteral(".kestro-new-");
+const QString kMarkerPrefix = QStringLiteral(".kestro-switch-");
 
 void renameInto(const QString& from, const QString& to)
 {
@@ -219,7 +232,8 @@ QString TableImage::memoPathFor(const QString& dbfPath)
 
 QString TableImage::switchMarkerFor(const QString& dbfPath)
 {
-    return dbfPath + QStringLiteral(".switch");
+    const QFileInfo fi(dbfPath);
+    return fi.absolutePath() + QLatin1Char('/') + kMarkerPrefix + fi.fileName();
 }
 
 void TableImage::setSwitchStepHook(std::function<void(int)> hook)
@@ -229,14 +243,16 @@ void TableImage::setSwitchStepHook(std::function<void(int)> hook)
 
 bool TableImage::switchLeftOver(const QString& dbfPath)
 {
-    return QFileInfo::exists(switchMarkerFor(dbfPath)) || QFileInfo::exists(newNameFor(dbfPath))
-        || QFileInfo::exists(newNameFor(memoPathFor(dbfPath)));
+    return QFileInfo::exists(switchMarkerFor(dbfPath)) || QFileInfo::exists(earlierMarkerFor(dbfPath))
+        || QFileInfo::exists(newNameFor(dbfPath)) || QFileInfo::exists(newNameFor(memoPathFor(dbfPath)));
 }
 
 void TableImage::recoverSwitch(const QString& dbfPath)
 {
-    const QString marker = switchMarkerFor(dbfPath);
+    QString marker = switchMarkerFor(dbfPath);
     const QString folder = QFileInfo(dbfPath).absolutePath();
+    if (!QFileInfo::exists(marker) && QFileInfo::exists(earlierMarkerFor(dbfPath)))
+        marker = earlierMarkerFor(dbfPath);
     if (QFileInfo::exists(marker)) {
         QFile in(marker);
         if (!in.open(QIODevice::ReadOnly))
@@ -254,7 +270,8 @@ void TableImage::recoverSwitch(const QString& dbfPath)
         return;
     }
     // new files without a marker: the switch never began, the old pair stands
-    for (const QString& p : {newNameFor(dbfPath), newNameFor(memoPathFor(dbfPath)), marker + QStringLiteral(".new")})
+    for (const QString& p : {newNameFor(dbfPath), newNameFor(memoPathFor(dbfPath)),
+                             switchMarkerFor(dbfPath) + QStringLiteral(".new")})
         if (QFileInfo::exists(p))
             QFile::remove(p);
 }
@@ -303,12 +320,17 @@ QStringList TableImage::recoverSwitchesUnder(const QString& folder)
             if (!e.isFile())
                 continue;
             const auto ends = [&](const char* tail) { return name.endsWith(QLatin1String(tail), Qt::CaseInsensitive); };
-            if (ends(".dbf.switch") || ends(".dbf.switch.new")) {
-                const QString table = dir.filePath(name.left(name.indexOf(QLatin1String(".switch"), 0, Qt::CaseInsensitive)));
-                // the marker's own spelling names the table it was written for
-                tables.insert(table);
-            } else if (ends(".dbf.new") || ends(".dbt.new")) {
-                const QString table = tableBeside(name.chopped(8));
+            if (name.startsWith(kMarkerPrefix)) {
+                // ".kestro-switch-<table>" or its half-written ".new"
+                QString table = name.mid(kMarkerPrefix.size());
+                if (table.endsWith(QLatin1String(".new")))
+                    table.chop(4);
+                if (table.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+                    tables.insert(dir.filePath(table));
+            } else if (ends(".dbf.switch")) {
+                tables.insert(dir.filePath(name.chopped(7)));
+            } else if (name.startsWith(kNewPrefix) && (ends(".dbf") || ends(".dbt"))) {
+                const QString table = tableBeside(name.mid(kNewPrefix.size()).chopped(4));
                 if (!table.isEmpty())
                     tables.insert(table);
             }

@@ -13,15 +13,14 @@ bool IsOwnWorkName(const QString& fileName)
         return true;
     if (name.startsWith(QLatin1String(".controller-"), Qt::CaseInsensitive))
         return true;
-    // the update's staging folder of the earlier kind, which start-up still clears away
+    // the update's staging folder of the earlier kind: never packed nor let in
     if (name.startsWith(QLatin1String(".kibontas-"), Qt::CaseInsensitive))
         return true;
-    // The workbook writer's temporary folder, and the files a table is switched through:
-    // the next open of the table acts on a switch marker and on a lone new file, so one
+    // The workbook writer's temporary folder, and the switch marker an earlier version
+    // wrote beside a table: the table's next open acts on what such a marker names, so one
     // that came from elsewhere would steer it.
-    static const QRegularExpression workShapes(
-        QStringLiteral(R"(^\.xlsx-[A-Za-z0-9]{6}$|\.dbf\.switch(\.new)?$|\.(dbf|dbt)\.new$)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression workShapes(QStringLiteral(R"(^\.xlsx-[A-Za-z0-9]{6}$|\.dbf\.switch$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
     if (workShapes.match(name).hasMatch())
         return true;
     return name.endsWith(QLatin1String(".undo"), Qt::CaseInsensitive)

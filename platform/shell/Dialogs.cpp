@@ -261,10 +261,14 @@ std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& title,
         // The break opportunities are for the screen only: a path or name copied out of
         // the box (Ctrl+C or a selection) must paste as the user sees it.
         QClipboard* clipboard = QGuiApplication::clipboard();
-        QObject::connect(clipboard, &QClipboard::dataChanged, box.get(), [clipboard] {
+        // Only a copy of this box's own words is touched, never what another program copies.
+        QObject::connect(clipboard, &QClipboard::dataChanged, box.get(), [clipboard, text] {
             const QString copied = clipboard->text();
-            if (copied.contains(QChar(0x200B)))
-                clipboard->setText(QString(copied).remove(QChar(0x200B)));
+            if (!copied.contains(QChar(0x200B)))
+                return;
+            const QString plain = QString(copied).remove(QChar(0x200B));
+            if (plain.contains(text) || text.contains(plain))
+                clipboard->setText(plain);
         });
     }
     return box;

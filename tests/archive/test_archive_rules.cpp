@@ -137,7 +137,8 @@ TEST(ArchiveRules, MembersBearingOurWorkFileNamesAreRefusedFromTheListing)
         {".kestro-restore-Data/work.dbf", ".kestro-restore-Data"},
         {".kestro-backup-4242", ".kestro-backup-4242"},
         {"partner.dbf.switch", "partner.dbf.switch"},
-        {"partner.dbf.new", "partner.dbf.new"},
+        {".kestro-new-partner.dbf", ".kestro-new-partner.dbf"},
+        {"Save/AB_2026.01_2026.12_02/.kestro-switch-tree.dbf", "Save/AB_2026.01_2026.12_02/.kestro-switch-tree.dbf"},
     };
     const QStringList before = entriesOf(target);
     int n = 0;

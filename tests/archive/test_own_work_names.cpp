@@ -35,16 +35,19 @@ TEST(OwnWorkNames, TakesEveryWorkNameWeMakeAndNoUserName)
         {".kestro-backup-4242", true},
         {".kestro-pdf-Zx98yW", true},
         {".xlsx-Zx98yW", true},
-        // a table switched through new files and a marker
+        // a table switched through new files and a marker, and an earlier version's marker
+        {".kestro-new-partner.dbf", true},
+        {".kestro-new-tree.DBT", true},
+        {".kestro-switch-partner.dbf", true},
+        {".kestro-switch-partner.dbf.new", true},
         {"partner.dbf.switch", true},
-        {"partner.dbf.switch.new", true},
-        {"partner.dbf.new", true},
-        {"tree.DBT.new", true},
         // what users name their files
         {"partner.dbf", false},
         {"osszes.vts.backup", false},
         {"III.A1.vts.2026v1", false},
         {"a.dbf.123456", false},
+        {"partner.dbf.new", false},
+        {"tree.DBT.new", false},
         {"jegyzet.undo", false},
         {"kestro.txt", false},
         {".rejtett", false},

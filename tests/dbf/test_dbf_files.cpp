@@ -154,16 +154,17 @@ TEST(DbfFiles, PackEmptyAndAddFieldKilledAtAnyStepLeaveTheWholeOldOrTheWholeNewP
             QDir().mkpath(dir.file("Save/00"));
             const QString path = dir.file("Save/00/tree.dbf");
             fillMemoTable(path, rows);
-            // a user's file of the same shape, with no table of its name beside it
+            // user's files of the shapes an earlier version gave a switch's new files
+            writeFile(dir.file("Save/00/tree.dbf.new"), "a felhasználó fájlja");
             writeFile(dir.file("Save/00/jegyzet.dbf.new"), "a felhasználó fájlja");
             const qint64 oldRows = physicalRows(path);
             runKilledAt(step, [&] { op.run(path); });
 
             if (byWalk) {
                 EXPECT_EQ(TableImage::recoverSwitchesUnder(dir.path()), QStringList());
-                const QStringList left = QDir(dir.file("Save/00")).entryList(QDir::Files);
-                EXPECT_EQ(left.filter(QStringLiteral(".switch")), QStringList());
-                EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList{"jegyzet.dbf.new"});
+                const QStringList left = QDir(dir.file("Save/00")).entryList(QDir::Files | QDir::Hidden);
+                EXPECT_EQ(left.filter(QStringLiteral(".kestro-")), QStringList());
+                EXPECT_EQ(left.filter(QStringLiteral(".new")), (QStringList{"jegyzet.dbf.new", "tree.dbf.new"}));
             }
             DbfTable t;
             t.setTableName(path);
@@ -186,9 +187,9 @@ TEST(DbfFiles, PackEmptyAndAddFieldKilledAtAnyStepLeaveTheWholeOldOrTheWholeNewP
                 ++seen;
             }
             EXPECT_EQ(seen, QLatin1String(op.name) == QLatin1String("empty") && switched ? 0 : rows - rows / 3);
-            const QStringList left = QDir(dir.file("Save/00")).entryList(QDir::Files);
-            EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList{"jegyzet.dbf.new"});
-            EXPECT_EQ(left.filter(QStringLiteral(".switch")), QStringList());
+            const QStringList left = QDir(dir.file("Save/00")).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_EQ(left.filter(QStringLiteral(".kestro-")), QStringList());
+            EXPECT_EQ(left.filter(QStringLiteral(".new")), (QStringList{"jegyzet.dbf.new", "tree.dbf.new"}));
         }
     }
 }
