@@ -199,9 +199,9 @@ namespace {
 
 const QString kDamagedTable = QStringLiteral(
     "A program nem tud elindulni, mert a(z) %1 tábla sérült vagy hiányzik:\r\n%2\r\n\r\n"
-    "Tegye vissza ezt a táblát a legutóbbi biztonsági mentésből: a mentés archivumából "
-    "(*.7z) bontsa ki a(z) %1 fájlt, és másolja a program Data mappájába, a sérült fájl "
-    "helyére. Utána indítsa újra a programot.");
+    "Tegye vissza ezt a táblát a legutóbbi biztonsági mentésből (a mentés archivuma "
+    "jelszóval védett: a(z) %1 fájl kibontásában az ügyfélszolgálat segít), a program "
+    "Data mappájába, a sérült fájl helyére. Utána indítsa újra a programot.");
 
 // Another program holds the file exclusively: what is in it cannot be judged from here,
 // and the open that follows names the holder's lock as it always has.
