@@ -4,6 +4,7 @@
 #include "common/ArchiveMembers.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/HeldChild.h"
 #include "common/ProgramFolder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
@@ -97,33 +98,6 @@ QStringList ourLeftovers(const QString& folder)
     }
     found.sort();
     return found;
-}
-
-// A child process that runs `hold` (taking locks, making work) and then waits to be killed.
-pid_t holdInChild(const std::function<void()>& hold)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        hold();
-        (void)!::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    char r = 0;
-    (void)!::read(ready[0], &r, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return pid;
-}
-
-void killChild(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
 }
 
 // A process that exists and is not a zombie.

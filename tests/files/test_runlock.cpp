@@ -1,5 +1,6 @@
 #include "platform/files/RunLock.h"
 
+#include "common/HeldChild.h"
 #include "common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,32 +22,14 @@ QStringList entries(const QString& folder)
 }
 
 // A child process that holds the lock at `path` until it is killed.
-pid_t holdInChild(const QString& path)
+pid_t holdLockInChild(const QString& path)
 {
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        RunLock lock;
-        if (!lock.takeExisting(path) && !lock.create(path))
+    return holdInChild([path] {
+        // kept for the child's life: it is killed, never returns
+        auto* lock = new RunLock;
+        if (!lock->takeExisting(path) && !lock->create(path))
             ::_exit(1);
-        (void)!::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    char r = 0;
-    (void)!::read(ready[0], &r, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return pid;
-}
-
-void killChild(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    });
 }
 
 } // namespace
@@ -81,7 +64,7 @@ TEST(RunLock, AWorkFolderGoesUnlessALiveProcessHoldsItsLock)
             dir.write(QStringLiteral(".munka-%1.lock").arg(n), c.lockBytes);
         pid_t holder = 0;
         if (c.liveHolder || c.killedHolder)
-            holder = holdInChild(work + ".lock");
+            holder = holdLockInChild(work + ".lock");
         if (c.killedHolder)
             killChild(holder);
 
@@ -95,7 +78,7 @@ TEST(RunLock, AWorkFolderGoesUnlessALiveProcessHoldsItsLock)
     }
     // a lock whose folder is gone goes too, a live one stays
     dir.write(".munka-magaban.lock", "");
-    const pid_t holder = holdInChild(dir.file(".munka-elo.lock"));
+    const pid_t holder = holdLockInChild(dir.file(".munka-elo.lock"));
     RunWorkFolder::removeDead(dir.path(), ".munka-");
     EXPECT_EQ(entries(dir.path()), QStringList{".munka-elo.lock"});
     killChild(holder);
@@ -146,7 +129,7 @@ TEST(RunLock, AFileIsReplacedThroughALockedCopyAndOnlyDeadCopiesOfOursGo)
                                "kestro-tmp-osszes.vts-Ab12Cd"};
     for (const QString& name : users)
         dir.write(name, "a file of the user's");
-    const pid_t live = holdInChild(dir.file(".kestro-tmp-osszes.vts-Liv3Xy"));
+    const pid_t live = holdLockInChild(dir.file(".kestro-tmp-osszes.vts-Liv3Xy"));
     EXPECT_EQ(RemoveDeadTemporaries(dir.path()), 2);
     QStringList left = entries(dir.path());
     left.sort();

@@ -5,6 +5,7 @@
 #include "common/ArchiveMembers.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
+#include "common/HeldChild.h"
 #include "common/TableDamage.h"
 #include "common/LoggedArchiver.h"
 #include "common/ProgramFolder.h"
@@ -386,23 +387,13 @@ TEST_F(ControllerArchives, OnlyALiveHolderOfTheSetKeepsAControllerFromOpening)
     const QString lockFile = data + "/.kestro-set-controller.lock";
 
     // a live holder in another process
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        FileSet set(data, "controller");
-        set.lock();
-        (void)!::write(ready[1], "x", 1);
-        for (;;)
-            ::pause();
-    }
-    char x = 0;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    const pid_t holder = holdInChild([&] {
+        // kept for the child's life: it is killed, never returns
+        (new FileSet(data, "controller"))->lock();
+    });
+    ASSERT_GT(holder, 0);
     const QString refused = ControllerFiles::ReplaceFromArchive(good, ControllerFiles::Members(), failure);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    killChild(holder);
     EXPECT_TRUE(refused.startsWith(failure) && refused.contains("éppen most cseréli")) << refused.toStdString();
     EXPECT_EQ(treeText(data), "használatban");
 
@@ -455,9 +446,11 @@ void expectRefusedNaming(const QString& problem, const QString& failure, const Q
     EXPECT_TRUE(problem.startsWith(failure + "\r\n\r\nSérült vagy hiányos munkatáblák:\r\n" + member + " ("))
         << problem.toStdString();
     EXPECT_TRUE(problem.contains(QString::fromUtf8(reason))) << problem.toStdString();
-    for (const QString& m : ControllerFiles::Members())
-        if (m != member)
+    for (const QString& m : ControllerFiles::Members()) {
+        if (m != member) {
             EXPECT_FALSE(problem.contains(m + " (")) << m.toStdString();
+        }
+    }
     for (const QString& m : ControllerFiles::Members())
         EXPECT_EQ(readFile(data + "/" + m), before.value(m)) << m.toStdString();
 }
