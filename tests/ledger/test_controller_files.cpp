@@ -40,6 +40,18 @@ using namespace ControllerAccounts;
 
 namespace {
 
+// The bytes of every controller table in `folder`, to show afterwards that none changed.
+QMap<QString, QByteArray> memberBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> bytes;
+    for (const QString& m : ControllerFiles::Members())
+        bytes[m] = readFile(folder + "/" + m);
+    return bytes;
+}
+
+const QString kDamagedMembers = "A kiválasztott főlap vezérlő állomány sérült vagy hiányos, a vezérlő nem "
+                                "nyitható meg. A korábbi munkatáblák nem változtak...";
+
 QStringList sorted(QStringList l)
 {
     ListBuilder b;
@@ -340,9 +352,7 @@ TEST_F(ControllerArchives, AFailedPackLeavesTheOldFileAndSaysSo)
 TEST_F(ControllerArchives, ADamagedArchiveKeepsTheTablesAndNamesWhatIsMissing)
 {
     makeControllerTables(data, "használatban");
-    QMap<QString, QByteArray> before;
-    for (const QString& m : ControllerFiles::Members())
-        before[m] = readFile(data + "/" + m);
+    const QMap<QString, QByteArray> before = memberBytes(data);
     TempDir src;
     makeControllerTables(src.path(), "csonka");
     QFile::remove(src.file("fokjel.mdx"));
@@ -463,11 +473,8 @@ TEST_F(ControllerArchives, AMemberThatIsNotItsTableIsRefusedByNameAndNoTableChan
 {
     using namespace TableLayouts;
     makeControllerTables(data, "használatban");
-    QMap<QString, QByteArray> before;
-    for (const QString& m : ControllerFiles::Members())
-        before[m] = readFile(data + "/" + m);
-    const QString failure = "A kiválasztott főlap vezérlő állomány sérült vagy hiányos, a vezérlő nem "
-                            "nyitható meg. A korábbi munkatáblák nem változtak...";
+    const QMap<QString, QByteArray> before = memberBytes(data);
+    const QString failure = kDamagedMembers;
     const auto text = [](const QString& path) { writeFile(path, "ez nem tábla, csak szöveg\r\n"); };
     // A table of that layout in the member's place; the member's catalogue stays.
     const auto table = [](const QList<FieldDef>& layout) {
@@ -534,11 +541,8 @@ TEST_F(ControllerArchives, AMemberWhoseHeaderDoesNotMatchItsBodyIsRefusedByName)
 {
     using namespace TableLayouts;
     makeControllerTables(data, "használatban");
-    QMap<QString, QByteArray> before;
-    for (const QString& m : ControllerFiles::Members())
-        before[m] = readFile(data + "/" + m);
-    const QString failure = "A kiválasztott főlap vezérlő állomány sérült vagy hiányos, a vezérlő nem "
-                            "nyitható meg. A korábbi munkatáblák nem változtak...";
+    const QMap<QString, QByteArray> before = memberBytes(data);
+    const QString failure = kDamagedMembers;
     struct Case
     {
         const char* member;
@@ -619,9 +623,7 @@ TEST_F(ControllerArchives, OtherWidthsAndFieldsTheControllerDoesNotReadStillOpen
 TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)
 {
     makeControllerTables(data, "használatban");
-    QMap<QString, QByteArray> before;
-    for (const QString& m : ControllerFiles::Members())
-        before[m] = readFile(data + "/" + m);
+    const QMap<QString, QByteArray> before = memberBytes(data);
     TempDir src;
     makeControllerTables(src.path(), "új");
     writeFile(src.file("fokadat.dbf"), readFile(src.file("fokadat.dbf")) + QByteArray(2'000'000, '\0'));
@@ -673,9 +675,7 @@ TEST_F(ControllerArchives, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItIsUnp
 TEST_F(ControllerArchives, ForeignFormatsAndOurOwnWorkFilesAreRefusedBeforeAnythingIsUnpacked)
 {
     makeControllerTables(data, "használatban");
-    QMap<QString, QByteArray> before;
-    for (const QString& m : ControllerFiles::Members())
-        before[m] = readFile(data + "/" + m);
+    const QMap<QString, QByteArray> before = memberBytes(data);
     const auto sh = [](const QString& command, const QString& dir) {
         QProcess p;
         p.setWorkingDirectory(dir);
