@@ -41,9 +41,7 @@ struct Walk
         bool sets = false, archiveWork = false, ownWork = false, temporaries = false;
         for (const QFileInfo& e : entries) {
             const QString name = e.fileName();
-            // a lone lock too: a holder killed before its journal existed leaves only that
-            sets = sets || FileSet::isJournalFile(name)
-                || (FileSet::isOwnFile(name) && name.endsWith(QLatin1String(".lock")));
+            sets = sets || FileSet::isSetFile(name);
             archiveWork = archiveWork || SevenZip::isWorkFolderName(name);
             ownWork = ownWork || name.startsWith(QLatin1String(kOwnWorkPrefix));
             temporaries = temporaries || (e.isFile() && IsReplacementTemporary(name));

@@ -686,10 +686,9 @@ void FileSet::commit()
     }
 }
 
-bool FileSet::isOwnFile(const QString& fileName)
+bool FileSet::isSetFile(const QString& fileName)
 {
-    const QString name = QFileInfo(fileName).fileName();
-    return name.startsWith(kPrefix) || name.contains(QStringLiteral(".kestro-old-"));
+    return !setNameOf(QFileInfo(fileName).fileName()).isEmpty();
 }
 
 bool FileSet::isJournalFile(const QString& fileName)

@@ -64,11 +64,12 @@ public:
     // then left where the caller made them.
     void commit();
 
-    // The set's journal and lock file names, for callers that keep them out of backups.
-    static bool isOwnFile(const QString& fileName);
     // A set's journal, done mark or half-written journal: a folder holding one has a
     // replacement to settle.
     static bool isJournalFile(const QString& fileName);
+    // Such a journal or a set's lock: a folder holding one has a set to settle (a holder
+    // killed before its journal existed leaves only the lock).
+    static bool isSetFile(const QString& fileName);
 
     // Where a set keeps its journal and lock, and its name.
     struct Place

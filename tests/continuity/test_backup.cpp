@@ -522,9 +522,11 @@ TEST_F(Backup, ABackupWithAnyKnownTableDamagedIsRefusedByNameAndDataStays)
     const QString unpacked = outside.file("kibontva");
     ASSERT_TRUE(Extract7zArchive(good, unpacked).ok());
     // one method template is enough to show they are checked, and the restores go faster
-    for (const QString& letter : QDir(unpacked + "/Orig").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (letter != "T")
+    for (const QString& letter : QDir(unpacked + "/Orig").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (letter != "T") {
             ASSERT_TRUE(QDir(unpacked + "/Orig/" + letter).removeRecursively());
+        }
+    }
     const QString head = "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n"
                          "Az archivumban a(z) ";
 

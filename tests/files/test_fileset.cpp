@@ -1,5 +1,6 @@
 #include "platform/files/FileSet.h"
 #include "platform/files/HolderLock.h"
+#include "platform/files/OwnWorkNames.h"
 
 #include "common/TempDir.h"
 
@@ -251,10 +252,14 @@ TEST(FileSet, FailureInTheMiddlePutsTheOldSetBack)
 
 TEST(FileSet, OwnFilesAreKnown)
 {
-    EXPECT_TRUE(FileSet::isOwnFile(QStringLiteral("/x/Data/.kestro-set-ledger.journal")));
-    EXPECT_TRUE(FileSet::isOwnFile(QStringLiteral(".kestro-set-data.lock")));
-    EXPECT_TRUE(FileSet::isOwnFile(QStringLiteral("fokarton.dbf.kestro-old-ledger")));
-    EXPECT_FALSE(FileSet::isOwnFile(QStringLiteral("fokarton.dbf")));
+    EXPECT_TRUE(IsOwnWorkName(QStringLiteral("/x/Data/.kestro-set-ledger.journal")));
+    EXPECT_TRUE(IsOwnWorkName(QStringLiteral(".kestro-set-data.lock")));
+    EXPECT_TRUE(IsOwnWorkName(QStringLiteral("fokarton.dbf.kestro-old-ledger")));
+    EXPECT_FALSE(IsOwnWorkName(QStringLiteral("fokarton.dbf")));
+    EXPECT_TRUE(FileSet::isSetFile(QStringLiteral("/x/Data/.kestro-set-ledger.journal")));
+    EXPECT_TRUE(FileSet::isSetFile(QStringLiteral(".kestro-set-data.lock")));
+    EXPECT_FALSE(FileSet::isSetFile(QStringLiteral("fokarton.dbf.kestro-old-ledger")));
+    EXPECT_FALSE(FileSet::isSetFile(QStringLiteral(".kestro-set-data.done.nem-megbizhato")));
 }
 
 namespace {
