@@ -108,12 +108,11 @@ ControllerReadOutput ReadControllerLedger(const ControllerReadRequest& request)
     req.store = request.store;
     QString badDay;
     QString companyName;
-    // Asked once for each block of the file; a block without a name keeps the one before.
+    // Asked once for each block of the file; a block without a name keeps the one of the
+    // block before it in this file, and the first block without one shows none.
     req.questionText = [&](const QString& name, const QString& tol, const QString& ig) {
         if (!name.trimmed().isEmpty())
             companyName = name.trimmed();
-        else if (companyName.isEmpty())
-            companyName = request.keptCompanyName;
         if (ControllerLedger::dayText(tol).isEmpty())
             badDay = badDayMessage(QStringLiteral("első"), tol);
         else if (ControllerLedger::dayText(ig).isEmpty())
@@ -137,17 +136,10 @@ ControllerReadOutput ReadControllerLedger(const ControllerReadRequest& request)
     const LedgerImportOutput in = ImportLedgerFile(req);
     out.message = in.message;
     out.createdText = in.result.creationStamp;
-    // The header must name one company: the tax number comes from the block whose name
-    // is taken, never from a block before or after it.
-    if (!in.result.namedCompanyName.isEmpty()) {
-        out.companyName = in.result.namedCompanyName;
-        out.taxNumber = in.result.namedTaxNumber;
-    } else if (!request.keptCompanyName.isEmpty()) {
-        out.companyName = request.keptCompanyName;
-        out.taxNumber = request.keptTaxNumber;
-    } else {
-        out.taxNumber = in.result.taxNumber;
-    }
+    // The header must name one company of this file: the tax number comes from the block
+    // whose name is taken, never from a block before or after it, nor from a reading before.
+    out.companyName = in.result.namedCompanyName;
+    out.taxNumber = out.companyName.isEmpty() ? QString() : in.result.namedTaxNumber;
     out.tol = in.result.tol;
     out.ig = in.result.ig;
     switch (in.outcome) {

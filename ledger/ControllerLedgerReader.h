@@ -26,11 +26,7 @@ struct ControllerReadRequest
     // the new tables after it (each on its first row, the lookups on their indexes); may
     // be null.
     Tdm* store = nullptr;
-    // The company name of the previous reading of this run: a file whose name element is
-    // empty keeps it for the question and for `companyName`.
-    QString keptCompanyName;
-    // The tax number that came with `keptCompanyName`: it stays with that name.
-    QString keptTaxNumber;
+    // Nothing of an earlier reading comes in: the header names only what this file holds.
 };
 
 enum class ControllerReadOutcome {
@@ -47,9 +43,10 @@ struct ControllerReadOutput
     ControllerReadOutcome outcome = ControllerReadOutcome::Failed;
     QString message; // Hungarian, for the box
     // After Done: the creation stamp as written, the company name (trimmed; of the last
-    // block that names one, else `keptCompanyName`), the tax number of that same block
-    // (or `keptTaxNumber`; with no name at all the last block's), and the period's first
-    // and last day as stored, trimmed.
+    // block that names one), the tax number of that same block, and the period's first and
+    // last day as stored, trimmed. A file whose blocks name no company gives an empty name
+    // and an empty tax number: a number without its company would label the controller
+    // with a pair nobody can check.
     QString createdText, companyName, taxNumber, tol, ig;
 };
 

@@ -917,8 +917,6 @@ void TfrmTreeOrig::Button2Click()
     ControllerReadRequest request;
     request.file = file;
     request.store = dm;
-    request.keptCompanyName = LedgerCompanyName;
-    request.keptTaxNumber = LedgerTaxNumber;
     request.confirm = [this](const QString& question) {
         const bool yes = Dialogs::message(ControllerLedger::questionTitle(), question,
                                           Dialogs::Icon::Information,

@@ -84,11 +84,10 @@ struct ControllerLedgerTest : ::testing::Test
     {
         return files.write(name, bytes);
     }
-    ControllerReadOutput read(const QString& file, const QString& kept = QString())
+    ControllerReadOutput read(const QString& file)
     {
         ControllerReadRequest req;
         req.file = file;
-        req.keptCompanyName = kept;
         req.confirm = [this](const QString& q) {
             questions << q;
             return answer;
@@ -188,14 +187,14 @@ TEST_F(ControllerLedgerTest, QuestionCaptionAndStatusPanel)
     EXPECT_EQ(ControllerLedger::periodStatus(out.tol, out.ig),
               QStringLiteral("könyvelési időszak: 2026.01.01 - 2026.12.31 "));
 
-    // an empty name keeps the one of the reading before
+    // an empty name shows none, whatever the reading before named
     questions.clear();
     const QByteArray noName = replaced(generated(), "<Nev>" + QByteArray(kCompany) + "</Nev>", "<Nev></Nev>");
-    const ControllerReadOutput kept = read(write(noName), QStringLiteral("Előző Kft."));
-    ASSERT_EQ(int(kept.outcome), int(ControllerReadOutcome::Done));
-    EXPECT_EQ(kept.companyName, QStringLiteral("Előző Kft."));
+    const ControllerReadOutput unnamed = read(write(noName));
+    ASSERT_EQ(int(unnamed.outcome), int(ControllerReadOutcome::Done));
+    EXPECT_EQ(unnamed.companyName, QString());
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("a cég megnevezése: Előző Kft.\r\n")));
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("a cég megnevezése: \r\n")));
 
     struct Day { const char* stored; const char* shown; };
     const Day days[] = {{"2026-01-01", "2026.01.01"}, {"2026/02/28", "2026.02.28"}, {"2026-02-30", ""},
@@ -486,6 +485,7 @@ TEST_F(ControllerLedgerTest, BothReadersPairANameWithTheTaxNumberOfItsOwnBlock)
         {"the last block named", {{"Példa Kft.", "12345678-2-08"}, {"Második Bt.", "87654321-1-42"}}, 1, 1},
         {"the last block unnamed",
          {{"Példa Kft.", "12345678-2-08"}, {"Második Bt.", "87654321-1-42"}, {"", "11223344-2-13"}}, 2, 1},
+        {"no block named", {{"", "11223344-2-13"}, {"", "55555555-5-55"}}, 1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,16 +495,66 @@ TEST_F(ControllerLedgerTest, BothReadersPairANameWithTheTaxNumberOfItsOwnBlock)
                              "<Cegadatok>", "Adoszam", c.blocks[k].second);
         const QString path = write(file);
         auto pair = [](const Block& b) { return qMakePair(QString::fromUtf8(b.first), QString::fromUtf8(b.second)); };
+        const QPair<QString, QString> named = c.named < 0 ? QPair<QString, QString>() : pair(c.blocks[c.named]);
         Program p;
         p.use();
         const LedgerImportOutput imported = import(path);
         ASSERT_EQ(int(imported.outcome), int(LedgerImportOutcome::Done)) << imported.message.toStdString();
         const LedgerImportResult& r = imported.result;
         EXPECT_EQ(qMakePair(r.companyName, r.taxNumber), pair(c.blocks[c.last]));
-        EXPECT_EQ(qMakePair(r.namedCompanyName, r.namedTaxNumber), pair(c.blocks[c.named]));
-        const ControllerReadOutput out = read(path, QStringLiteral("Előző Kft."));
+        EXPECT_EQ(qMakePair(r.namedCompanyName, r.namedTaxNumber), named);
+        const ControllerReadOutput out = read(path);
         ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done)) << out.message.toStdString();
-        EXPECT_EQ(qMakePair(out.companyName, out.taxNumber), pair(c.blocks[c.named]));
+        EXPECT_EQ(qMakePair(out.companyName, out.taxNumber), named);
+    }
+}
+
+// The controller's header names only the file just read: after a file of one company, a
+// file whose blocks name none gives neither a name nor a tax number, and its question names
+// no company, as the analysis import's question and summary name none for the same file.
+TEST_F(ControllerLedgerTest, AFileThatNamesNoCompanyGivesNoNameNorTaxNumberAfterOneThatDoes)
+{
+    const QByteArray example = "Példa Kereskedelmi & Szolgáltató Kft.";
+    auto block = [](int seed, const QByteArray& name, const QByteArray& tax) {
+        return withText(withText(generated(QString(), seed), "<Cegadatok>", "Nev", name), "<Cegadatok>", "Adoszam", tax);
+    };
+    const QString first = write(block(3, example, "12345678-2-08"), QStringLiteral("pelda.xml"));
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+        int blocks;
+    } cases[] = {
+        {"one block with an empty name", block(4, "", "55555555-5-55"), 1},
+        {"a name of blanks", block(4, "   ", "55555555-5-55"), 1},
+        {"two blocks, neither named", block(4, "", "55555555-5-55") + block(5, "", "66666666-6-66"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        p.use();
+        questions.clear();
+        const ControllerReadOutput before = read(first);
+        ASSERT_EQ(int(before.outcome), int(ControllerReadOutcome::Done)) << before.message.toStdString();
+        EXPECT_EQ(qMakePair(before.companyName, before.taxNumber),
+                  qMakePair(QString::fromUtf8(example), QStringLiteral("12345678-2-08")));
+
+        const QString second = write(c.file, QStringLiteral("nevtelen.xml"));
+        BothReaders both;
+        both.run(second);
+        for (const BothReaders::Run& r : both.runs) {
+            SCOPED_TRACE(r.reader.toStdString());
+            ASSERT_TRUE(r.done) << r.message.toStdString();
+            EXPECT_EQ(r.companyName, QString());
+            ASSERT_EQ(r.questions.size(), c.blocks);
+            for (const QString& q : r.questions) {
+                EXPECT_TRUE(q.contains(QStringLiteral("a cég megnevezése: \r\n"))) << q.toStdString();
+                EXPECT_FALSE(q.contains(QStringLiteral("Példa"))) << q.toStdString();
+            }
+        }
+        const ControllerReadOutput out = read(second);
+        ASSERT_EQ(int(out.outcome), int(ControllerReadOutcome::Done)) << out.message.toStdString();
+        EXPECT_EQ(qMakePair(out.companyName, out.taxNumber), qMakePair(QString(), QString()));
     }
 }
 

@@ -565,9 +565,55 @@ TEST_F(ControllerWindow, TheHeaderTakesNameAndTaxNumberFromOneBlock)
         EXPECT_EQ(window->windowTitle(),
                   "Főlap vezérlők müveletei | " + inFile[c.named].first + " (2027-01-15T10:00:00)");
     }
-    // A file that names no company keeps the earlier reading's name with its own tax number.
-    const auto kept = build(fileOf({unnamed(first), unnamed(second)}), 2);
-    EXPECT_EQ(kept, qMakePair(QStringLiteral("Harmadik Zrt."), QStringLiteral("11223344-2-13")));
+    // A file that names no company gives neither a name nor a tax number, whatever the
+    // reading before named.
+    const auto none = build(fileOf({unnamed(first), unnamed(second)}), 2);
+    EXPECT_EQ(none, qMakePair(QString(), QString()));
+    EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei |  (2027-01-15T10:00:00)");
+}
+
+// Two new controllers in a row, the second from a file whose company has no name: nothing of
+// the first company reaches the second one's question, caption or header.
+TEST_F(ControllerWindow, ANewControllerFromAFileNamingNoCompanyKeepsNothingOfTheOneBefore)
+{
+    const QByteArray example = "Példa Kereskedelmi & Szolgáltató Kft.";
+    auto fileOf = [](const QByteArray& name, const QByteArray& tax) {
+        QByteArray bytes = handOver(kAccounts, kLines, name);
+        const QByteArray was = "<Adoszam>12345678-2-41</Adoszam>";
+        EXPECT_TRUE(bytes.contains(was));
+        return bytes.replace(was, "<Adoszam>" + tax + "</Adoszam>");
+    };
+    auto build = [&](const QByteArray& file) {
+        window->PrepareEmpty();
+        dialogs.clear();
+        dialogs.answerText(ledgerFile(file));
+        dialogs.answerButton(QMessageBox::Yes);
+        window->btnUjSemaClick();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.last().text, "Az új főlap vezérlő létrehozzása sikeresen befejezödött...");
+        QStringList questions;
+        for (const Dialogs::Shown& d : dialogs.shown())
+            if (d.title == QStringLiteral("Információ") && d.text.startsWith("A főkönyvi adatokat tartalmazó"))
+                questions << d.text;
+        return questions;
+    };
+    auto header = [&] {
+        return qMakePair(column(data + "/xml_info.dbf", "CEGNEV"), column(data + "/xml_info.dbf", "ADOSZAM"));
+    };
+
+    const QStringList asked = build(fileOf(example, "12345678-2-08"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("a cég megnevezése: " + QString::fromUtf8(example) + "\r\n")) << asked[0].toStdString();
+    EXPECT_EQ(header(), qMakePair(QStringList{QString::fromUtf8(example)}, QStringList{"12345678-2-08"}));
+
+    const QStringList second = build(fileOf("", "55555555-5-55"));
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_TRUE(second[0].contains("a cég megnevezése: \r\n")) << second[0].toStdString();
+    EXPECT_FALSE(second[0].contains("Példa")) << second[0].toStdString();
+    EXPECT_EQ(header(), qMakePair(QStringList{QString()}, QStringList{QString()}));
+    EXPECT_EQ(window->LedgerCompanyName, QString());
+    EXPECT_EQ(window->LedgerTaxNumber, QString());
+    EXPECT_EQ(window->windowTitle(), "Főlap vezérlők müveletei |  (2027-01-15T10:00:00)");
 }
 
 TEST_F(ControllerWindow, AssigningTakesTheFreeSubAccountsAndRemovingGivesOneBack)
