@@ -25,6 +25,8 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
+        // one character for one: the cursor stays where it was
+        input = LedgerAmountEdit::withDecimalSeparators(input, locale());
         const auto r = LedgerAmountEdit::read(input, locale());
         if (!r)
             return Invalid;
@@ -34,11 +36,23 @@ public:
 
 } // namespace
 
+QString LedgerAmountEdit::withDecimalSeparators(const QString& text, const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    if (point.size() != 1)
+        return text;
+    QString t = text;
+    for (QChar& c : t)
+        if (c == u',' || c == u'.')
+            c = point[0];
+    return t;
+}
+
 std::optional<LedgerAmountEdit::Reading> LedgerAmountEdit::read(const QString& text, const QLocale& locale)
 {
     const QString t = text.trimmed();
     const QString point = locale.decimalPoint();
-    bool negative = false, afterPoint = false;
+    bool negative = false, afterPoint = false, secondPoint = false;
     int digits = 0, significant = 0, decimals = 0;   // leading zeros take no room
     quint64 magnitude = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -47,9 +61,14 @@ std::optional<LedgerAmountEdit::Reading> LedgerAmountEdit::read(const QString& t
             negative = c != u'+';
             continue;
         }
-        if (!afterPoint && QStringView(t).mid(i).startsWith(point)) {
+        // Taken before the group blanks: a locale that groups by commas or points would
+        // otherwise read "1000,5" or "1000.5" as 10005.
+        const bool localePoint = QStringView(t).mid(i).startsWith(point);
+        if (localePoint || c == u',' || c == u'.') {
+            secondPoint = secondPoint || afterPoint;
             afterPoint = true;
-            i += point.size() - 1;
+            if (localePoint)
+                i += point.size() - 1;
             continue;
         }
         if (!afterPoint && isGroupBlank(c, locale))
@@ -66,7 +85,9 @@ std::optional<LedgerAmountEdit::Reading> LedgerAmountEdit::read(const QString& t
             magnitude = magnitude * 10 + quint64(c.unicode() - u'0');
     }
     Reading r;
-    if (decimals > kDecimals)
+    if (secondPoint)
+        r.state = State::SecondSeparator;
+    else if (decimals > kDecimals)
         r.state = State::TooManyDecimals;
     else if (significant > kIntegerDigits)
         r.state = State::TooLarge;
@@ -125,6 +146,9 @@ QString LedgerAmountEdit::refusalText() const
         return QString();
     case State::Incomplete:
         return QStringLiteral("Az összeg hiányos: számjegyet is meg kell adni.");
+    case State::SecondSeparator:
+        return QStringLiteral("Az összegben csak egy tizedesjel lehet (a pont is tizedesvesszőnek "
+                              "számít).");
     case State::TooLarge:
     case State::TooManyDecimals:
         break;

@@ -3,6 +3,10 @@
 // digits and 2 decimals, more than a double keeps to the fillér, so the field holds whole
 // fillér. A number that does not fit stays as typed and is marked: cutting a digit off
 // would query a different amount without a word.
+//
+// A point is the decimal comma too: Hungarian amounts never group by points, and the
+// numeric pad's decimal key gives a point on most layouts. Dropping it would query ten or
+// a hundred times the amount meant, so it is shown as the comma it stands for.
 #include <QLineEdit>
 #include <QtGlobal>
 #include <optional>
@@ -20,17 +24,21 @@ public:
         Fits,             // an amount the items can hold (an empty field is 0)
         Incomplete,       // a sign or a decimal comma with no digit yet
         TooLarge,         // more than 14 integer digits
-        TooManyDecimals   // more than 2 decimals
+        TooManyDecimals,  // more than 2 decimals
+        SecondSeparator   // a second decimal comma (or point)
     };
     struct Reading
     {
         State state = State::Incomplete;
         qint64 filler = 0;   // only when it fits
     };
-    // Reads a text as the field shows and takes it: digits grouped by blanks, the
-    // locale's decimal separator, a leading sign. nullopt for a text that is no number
-    // at all (a letter, a second comma, a sign inside).
+    // Reads a text as the field shows and takes it: digits grouped by blanks, one decimal
+    // separator (the locale's, a comma or a point), a leading sign. nullopt for a text
+    // that is no number at all (a letter, a sign inside).
     static std::optional<Reading> read(const QString& text, const QLocale& locale);
+    // The text with every comma and point written as the locale's decimal separator, as
+    // the field shows them while they are typed.
+    static QString withDecimalSeparators(const QString& text, const QLocale& locale);
 
     explicit LedgerAmountEdit(QWidget* parent = nullptr);
 

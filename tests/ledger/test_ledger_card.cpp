@@ -434,9 +434,22 @@ TEST(LedgerAmountField, ReadsEveryAmountAnItemHoldsToTheFiller)
         {"99999999999999,999", State::TooManyDecimals, 0},
         {"-", State::Incomplete, 0},
         {",", State::Incomplete, 0},
+        // a point is the decimal comma: Hungarian amounts never group by points
+        {"1000.5", State::Fits, 100050},
+        {"1 000.50", State::Fits, 100050},
+        {"-.05", State::Fits, -5},
+        {"99999999999999.99", State::Fits, 9999999999999999},
+        {".", State::Incomplete, 0},
+        {"99999999999999.999", State::TooManyDecimals, 0},
+        // a second separator stays, marked, whatever its kind
+        {"1,2,3", State::SecondSeparator, 0},
+        {"1000,5.", State::SecondSeparator, 0},
+        {"1000.5,", State::SecondSeparator, 0},
+        {"1..", State::SecondSeparator, 0},
+        {"1.000.000", State::SecondSeparator, 0},
         {"12a", std::nullopt, 0},
-        {"1,2,3", std::nullopt, 0},
         {"1-2", std::nullopt, 0},
+        {"1.5 0", std::nullopt, 0},
         {"1e5", std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -555,6 +568,111 @@ TEST_F(LedgerCardWindow, TheValueRangeTakesEveryAmountAnItemHoldsAndRefusesMoreV
     window->JvgExtSpeedButton2->click();
     EXPECT_EQ(window->ceErtekhatarMax->text(), QStringLiteral("999999999999999"));
     EXPECT_FALSE(window->ceErtekhatarMax->fits());
+}
+
+// A decimal point typed into the value range, from the main keys or the numeric pad, is
+// the decimal comma: shown as one and queried as the amount meant, never ten times it. A
+// second separator stays on screen, marked, and stops the query with the reason, as a digit
+// too many does.
+TEST_F(LedgerCardWindow, TheValueRangeTakesAPointAsTheDecimalCommaAndRefusesASecondVisibly)
+{
+    import({"B1|1|K1|K2|1000.5|P1", "B1|2|K1|K2|10005|P1", "B2|1|K3|K1|1000.05|P1"});
+    window->chkFokonyviSzamlaszam->setChecked(false);
+    window->chkBizonylatDatum->setChecked(false);
+    window->chkErtekhatar->setChecked(true);
+    auto clear = [](LedgerAmountEdit* edit) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+    };
+    // The pad's decimal key gives a point on most layouts and a comma on a Hungarian one.
+    auto padKey = [](QChar c) {
+        return [c](LedgerAmountEdit* edit) {
+            QTest::keyClick(edit, c == u'.' ? Qt::Key_Period : Qt::Key_Comma, Qt::KeypadModifier);
+        };
+    };
+    auto keys = [](const char* text) {
+        return [text](LedgerAmountEdit* edit) { QTest::keyClicks(edit, QString::fromLatin1(text)); };
+    };
+    using Typing = std::function<void(LedgerAmountEdit*)>;
+    const struct
+    {
+        const char* name;
+        QList<Typing> typing;
+        const char* shown;
+        const char* between;
+        QStringList lines;
+    } fitting[] = {
+        {"a point on the main keys", {keys("1000.5")}, "1000,5", "1000.5 AND 1000.5", {"SZ-1|311|911|1000.50|"}},
+        {"the pad's point", {keys("1000"), padKey(u'.'), keys("5")}, "1000,5", "1000.5 AND 1000.5",
+         {"SZ-1|311|911|1000.50|"}},
+        {"the pad's comma", {keys("1000"), padKey(u','), keys("5")}, "1000,5", "1000.5 AND 1000.5",
+         {"SZ-1|311|911|1000.50|"}},
+        {"two decimals after a point", {keys("1000.05")}, "1000,05", "1000.05 AND 1000.05",
+         {"SZ-2|311|384||1000.05"}},
+        {"grouped, with a point", {keys("10 005.00")}, "10 005,00", "10005 AND 10005", {"SZ-1|311|911|10005.00|"}},
+    };
+    for (const auto& f : fitting) {
+        SCOPED_TRACE(f.name);
+        for (LedgerAmountEdit* edit : {window->ceErtekhatarMin, window->ceErtekhatarMax}) {
+            clear(edit);
+            for (const Typing& t : f.typing)
+                t(edit);
+            EXPECT_EQ(edit->text(), QString::fromLatin1(f.shown));
+            EXPECT_TRUE(edit->fits());
+            EXPECT_TRUE(edit->toolTip().isEmpty());
+            EXPECT_TRUE(edit->styleSheet().isEmpty());
+        }
+        window->btnValogatasClick();
+        EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.messages().join("\n").toStdString();
+        dialogs.clear();
+        EXPECT_TRUE(LastLocalSql.endsWith(QStringLiteral(" WHERE (OSSZEG BETWEEN %1) ORDER BY GE_DATUM, BIZONYSZAM")
+                                              .arg(QString::fromLatin1(f.between))))
+            << LastLocalSql.toStdString();
+        EXPECT_EQ(cardLines(), f.lines);
+    }
+
+    const QString sql = LastLocalSql;
+    const QStringList lines = cardLines();
+    const struct
+    {
+        const char* name;
+        QList<Typing> typing;
+        const char* shown;
+    } refused[] = {
+        {"a point after the comma", {keys("1000,5.")}, "1000,5,"},
+        {"a comma after the point", {keys("1000.5,")}, "1000,5,"},
+        {"the pad's point after the comma", {keys("1000,5"), padKey(u'.')}, "1000,5,"},
+        {"points grouping thousands", {keys("1.000.000")}, "1,000,000"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        LedgerAmountEdit* edit = window->ceErtekhatarMax;
+        clear(window->ceErtekhatarMin);
+        QTest::keyClicks(window->ceErtekhatarMin, QStringLiteral("0"));
+        clear(edit);
+        for (const Typing& t : r.typing)
+            t(edit);
+        // Kept as typed, marked, and the reason at hand, as for a fifteenth digit.
+        EXPECT_EQ(edit->text(), QString::fromLatin1(r.shown));
+        EXPECT_EQ(edit->state(), LedgerAmountEdit::State::SecondSeparator);
+        EXPECT_FALSE(edit->styleSheet().isEmpty());
+        EXPECT_EQ(edit->toolTip(), edit->refusalText());
+        EXPECT_TRUE(edit->toolTip().contains(QString::fromUtf8("csak egy tizedesjel"))) << edit->toolTip().toStdString();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(r.shown));
+
+        window->btnValogatasClick();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+        EXPECT_EQ(dialogs.last().text,
+                  QString::fromUtf8("Az értékhatár maximuma (%1) nem adható meg, a válogatás nem indítható.\n\n"
+                                    "Az összegben csak egy tizedesjel lehet (a pont is tizedesvesszőnek számít).")
+                      .arg(QString::fromLatin1(r.shown)));
+        dialogs.clear();
+        EXPECT_EQ(LastLocalSql, sql);
+        EXPECT_EQ(cardLines(), lines);
+    }
 }
 
 TEST_F(LedgerCardWindow, RefusalsBeforeTheQueryChangeNothing)
