@@ -11,7 +11,7 @@
 #include "continuity/uNyito.h"
 #include "core/AppPaths.h"
 #include "core/Formats.h"
-#include "core/TableLayouts.h"
+#include "core/KnownTables.h"
 #include "core/uAboutBox.h"
 #include "core/uDM.h"
 #include "core/uExportType.h"
@@ -222,20 +222,19 @@ bool heldByAnother(const QString& path)
 
 TableDamage DamagedStartTable()
 {
-    const struct
-    {
-        const char* file;
-        QList<FieldDef> (*layout)();
-    } tables[] = {
-        {"Data\\partner.dbf", &TableLayouts::partner}, {"Data\\modszer.dbf", &TableLayouts::modszer},
-        {"Data\\work.dbf", &TableLayouts::work},       {"Data\\save.dbf", &TableLayouts::save},
-        {"Data\\ceg.dbf", &TableLayouts::ceg},
-    };
-    for (const auto& t : tables) {
-        const QString path = AppPaths::path(QString::fromLatin1(t.file));
+    // Every table the program keeps at Data's root for itself (not the controller's nor
+    // the ledger analysis's, which their own windows judge): one it needs must be there
+    // and sound; one it makes anew when missing is judged only when it is there.
+    for (const KnownTables::Table& t : KnownTables::all()) {
+        if (t.atStart == KnownTables::AtStart::Unchecked)
+            continue;
+        const QString path = AppPaths::path(QStringLiteral("Data\\") + t.name);
+        const QFileInfo info(path);
+        if (t.atStart == KnownTables::AtStart::MadeAnew && !info.exists() && !info.isSymLink())
+            continue;
         if (heldByAnother(path))
             continue;
-        const QString problem = TableCheck::problem(path, t.layout());
+        const QString problem = TableCheck::problem(path, t.fields);
         if (!problem.isEmpty())
             return {path, problem};
     }

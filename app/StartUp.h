@@ -16,10 +16,11 @@ QStringList CreateWindowObjects();
 // while the application object still stands.
 void TearDown();
 
-// The first table that start-up opens whose content the program cannot use (no dBase
+// The first table the program keeps at Data's root whose content it cannot use (no dBase
 // table, a header cut short, a layout without the fields the program reads, no file):
-// its full path and the engine's reason. Empty when every one serves. A table another
-// program holds is not judged here.
+// its full path and the engine's reason. Empty when every one serves. A table the
+// program makes anew is judged only when it is there; a table another program holds is
+// not judged here.
 struct TableDamage
 {
     QString file;

@@ -39,6 +39,10 @@ const QString kUnsafe = kHead + QStringLiteral("Az archivum nem biztonságos ele
                                                "érintetlenek maradtak...");
 const QString kDamagedTable = kHead + QStringLiteral("Az archivumban a(z) %1 tábla sérült vagy hiányos (%2). "
                                                      "A jelenlegi adatok érintetlenek maradtak...");
+const QString kMissingTable = kHead + QStringLiteral("Az archivumból hiányzik a(z) %1 tábla, amely nélkül a program "
+                                                     "nem indul el. A jelenlegi adatok érintetlenek maradtak...");
+const QString kNotATable = kHead + QStringLiteral("Az archivumban a(z) %1 tábla helyén nem fájl, hanem mappa vagy más "
+                                                  "elem áll. A jelenlegi adatok érintetlenek maradtak...");
 const QString kOther = kHead + QStringLiteral("%1\r\n\r\nA jelenlegi adatok érintetlenek maradtak...");
 const QString kNotABackup = QStringLiteral(
     "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
@@ -138,6 +142,11 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
             return {false, kUnsafe.arg(m.path), {}};
     if (!listsItsTables(members))
         return {false, kNotABackup, {}};
+    // The restored folder must start: every table start-up needs, each a plain file.
+    if (const QString table = KnownTables::firstNotAFileListed(members); !table.isEmpty())
+        return {false, kNotATable.arg(table), {}};
+    if (const QString table = KnownTables::firstMissingAtStartListed(members); !table.isEmpty())
+        return {false, kMissingTable.arg(table), {}};
     // The staging folder lies beside "Data": the whole backup must fit there, and it is
     // told before the tables close.
     const qint64 needed = declaredSize(members);
@@ -167,6 +176,14 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
         if (!hasItsTables(staging)) {
             QDir(staging).removeRecursively();
             return {false, kNotABackup, {}};
+        }
+        if (const QString table = KnownTables::firstNotAFile(staging); !table.isEmpty()) {
+            QDir(staging).removeRecursively();
+            return {false, kNotATable.arg(table), {}};
+        }
+        if (const QString table = KnownTables::firstMissingAtStart(staging); !table.isEmpty()) {
+            QDir(staging).removeRecursively();
+            return {false, kMissingTable.arg(table), {}};
         }
         if (const auto [table, problem] = KnownTables::firstDamaged(staging); !table.isEmpty()) {
             QDir(staging).removeRecursively();

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "EarlierEdition.h"
 #include "Formats.h"
+#include "KnownTables.h"
 #include "SharedRoutines.h"
 #include "TableResort.h"
 #include "uDM.h"
@@ -618,6 +619,17 @@ QString UnpackOverFolder(const QString& archive, const QString& targetFolder,
     const ArchiveResult r = Extract7zArchive(archive, staging->path(), password);
     if (!r.ok())
         return r.text.isEmpty() ? QStringLiteral("hibakód: %1").arg(r.code) : r.text;
+    // Unpacked over "Data", its tables must serve as the program reads them before
+    // any of its files takes its place.
+    if (QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()) ==
+        QDir::cleanPath(QFileInfo(dataFolder()).absoluteFilePath())) {
+        if (const QString table = KnownTables::firstNotAFile(staging->path()); !table.isEmpty())
+            return QStringLiteral("a csomagban a(z) %1 tábla helyén nem fájl áll, ezért egyetlen fájlja sem "
+                                  "került a helyére").arg(table);
+        if (const auto [table, problem] = KnownTables::firstDamaged(staging->path()); !table.isEmpty())
+            return QStringLiteral("a csomagban a(z) %1 tábla sérült vagy hiányos (%2), ezért egyetlen fájlja "
+                                  "sem került a helyére").arg(table, problem);
+    }
     const QString collected = collectTreeOver(staging->path(), targetFolder, set);
     if (!collected.isEmpty())
         return collected;

@@ -41,7 +41,9 @@ ArchiveResult PackUpdatePackage(const QString& sourceFolder, const QString& pack
 // existing file or folder in another letter case takes that one, so a package spelling
 // "Orig" never makes a second folder beside "orig". The members take their places as one
 // file set ("update", journal in targetFolder): a kill or a failure leaves the old files
-// or all the new ones. Returns an empty text on success, else what went wrong.
+// or all the new ones. Unpacked over "Data", a package holding a known table that the
+// program could not use (or something other than a file in its place) moves nothing.
+// Returns an empty text on success, else what went wrong.
 QString UnpackOverFolder(const QString& archive, const QString& targetFolder,
                          const QString& password = FixedArchivePassword);
 

@@ -2,6 +2,7 @@
 
 #include "LedgerTables.h"
 #include "core/AppPaths.h"
+#include "core/KnownTables.h"
 #include "core/TableLayouts.h"
 #include "platform/archive/ServiceArchive.h"
 #include "platform/archive/SevenZip.h"
@@ -59,69 +60,19 @@ QList<IndexDef> fokadatTags()
     return {IndexDef::fromExpression(QStringLiteral("iP_KOD"), QStringLiteral("PARTN_KOD"))};
 }
 
-namespace {
-
-// The named fields of a layout, in the layout's types.
-QList<FieldDef> fieldsOf(const QList<FieldDef>& layout, const QStringList& names)
-{
-    QList<FieldDef> out;
-    for (const QString& n : names)
-        for (const FieldDef& f : layout)
-            if (f.name == n)
-                out << f;
-    Q_ASSERT(out.size() == names.size());
-    return out;
-}
-
-} // namespace
-
-const QList<MemberLayout>& MemberLayouts()
-{
-    // The fields the controller window, its account list, the posting and the tree
-    // read or write in place; other fields of a member may be missing or differ.
-    static const QList<MemberLayout> layouts = [] {
-        using namespace TableLayouts;
-        const QList<FieldDef> tree =
-            fieldsOf(controllerTree(), {QStringLiteral("ID"), QStringLiteral("LEVEL"),
-                                        QStringLiteral("TEXT"), QStringLiteral("SHEET"),
-                                        QStringLiteral("ROW")});
-        return QList<MemberLayout>{
-            {QStringLiteral("fokadat.dbf"),
-             fieldsOf(fokadat(), {QStringLiteral("T_SZAMLA"), QStringLiteral("T_MEGNEV"),
-                                  QStringLiteral("K_SZAMLA"), QStringLiteral("K_MEGNEV"),
-                                  QStringLiteral("OSSZEG")}),
-             {}, {}},
-            {QStringLiteral("foktorzs.dbf"),
-             fieldsOf(foktorzs(), {QStringLiteral("FOKSZAM"), QStringLiteral("MEGNEVEZES")}),
-             QStringLiteral("foktorzs.mdx"), foktorzsTags()},
-            {QStringLiteral("fokjel.dbf"),
-             fieldsOf(fokjel(), {QStringLiteral("FOKSZAM"), QStringLiteral("TIPUS"),
-                                 QStringLiteral("JELOLVE"), QStringLiteral("OSSZEG")}),
-             QStringLiteral("fokjel.mdx"), fokjelTags()},
-            {QStringLiteral("treeorig.dbf"), tree, {}, {}},
-            {QStringLiteral("treeures.dbf"), tree, {}, {}},
-            {QStringLiteral("xml_info.dbf"),
-             fieldsOf(xmlInfo(), {QStringLiteral("IDOPONT"), QStringLiteral("CEGNEV"),
-                                  QStringLiteral("ADOSZAM"), QStringLiteral("TOL"),
-                                  QStringLiteral("IG")}),
-             {}, {}},
-        };
-    }();
-    return layouts;
-}
-
 QStringList DamagedMembers(const QString& folder, const QStringList& members)
 {
     QStringList damaged;
-    for (const MemberLayout& l : MemberLayouts()) {
-        if (!members.contains(l.table, Qt::CaseInsensitive))
+    // what the controller reads of each member stands in the program's list of tables
+    for (const KnownTables::Table& l : KnownTables::keptBy(KnownTables::Keeper::Controller)) {
+        if (!members.contains(l.name, Qt::CaseInsensitive))
             continue;
-        const QString table = FindIgnoringCase(folder, l.table);
+        const QString table = FindIgnoringCase(folder, l.name);
         if (table.isEmpty())
             continue; // named as missing by the caller
         QString problem = TableCheck::problem(table, l.fields);
         if (!problem.isEmpty()) {
-            damaged << QStringLiteral("%1 (%2)").arg(l.table, problem);
+            damaged << QStringLiteral("%1 (%2)").arg(l.name, problem);
             continue;
         }
         if (l.index.isEmpty() || !members.contains(l.index, Qt::CaseInsensitive))

@@ -25,19 +25,8 @@ QString TemplateArchive(); // "Data\\Save\\orig_sema.7z"
 // layouts themselves are the data store's (TableLayouts).
 QList<IndexDef> fokadatTags();
 
-// What the controller reads of a member table: the fields it takes (their types those of
-// the data store's layouts) and, for the two keyed tables, the catalogue member and the
-// tag it orders them by. Every member table has one ("treeures.dbf" as the tree).
-struct MemberLayout
-{
-    QString table;          // "fokjel.dbf"
-    QList<FieldDef> fields;
-    QString index;          // "fokjel.mdx", empty for unkeyed tables
-    QList<IndexDef> tags;
-};
-const QList<MemberLayout>& MemberLayouts();
-
-// The members among `members` in `folder` that the controller cannot use, one line each:
+// The members among `members` in `folder` that the controller cannot use (judged by what
+// the controller reads of each, as the program's list of tables holds it), one line each:
 // the member's name and, in brackets, what is wrong. Empty when every one serves.
 QStringList DamagedMembers(const QString& folder, const QStringList& members);
 
@@ -75,7 +64,7 @@ struct Unpacked
 };
 // Unpacks `archive` (fixed password) into a new work folder and checks that every one
 // of `required` came out and that each table among them opens with what the controller
-// reads of it (MemberLayouts). On failure `error` starts with `failure` and names what
+// reads of it (DamagedMembers). On failure `error` starts with `failure` and names what
 // is missing or damaged, or what the archive component said.
 Unpacked Unpack(const QString& archiveNative, const QStringList& required,
                 const QString& failure);

@@ -613,6 +613,85 @@ TEST_F(Backup, ABackupWithAnyKnownTableDamagedIsRefusedByNameAndDataStays)
     EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
 }
 
+// A backup must hold every table start-up needs and the program never makes, each as a
+// plain file: one lacking such a table, or holding a folder in the place of a known
+// table, is refused naming it, and "Data" stays byte for byte. An older installation's
+// backup without the progress table, which the program makes anew, still restores.
+TEST_F(Backup, ABackupLackingATableTheStartNeedsOrWithAFolderInATablesPlaceIsRefused)
+{
+    backupInto(target);
+    const QString good = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(good).isFile());
+    const QString unpacked = outside.file("kibontva");
+    ASSERT_TRUE(Extract7zArchive(good, unpacked).ok());
+    const QString head = "Az adatok helyreállítása a kiválasztott archivumból nem sikerült !!!\r\n\r\n";
+    const QString untouched = " A jelenlegi adatok érintetlenek maradtak...";
+    const QString notABackup =
+        "A kiválasztott archivum nem az adatkönyvtár biztonsági mentése (hiányzik belőle a "
+        "work.dbf, a save.dbf vagy a ceg.dbf), ezért az adatok nem állíthatók vissza belőle...";
+    const auto lacking = [&](const QString& t) {
+        return head + "Az archivumból hiányzik a(z) " + t + " tábla, amely nélkül a program nem indul el." + untouched;
+    };
+    const auto folderIn = [&](const QString& t) {
+        return head + "Az archivumban a(z) " + t + " tábla helyén nem fájl, hanem mappa vagy más elem áll." + untouched;
+    };
+    const QString dossier = "Save/00_2026.01_2026.12_02/";
+    struct Case
+    {
+        QString member;
+        bool folderInItsPlace; // else the member is left out
+        QString message;
+    };
+    std::vector<Case> cases;
+    for (const char* t : {"partner.dbf", "modszer.dbf", "status.dbf", "tablafel.dbf"}) {
+        cases.push_back({t, false, lacking(t)});
+        cases.push_back({t, true, folderIn(t)});
+    }
+    for (const char* t : {"work.dbf", "save.dbf", "ceg.dbf"}) {
+        cases.push_back({t, false, notABackup});
+        cases.push_back({t, true, notABackup});
+    }
+    cases.push_back({"progress.dbf", true, folderIn("progress.dbf")});
+    cases.push_back({dossier + "tree.dbf", true, folderIn(dossier + "tree.dbf")});
+    cases.push_back({dossier + "kapcsol.dbf", true, folderIn(dossier + "kapcsol.dbf")});
+
+    dm->CloseAll();
+    const QMap<QString, QByteArray> before = treeHashes(data);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member.toStdString() + (c.folderInItsPlace ? ": a folder in its place" : ": left out"));
+        const QString member = unpacked + '/' + c.member;
+        const QString aside = outside.file("felre");
+        ASSERT_TRUE(QFile::rename(member, aside));
+        if (c.folderInItsPlace)
+            writeFile(member + "/benne.txt", "nem tábla");
+        const QString archive = outside.file(QStringLiteral("hianyos_%1.7z").arg(++n));
+        ASSERT_TRUE(packQuickly(archive, unpacked));
+        QDir(member).removeRecursively();
+        ASSERT_TRUE(QFile::rename(aside, member));
+
+        dialogs.clear();
+        restoreFrom(archive);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.last().text, c.message);
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_EQ(treeHashes(data), before);
+        EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+        expectControlsBack();
+        QFile::remove(archive);
+    }
+
+    ASSERT_TRUE(QFile::remove(unpacked + "/progress.dbf"));
+    const QString older = outside.file("regebbi.7z");
+    ASSERT_TRUE(packQuickly(older, unpacked));
+    dialogs.clear();
+    restoreFrom(older);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    EXPECT_FALSE(QFileInfo::exists(progress()));
+    EXPECT_EQ(readFile(data + "/partner.dbf"), readFile(unpacked + "/partner.dbf"));
+}
+
 // What the backup's listing declares must fit beside "Data" before anything is
 // unpacked or closed.
 TEST_F(Backup, ABackupLargerThanTheFreeSpaceIsRefusedBeforeItIsUnpacked)

@@ -3,6 +3,7 @@
 // code), what it said, and what it wrote to stderr on the way out.
 #include "common/TempDir.h"
 #include "core/TableLayouts.h"
+#include "platform/dbf/DbfTable.h"
 #include "platform/dbf/TableCheck.h"
 
 #include <QDir>
@@ -150,17 +151,33 @@ const Damage kDamages[] = {
     {"missing", nullptr, true},
 };
 
-// Every table start-up opens, with a table of another layout to put in its place.
+// Every table the program keeps at Data's root, with a table of another layout to put in
+// its place.
 const struct
 {
     const char* table;
     const char* other;
+    bool madeAnew;   // the program makes or fetches it when it is missing
 } kTables[] = {
-    {"partner.dbf", "modszer.dbf"}, {"modszer.dbf", "ceg.dbf"}, {"work.dbf", "modszer.dbf"},
-    {"save.dbf", "partner.dbf"},    {"ceg.dbf", "save.dbf"},
+    {"partner.dbf", "modszer.dbf", false}, {"modszer.dbf", "ceg.dbf", false},
+    {"work.dbf", "modszer.dbf", false},    {"save.dbf", "partner.dbf", false},
+    {"ceg.dbf", "save.dbf", false},        {"status.dbf", "modszer.dbf", false},
+    {"tablafel.dbf", "status.dbf", false}, {"progress.dbf", "modszer.dbf", true},
 };
 
 using DamageCase = std::tuple<int, int>;   // table, damage
+
+// Every damage of every table, but a missing table the program makes anew: that one
+// does not stop start-up.
+std::vector<DamageCase> damageCases()
+{
+    std::vector<DamageCase> out;
+    for (int t = 0; t < int(std::size(kTables)); ++t)
+        for (int d = 0; d < int(std::size(kDamages)); ++d)
+            if (!(kTables[t].madeAnew && kDamages[d].removesFile))
+                out.emplace_back(t, d);
+    return out;
+}
 
 class DamagedTable : public ::testing::TestWithParam<DamageCase>
 {
@@ -206,8 +223,7 @@ TEST_P(DamagedTable, EndsTheProgramWithOneMessageNamingItAndAnExitCode)
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramStart, DamagedTable,
-    ::testing::Combine(::testing::Range(0, int(std::size(kTables))),
-                       ::testing::Range(0, int(std::size(kDamages)))),
+    ::testing::ValuesIn(damageCases()),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
         QString table = QString::fromLatin1(kTables[std::get<0>(info.param)].table);
         table.remove(".dbf");
@@ -229,6 +245,33 @@ TEST(ProgramStart, ANormalRunEndsWithoutAWordOnStderr)
     EXPECT_EQ(e.said.first().kind, "modal");
     EXPECT_EQ(e.said.first().text, "frmNevjegy");
     EXPECT_EQ(warnings(e.stderrText), QString());
+}
+
+// The progress table is downloaded at start or made by the next backup: without it the
+// program starts, and so it does with an older installation's narrower one.
+TEST(ProgramStart, AMissingOrOlderNarrowerProgressTableStillStarts)
+{
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older" : "missing");
+        ChildProgram program;
+        const QString progress = program.data("progress.dbf");
+        ASSERT_TRUE(QFile::remove(progress));
+        if (older) {
+            DbfTable::createTable(progress, {{"PROGRESS", FieldType::Character, 10, 0},
+                                             {"ARCH_UT", FieldType::Character, 19, 0}});
+        }
+        const QByteArray before = readAll(progress);
+        const Ending e = program.run();
+        SCOPED_TRACE(describe(e).toStdString());
+        ASSERT_TRUE(e.finished);
+        EXPECT_FALSE(e.signalled);
+        EXPECT_EQ(e.exitCode, 0);
+        ASSERT_EQ(e.said.size(), 1);
+        EXPECT_EQ(e.said.first().text, "frmNevjegy");
+        EXPECT_EQ(warnings(e.stderrText), QString());
+        EXPECT_EQ(QFileInfo::exists(progress), older);
+        EXPECT_EQ(readAll(progress), before);
+    }
 }
 
 TEST(ProgramStart, AGarbageIndexIsRebuiltAndTheProgramStarts)

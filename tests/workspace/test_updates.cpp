@@ -14,6 +14,7 @@
 #include "core/uDM.h"
 #include "ftp/FtpTestServer.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/dbf/TableCheck.h"
 #include "platform/ftp/ServiceFtp.h"
 #include "platform/sheet/SheetBook.h"
 #include "workspace/uMain.h"
@@ -356,6 +357,64 @@ TEST_F(StartUp, ADamagedPackageIsNotMarkedAndStopsThePackagesAfterIt)
     EXPECT_TRUE(marked(2));
     EXPECT_TRUE(marked(3));
     EXPECT_EQ(readFileOrEmpty(data("Misc\\c.txt")), "3");
+}
+
+// A package holding a table the program could not use, or something other than a file in
+// a table's place, moves nothing into Data: the unpacking names the member, and every
+// file of Data stays as it was, the package's other files included.
+TEST_F(StartUp, APackageWithADamagedTableMovesNothingAndNamesIt)
+{
+    const QString dossier = "Save/00_2026.01_2026.12_02/";
+    const QByteArray tree = readFile(data(dossier + "tree.dbf"));
+    ASSERT_GT(tree.size(), 100);
+    const struct
+    {
+        const char* how;
+        QString member;
+        QByteArray bytes;
+        const char* said; // a piece of what the refusal says
+    } cases[] = {
+        {"a text partner.dbf", "partner.dbf", "Ez nem tabla, hanem szoveg.\r\n", "tábla sérült vagy hiányos (A fájl nem dBase tábla"},
+        {"a dossier's tree cut short", dossier + "tree.dbf", tree.chopped(40), "tábla sérült vagy hiányos ("},
+        {"a status.dbf of another layout", "status.dbf", readFile(data("modszer.dbf")), "hiányzó mező: KOD"},
+        {"a folder named tablafel.dbf", "tablafel.dbf/benne.txt", "x", "tábla helyén nem fájl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir source;
+        source.write(c.member, c.bytes);
+        source.write("Misc/uj.txt", "uj");
+        const QString archive = scratch.file("csomag.7z");
+        QFile::remove(archive);
+        ASSERT_TRUE(PackUpdatePackage(source.path(), archive).ok());
+        const QMap<QString, QByteArray> before = snapshot(data(""));
+        const QString said = UnpackOverFolder(archive, data(""));
+        const QString named = c.member.section("/benne.txt", 0, 0);
+        EXPECT_TRUE(said.contains("a(z) " + named + " tábla")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(snapshot(data("")), before);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join('|').toStdString();
+    }
+
+    // Through the start: one error naming the package and the table, the package not
+    // marked, and it arrives once it is mended on the server.
+    publish(1, {{"partner.dbf", "Ez nem tabla, hanem szoveg."}, {"Misc/uj.txt", "uj"}});
+    start();
+    ASSERT_EQ(errors().size(), 1) << errors().join('|').toStdString();
+    EXPECT_TRUE(errors()[0].contains("upd_20190725.7z")) << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].contains("partner.dbf")) << errors()[0].toStdString();
+    EXPECT_FALSE(marked(1));
+    EXPECT_FALSE(QFileInfo::exists(data("Misc\\uj.txt")));
+    EXPECT_EQ(TableCheck::problem(data("partner.dbf"), TableLayouts::partner()), QString());
+
+    const QByteArray status = readFile(data("status.dbf"));
+    publish(1, {{"STATUS.DBF", status}, {"Misc/uj.txt", "uj"}});
+    dialogs.clear();
+    start();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
+    EXPECT_TRUE(marked(1));
+    EXPECT_EQ(readFileOrEmpty(data("Misc\\uj.txt")), "uj");
+    EXPECT_EQ(readFile(data("status.dbf")), status);
 }
 
 TEST_F(StartUp, TheSampleClientGetsItsNameOnlyInTheFirstStoredRow)
