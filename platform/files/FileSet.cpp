@@ -312,7 +312,7 @@ private:
 
     // A path as written by encode(): relative, and climbing out ("..") only one level, to
     // a name right beside the journal's folder or, for a new entry, into a work folder of
-    // ours there. Where it leads is for check() to judge.
+    // ours there. Whether this set may name it is for check() to judge.
     bool pathText(const QByteArray& text, bool isNew, QString& out) const
     {
         if (text.isEmpty()) {
@@ -809,16 +809,27 @@ QStringList FileSet::settle(const QString& journalFolder)
 QList<FileSet::Place> FileSet::setsUnder(const QString& tree)
 {
     QList<Place> found;
-    QStringList folders{QDir::cleanPath(QFileInfo(tree).absoluteFilePath())};
+    const QString top = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QString topReal = QFileInfo(top).canonicalFilePath();
+    // A folder below that is a link (Save or a dossier kept elsewhere) is walked as the
+    // installation's own, once: never one that leads back above the tree or to a folder
+    // already walked.
+    QSet<QString> walked{topReal};
+    QStringList folders{top};
     while (!folders.isEmpty()) {
         const QString folder = folders.takeFirst();
         const QFileInfoList entries =
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         QSet<QString> names;
         for (const QFileInfo& e : entries) {
-            if (e.isDir() && !e.isSymLink()) {
-                if (!IsOwnWorkName(e.fileName()))
-                    folders << e.filePath();
+            if (e.isDir()) {
+                if (IsOwnWorkName(e.fileName()))
+                    continue;
+                const QString real = e.canonicalFilePath();
+                if (real.isEmpty() || walked.contains(real) || isBelow(topReal, real))
+                    continue;
+                walked.insert(real);
+                folders << e.filePath();
             } else if (const QString name = setNameOf(e.fileName()); !name.isEmpty() && !names.contains(name)) {
                 names.insert(name);
                 found.append({folder, name});

@@ -1050,6 +1050,41 @@ TEST_F(Backup, ARestoreIntoADataFolderThatIsALinkKeepsTheLinkAndIsWholeAfterAKil
     EXPECT_EQ(SettleDataFolders(), QStringList());
 }
 
+// Save or XML kept elsewhere through a link: their files are the user's, so the backup
+// holds them and the restore brings them back into the data folder; the folder the link
+// led to keeps what it held.
+TEST_F(Backup, SaveOrXmlKeptElsewhereThroughALinkGoIntoTheBackupAndComeBack)
+{
+    writeFile(data + "/XML/Dorva/dorva07.txt", "a főkönyvi kivonat");
+    for (const char* linked : {"Save", "XML"}) {
+        SCOPED_TRACE(linked);
+        dm->CloseAll();
+        const QString link = data + '/' + linked;
+        const QString real = outside.file(QString("máshol/") + linked);
+        QDir().mkpath(outside.file("máshol"));
+        ASSERT_TRUE(QDir().rename(link, real));
+        ASSERT_TRUE(QFile::link(real, link));
+        const QMap<QString, QByteArray> held = treeHashes(real);
+        ASSERT_FALSE(held.isEmpty());
+
+        dialogs.clear();
+        backupInto(target);
+        ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+        const QString archive = target + '/' + kArchiveName;
+        const QStringList members = archiveMembers(archive);
+        for (const QString& f : held.keys())
+            EXPECT_TRUE(members.contains(QString(linked) + '/' + f)) << f.toStdString();
+
+        dm->CloseAll();
+        dialogs.clear();
+        restoreFrom(archive);
+        EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+        EXPECT_EQ(treeHashes(link), held);
+        EXPECT_EQ(treeHashes(real), held);
+        QDir(real).removeRecursively();
+    }
+}
+
 // A "Data" that lost its tables beside a "Data_S" that has them (a restore of the
 // earlier kind killed while it unpacked) is put right at start, and the user is told.
 TEST_F(Backup, StartPutsBackAWholeDataSBesideADataWithoutItsTables)

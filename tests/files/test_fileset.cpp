@@ -626,12 +626,17 @@ TEST(FileSet, SetsUnderATreeAreFoundByTheirLockAndJournalFiles)
                              u.data + QStringLiteral("/kestro-set-sajat.lock"),
                              u.data + QStringLiteral("/.kestro-work-resort-x/.kestro-set-resort.lock")})
         u.tmp.write(QDir(u.tmp.path()).relativeFilePath(f), "");
-    // the link to the folder above Data is not walked into (it holds Data again)
+    // a folder kept elsewhere through a link is walked, once; the link to the folder above
+    // Data is not (it holds Data again)
+    u.tmp.write(QStringLiteral("masik lemez/Save/.kestro-set-resort.journal"), "");
+    ASSERT_TRUE(QFile::link(u.tmp.file(QStringLiteral("masik lemez/Save")), u.data + QStringLiteral("/Mentesek")));
+    ASSERT_TRUE(QFile::link(u.tmp.file(QStringLiteral("masik lemez/Save")), u.data + QStringLiteral("/Save/ujra")));
     QList<FileSet::Place> found = FileSet::setsUnder(u.data);
     std::sort(found.begin(), found.end(), [](const FileSet::Place& a, const FileSet::Place& b) {
         return std::pair(a.folder, a.name) < std::pair(b.folder, b.name);
     });
     const QList<FileSet::Place> expected = {{u.data, QStringLiteral("ledger")},
+                                            {u.data + QStringLiteral("/Mentesek"), QStringLiteral("resort")},
                                             {u.data + QStringLiteral("/Save"), QStringLiteral("update")},
                                             {dossier, QStringLiteral("resort")},
                                             {u.data + QStringLiteral("/XML"), QStringLiteral("update")}};
