@@ -1359,6 +1359,48 @@ TEST_F(Backup, TheStartNeverFollowsAJournalThatAimsOutsideItsFolder)
     QFile::remove(note);
 }
 
+// Links a user or a copied folder left under our own work names (set locks, a journal, a
+// temporary copy, a mark, a work folder), pointing to the user's file or folder: the start
+// neither writes nor reads through them nor empties the folder, and they go as links or
+// are set aside.
+TEST_F(Backup, TheStartNeverWritesOrWalksThroughALinkUnderOneOfOurNames)
+{
+    dm->CloseAll();
+    const QString userFile = outside.write("sajat/level.txt", "a felhasználó levele");
+    outside.write("sajat/mappa/adat.txt", "a felhasználó adata");
+    const QString userFolder = outside.file("sajat/mappa");
+    const QString dossier = data + "/Save/05_2026.01_2026.12_02";
+    const struct
+    {
+        QString name;
+        bool toFolder;
+    } links[] = {
+        {data + "/.kestro-set-ledger.lock", false},
+        {dossier + "/.kestro-set-resort.lock", false},
+        {program.file(".kestro-set-data.lock"), false},
+        {data + "/.kestro-set-controller.journal", false},
+        {dossier + "/.kestro-tmp-osszes.vts-Ab12Cd", false},
+        {program.file(".kestro-mark-Ab12Cd"), false},
+        {data + "/.kestro-work-resort-Ab12Cd", true},
+        {dossier + "/.kestro-work-resort-Cd34Ef.lock", false},
+    };
+    for (const auto& l : links)
+        ASSERT_TRUE(QFile::link(l.toFolder ? userFolder : userFile, l.name)) << l.name.toStdString();
+    const auto users = treeHashes(outside.file("sajat"));
+
+    const QStringList said = SettleDataFolders();
+    EXPECT_EQ(treeHashes(outside.file("sajat")), users);
+    EXPECT_EQ(readFileOrEmpty(userFile), "a felhasználó levele");
+    // the journal that is a link is set aside, still a link; the rest went as links
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("nem megbízható (szimbolikus hivatkozás)")) << said[0].toStdString();
+    EXPECT_TRUE(QFileInfo(data + "/.kestro-set-controller.journal.nem-megbizhato").isSymLink());
+    for (const auto& l : links)
+        EXPECT_FALSE(QFileInfo(l.name).isSymLink()) << l.name.toStdString();
+    EXPECT_EQ(SettleDataFolders(), QStringList());
+    EXPECT_EQ(treeHashes(outside.file("sajat")), users);
+}
+
 // A lock file whose holder is gone, whether killed before it wrote a word into it or
 // garbled by a power cut, blocks neither the start nor a restore, and the start takes
 // it away without a word.
