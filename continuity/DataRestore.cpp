@@ -12,6 +12,7 @@
 #include "platform/dbf/TableImage.h"
 #include "platform/files/FileSet.h"
 #include "platform/files/FreeSpace.h"
+#include "platform/files/NoFollow.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,19 @@ QString dataFolder()
 QString programFolder()
 {
     return QFileInfo(dataFolder()).absolutePath();
+}
+
+// The data folder as it really is: "Data" itself, or where "Data" leads when the
+// installation keeps its data elsewhere through a link (another disk). A restore swaps
+// that folder, so that "Data" stays the same link.
+QString realDataFolder()
+{
+    const QString data = dataFolder();
+    if (!IsLinkItself(data))
+        return data;
+    const QString real = QFileInfo(data).canonicalFilePath();
+    // a link that leads nowhere now: the restore makes the folder it names
+    return real.isEmpty() ? QDir::cleanPath(QFileInfo(data).symLinkTarget()) : real;
 }
 
 // The three tables of a data folder lie at its root (any spelling of their names).
@@ -121,9 +135,14 @@ QString nativeName(const QString& path)
 
 } // namespace
 
+QString DataSetFolder()
+{
+    return QFileInfo(realDataFolder()).absolutePath();
+}
+
 QString RestoreStagingFolder()
 {
-    return programFolder() + QStringLiteral("/.kestro-restore-Data");
+    return DataSetFolder() + QStringLiteral("/.kestro-restore-Data");
 }
 
 void SetRestoreStageHookForTests(void (*hook)(int))
@@ -147,21 +166,24 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
         return {false, kNotATable.arg(table), {}};
     if (const QString table = KnownTables::firstMissingAtStartListed(members); !table.isEmpty())
         return {false, kMissingTable.arg(table), {}};
-    // The staging folder lies beside "Data": the whole backup must fit there, and it is
-    // told before the tables close.
+    // The staging folder, the old data folder's aside and the set's journal lie beside
+    // where the data folder really is (one file system, so the swap is a rename): the
+    // whole backup must fit there, and it is told before the tables close.
+    const QString home = DataSetFolder();
     const qint64 needed = declaredSize(members);
-    const qint64 room = FreeSpace::available(programFolder());
+    const qint64 room = FreeSpace::available(home);
     if (room >= 0 && needed > room)
         return {false, kNoSpace, SevenZipError::noRoomDetail(needed, room)};
 
     const QString data = dataFolder();
+    const QString target = realDataFolder();
     const QString staging = RestoreStagingFolder();
-    FileSet set(programFolder(), QStringLiteral("data"));
+    FileSet set(home, QStringLiteral("data"));
     try {
         if (closeTables)
             closeTables();
         set.lock(); // settles what a killed restore left, so its staging folder is ours now
-        if (QFileInfo::exists(staging) && !QDir(staging).removeRecursively())
+        if (!RemoveEntryNoFollow(staging))
             return {false, kOther.arg(QStringLiteral("A(z) %1 mappa nem törölhető.").arg(nativeName(staging))), {}};
 
         // the work folder of the unpacking exists in the staging folder from here on
@@ -170,27 +192,27 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
         zip.ExtractOptions = SevenZip::ExtractOverwrite;
         if (!zip.extract() || zip.errCode() != 0) {
             const DataRestoreOutcome out = failedBy(zip);
-            QDir(staging).removeRecursively();
+            RemoveEntryNoFollow(staging);
             return out;
         }
         if (!hasItsTables(staging)) {
-            QDir(staging).removeRecursively();
+            RemoveEntryNoFollow(staging);
             return {false, kNotABackup, {}};
         }
         if (const QString table = KnownTables::firstNotAFile(staging); !table.isEmpty()) {
-            QDir(staging).removeRecursively();
+            RemoveEntryNoFollow(staging);
             return {false, kNotATable.arg(table), {}};
         }
         if (const QString table = KnownTables::firstMissingAtStart(staging); !table.isEmpty()) {
-            QDir(staging).removeRecursively();
+            RemoveEntryNoFollow(staging);
             return {false, kMissingTable.arg(table), {}};
         }
         if (const auto [table, problem] = KnownTables::firstDamaged(staging); !table.isEmpty()) {
-            QDir(staging).removeRecursively();
+            RemoveEntryNoFollow(staging);
             return {false, kDamagedTable.arg(table, problem), {}};
         }
         if (!keepInstallationSettings(data, staging)) {
-            QDir(staging).removeRecursively();
+            RemoveEntryNoFollow(staging);
             return {false, kOther.arg(QStringLiteral("A telepítés beállításai (%1) nem vihetők át.").arg(kSettingsFile)),
                     {}};
         }
@@ -198,20 +220,20 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
 
         // A "Data_S" left by an interrupted restore of the earlier kind may be the only
         // good copy: it is put aside, never deleted.
-        const QString saved = programFolder() + QStringLiteral("/Data_S");
-        if (QFileInfo::exists(saved)) {
-            const QString aside = programFolder() + QStringLiteral("/Data_S_") + Formats::FileStamp(Formats::now());
+        const QString saved = home + QStringLiteral("/Data_S");
+        if (QFileInfo::exists(saved) || IsLinkItself(saved)) {
+            const QString aside = home + QStringLiteral("/Data_S_") + Formats::FileStamp(Formats::now());
             if (!QDir().rename(saved, aside)) {
-                QDir(staging).removeRecursively();
+                RemoveEntryNoFollow(staging);
                 return {false, kOther.arg(QStringLiteral("A(z) %1 mappa nem nevezhető át.").arg(nativeName(saved))), {}};
             }
         }
-        set.replace(staging, data, saved);
+        set.replace(staging, target, saved);
         set.commit();
     } catch (const FileSetError& e) {
         // before the journal was complete the old "Data" is back in its place
-        if (QFileInfo::exists(staging) && QFileInfo::exists(data))
-            QDir(staging).removeRecursively();
+        if (QFileInfo::exists(staging) && QFileInfo::exists(target))
+            RemoveEntryNoFollow(staging);
         return {false, kOther.arg(e.message()), {}};
     }
     return {true, kDone, {}};
@@ -222,19 +244,23 @@ QStringList SettleDataFolders()
     QStringList said;
     const QString program = programFolder();
     const QString data = dataFolder();
+    // beside where a "Data" link leads, when it is one: the restore's set lives there
+    const QString home = DataSetFolder(), real = realDataFolder();
     said += FileSet::settle(program);
+    if (home != program)
+        said += FileSet::settle(home);
 
     // "Data" without its tables beside a "Data_S" that has them: a restore of the
     // earlier kind was killed while it unpacked. The incomplete folder is kept aside.
-    const QString saved = program + QStringLiteral("/Data_S");
+    const QString saved = home + QStringLiteral("/Data_S");
     if (!hasItsTables(data) && hasItsTables(saved)) {
         bool ok = true;
         QString kept;
-        if (QFileInfo::exists(data)) {
-            kept = program + QStringLiteral("/Data_hianyos_") + Formats::FileStamp(Formats::now());
-            ok = QDir().rename(data, kept);
+        if (QFileInfo::exists(real)) {
+            kept = home + QStringLiteral("/Data_hianyos_") + Formats::FileStamp(Formats::now());
+            ok = QDir().rename(real, kept);
         }
-        ok = ok && QDir().rename(saved, data);
+        ok = ok && QDir().rename(saved, real);
         if (ok)
             said << QStringLiteral("Az adatkönyvtár (%1) egy félbeszakadt visszatöltés miatt hiányos volt: "
                                    "a korábbi adatok (%2) kerültek vissza a helyére.%3")
@@ -251,7 +277,7 @@ QStringList SettleDataFolders()
     // staging folder, the archive component's hidden folders. A run still alive holds
     // its set's lock (or its folder's) and keeps them.
     try {
-        FileSet restoreSet(program, QStringLiteral("data"));
+        FileSet restoreSet(home, QStringLiteral("data"));
         restoreSet.lock();
         QDir(RestoreStagingFolder()).removeRecursively();
     } catch (const FileSetError&) {

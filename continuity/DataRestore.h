@@ -21,8 +21,9 @@ struct DataRestoreOutcome
 // master tables, the controller's, the ledger analysis's and the chamber report's tables,
 // the dossiers' and the method templates' tables; as TableCheck judges them), given this
 // installation's settings and only then swapped in through the "data" file
-// set (journal in the program folder; "Data" waits as "Data_S" until the swap is
-// complete). `closeTables` runs just before the first thing on disk changes.
+// set (journal in DataSetFolder(); "Data" waits as "Data_S" there until the swap is
+// complete). When "Data" is a link, the folder it leads to is swapped and the link stays
+// as it was. `closeTables` runs just before the first thing on disk changes.
 DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>& closeTables);
 
 // Start-up, before any table opens: settles the journals of the program folder and of
@@ -34,7 +35,12 @@ DataRestoreOutcome RestoreDataFolder(SevenZip& zip, const std::function<void()>&
 // that could not be put back; empty when nothing needed telling.
 QStringList SettleDataFolders();
 
-// The staging folder of a restore, beside "Data" (hidden).
+// Where the restore's "data" set keeps its journal, staging folder and "Data_S": the
+// program folder, or, when "Data" is a link, the folder where it leads lies in (one file
+// system with the data, so the swap stays a rename).
+QString DataSetFolder();
+
+// The staging folder of a restore, in DataSetFolder() (hidden).
 QString RestoreStagingFolder();
 
 // Test seam: called at the restore's stages (1: the unpacking has started, 2: the

@@ -1,5 +1,6 @@
 #include "uArchive.h"
 
+#include "DataRestore.h"
 #include "RunLeftovers.h"
 #include "StartStrip.h"
 
@@ -188,10 +189,9 @@ void writeBackupRecords(const QDateTime& when, const QString& folder)
 // returned (nothing held).
 QString holdSets(std::vector<std::unique_ptr<FileSet>>& held, const QString& data, int waitMs)
 {
-    const QString program = QFileInfo(data).absolutePath();
     QList<FileSet::Place> sets = {{data, QStringLiteral("ledger")},
                                   {data, QStringLiteral("controller")},
-                                  {program, QStringLiteral("data")}};
+                                  {DataSetFolder(), QStringLiteral("data")}};
     for (const FileSet::Place& found : FileSet::setsUnder(data))
         if (!sets.contains(found))
             sets.append(found);

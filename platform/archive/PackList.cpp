@@ -69,8 +69,11 @@ public:
     {
         const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System
                                       | QDir::NoDotAndDotDot;
-        QDirIterator files(folder, {mask}, filters,
-                           recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        // A folder below that is a link (Save or XML kept on another disk) is the user's own
+        // set-up and its files are theirs: they are packed as the files they are.
+        const QDirIterator::IteratorFlags walk =
+            recurse ? QDirIterator::Subdirectories | QDirIterator::FollowSymlinks : QDirIterator::NoIteratorFlags;
+        QDirIterator files(folder, {mask}, filters, walk);
         QStringList found;
         while (files.hasNext())
             found << files.next();
@@ -81,7 +84,7 @@ public:
         if (!recurse || m_bare)
             return;
         QDirIterator dirs(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
+                          QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         QStringList empty;
         while (dirs.hasNext()) {
             const QString d = dirs.next();

@@ -1,6 +1,7 @@
 #include "platform/files/FileSet.h"
 #include "platform/files/FlushedFile.h"
 #include "platform/files/HolderLock.h"
+#include "platform/files/NoFollow.h"
 #include "platform/files/OwnWorkNames.h"
 #include "platform/files/SystemError.h"
 
@@ -23,13 +24,16 @@
 // renamed to its ".done" name. Kills are what this guards against: the data files
 // themselves are not flushed, only the journal and the folders' entries are.
 //
-// A journal is followed only when every word of it is understood and every entry stays
-// inside the journal's folder: a journal can reach the folder from outside (a restored
-// or copied folder), and following it blindly would rename or delete whatever it names.
-// Two ways out are ours and nothing else is: a plain file right beside the journal's
-// folder (the ledger's list table lives in the program folder, its set's journal in
-// Data), and a new entry waiting in a work folder of ours right beside it (where the
-// controller unpacks its tables). A folder beside it (Data itself among them) never is.
+// A journal is followed only when every word of it is understood and every entry is one
+// this program could have written: a journal can reach the folder from outside (a
+// restored or copied folder), and following it blindly would rename or delete whatever it
+// names. An entry is judged by its path as written under the journal's folder, never by
+// where links on the way lead: an installation may keep Data, Data/Save, Data/XML or a
+// dossier on another disk through a link, and that is its own set-up. What is judged is
+// that the path stays below the folder, that the entry itself is no link, and that an
+// aside is one of our own aside names. The only ways out of the folder are the exact ones
+// a set's own code uses (besideRules()); a folder beside it (Data itself among them)
+// never is one.
 
 namespace {
 
@@ -38,6 +42,40 @@ const QString kPrefix = QStringLiteral(".kestro-set-");
 const QString kJournalSuffix = QStringLiteral(".journal");
 const QString kDoneSuffix = QStringLiteral(".done");
 const QString kLockSuffix = QStringLiteral(".lock");
+const QString kAsideMark = QStringLiteral(".kestro-old-");
+
+// What a set's own code puts right beside the folder its journal lives in. The ledger
+// import keeps its list table in the program folder while its journal lies in Data; the
+// controller unpacks its tables into a work folder of its own beside Data. Start-up
+// settles by the journal files alone, so these are known here, by set name, and for a
+// journal in any other folder (the program folder's own journals among them) nothing
+// beside it is.
+struct BesideRule
+{
+    QString set;
+    QString journalFolderName;  // the name of the folder the set's journal lives in
+    QStringList files;          // plain files right beside that folder
+    QString newEntryWorkPrefix; // new entries may wait in a work folder "<prefix>*" beside it
+};
+
+const QList<BesideRule>& besideRules()
+{
+    static const QList<BesideRule> rules = {
+        {QStringLiteral("ledger"), QStringLiteral("Data"), {QStringLiteral("lista.dbf"), QStringLiteral("lista.mdx")}, {}},
+        {QStringLiteral("controller"), QStringLiteral("Data"), {}, QStringLiteral(".controller-")},
+    };
+    return rules;
+}
+
+// The one aside name a set may use beside its target other than its default one: the
+// restore keeps the old data folder as "Data_S" (the name an earlier kind of restore
+// used, which start-up still puts back).
+const QList<std::pair<QString, QString>>& namedAsides()
+{
+    static const QList<std::pair<QString, QString>> asides = {{QStringLiteral("data"), QStringLiteral("Data_S")}};
+    return asides;
+}
+
 
 // The ending of a file an unfinished replacement leaves (its journal, its done mark, a
 // journal half written); empty for any other name.
@@ -85,30 +123,6 @@ bool exists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Where a path leads with every link on the way followed; the part that does not exist
-// yet is taken as written (nothing of it can be a link). Empty when that cannot be told
-// (a link that leads nowhere).
-QString resolved(const QString& path)
-{
-    QString head = QDir::cleanPath(path);
-    QStringList tail;
-    for (;;) {
-        if (exists(head)) {
-            const QString real = QFileInfo(head).canonicalFilePath();
-            if (real.isEmpty())
-                return {};
-            tail.prepend(real);
-            return QDir::cleanPath(tail.join(QLatin1Char('/')));
-        }
-        const QFileInfo info(head);
-        const QString up = info.absolutePath();
-        if (up == head)
-            return {};
-        tail.prepend(info.fileName());
-        head = up;
-    }
-}
-
 // Strictly below `folder`: the folder itself is no entry of its own.
 bool isBelow(const QString& path, const QString& folder)
 {
@@ -140,13 +154,18 @@ void move(const QString& from, const QString& to)
     }
 }
 
+// An aside goes as it stands: a link as a link (what it leads to stays), a folder with
+// everything in it (links inside go as links), never walked through a top link.
 void removeEntry(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) {
-        if (!QDir(path).removeRecursively())
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (!RemoveEntryNoFollow(path))
             throw FileSetError(QStringLiteral("A(z) %1 mappa nem törölhető.").arg(native(path)));
-    } else if (exists(path) && ::unlink(QFile::encodeName(path).constData()) != 0) {
+    } else if (::unlink(name.constData()) != 0 && errno != ENOENT) {
         const int err = errno;
         throw FileSetError(QStringLiteral("A(z) %1 nem törölhető (%2).").arg(native(path), SystemErrorText(err)),
                            SystemWords(err));
@@ -198,21 +217,25 @@ public:
     // Empty when every path of the entries may be acted on, else the Hungarian reason.
     QString check(const QList<Entry>& entries) const
     {
-        const QString area = QFileInfo(folder()).canonicalFilePath();
-        if (area.isEmpty())
+        struct stat st;
+        if (::stat(QFile::encodeName(folder()).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return QStringLiteral("a mappája nem található");
         const QSet<QString> ownFiles{path(), donePath(), lockPath(), path() + QStringLiteral(".tmp")};
         QSet<QString> named;
         for (const Entry& e : entries) {
             if (e.target.isEmpty() || e.aside.isEmpty())
                 return QStringLiteral("hiányos bejegyzés");
+            if (!isOwnAside(e))
+                return QStringLiteral("a(z) %1 nem a fájlcsere saját félretett neve").arg(native(e.aside));
             for (const QString* p : {&e.newPath, &e.target, &e.aside}) {
                 if (p->isEmpty())
                     continue;
-                if (!isBelow(resolved(*p), area) && !fileBeside(*p) && !(p == &e.newPath && besideInOwnWork(*p)))
+                if (!isBelow(*p, folder()) && !fileBeside(*p, p == &e.aside) && !(p == &e.newPath && besideInOwnWork(*p)))
                     return QStringLiteral("a(z) %1 a napló mappáján kívül van").arg(native(*p));
                 if (ownFiles.contains(*p))
                     return QStringLiteral("a(z) %1 a fájlcsere saját fájlja").arg(native(*p));
+                if (IsLinkItself(*p))
+                    return QStringLiteral("a(z) %1 szimbolikus hivatkozás").arg(native(*p));
                 if (named.contains(*p))
                     return QStringLiteral("a(z) %1 többször szerepel").arg(native(*p));
                 named.insert(*p);
@@ -233,8 +256,21 @@ private:
 
     bool decodeChecked(const QString& file, QList<Entry>& entries, QString& why) const
     {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // never read through a link, nor wait on a FIFO put under a journal's name
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            why = errno == ELOOP ? QStringLiteral("szimbolikus hivatkozás") : QStringLiteral("nem olvasható");
+            return false;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            why = QStringLiteral("nem közönséges fájl");
+            return false;
+        }
+        QFile f;
+        if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             why = QStringLiteral("nem olvasható");
             return false;
         }
@@ -276,7 +312,7 @@ private:
 
     // A path as written by encode(): relative, and climbing out ("..") only one level, to
     // a name right beside the journal's folder or, for a new entry, into a work folder of
-    // ours there. Where it leads is for check() to judge.
+    // ours there. Whether this set may name it is for check() to judge.
     bool pathText(const QByteArray& text, bool isNew, QString& out) const
     {
         if (text.isEmpty()) {
@@ -301,28 +337,65 @@ private:
         return true;
     }
 
-    // "../<name>": a plain file (or nothing yet) right in the folder above, no link.
-    bool fileBeside(const QString& p) const
+    // The rule for what this set's own code puts beside the journal's folder; null when
+    // it puts nothing there.
+    const BesideRule* besideRule() const
     {
-        const QString rel = m_dir.relativeFilePath(p);
-        if (!rel.startsWith(QLatin1String("../")) || rel.count(QLatin1Char('/')) != 1)
-            return false;
-        const QString parent = QFileInfo(QFileInfo(folder()).absolutePath()).canonicalFilePath();
-        struct stat st;
-        const bool there = ::lstat(QFile::encodeName(p).constData(), &st) == 0;
-        return !parent.isEmpty() && (!there || S_ISREG(st.st_mode))
-            && resolved(p) == QDir(parent).filePath(rel.mid(3));
+        const QString folderName = QFileInfo(folder()).fileName();
+        for (const BesideRule& r : besideRules())
+            if (r.set == m_name && folderName.compare(r.journalFolderName, Qt::CaseInsensitive) == 0)
+                return &r;
+        return nullptr;
     }
 
-    // A new entry "../<work folder of ours>/...": inside that work folder, links followed.
+    // "../<name>": one of the files the set's own code keeps right in the folder above
+    // (or, for an aside, such a file's aside), a plain file or nothing yet. A name's case
+    // may differ: the installation's files keep the case they were made with.
+    bool fileBeside(const QString& p, bool isAside) const
+    {
+        const BesideRule* rule = besideRule();
+        const QString rel = m_dir.relativeFilePath(p);
+        if (!rule || !rel.startsWith(QLatin1String("../")) || rel.count(QLatin1Char('/')) != 1)
+            return false;
+        const QString name = rel.mid(3);
+        bool known = false;
+        for (const QString& f : rule->files)
+            known = known || name.compare(f, Qt::CaseInsensitive) == 0
+                || (isAside && name.compare(f + kAsideMark + m_name, Qt::CaseInsensitive) == 0);
+        struct stat st;
+        const bool there = ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+        return known && (!there || S_ISREG(st.st_mode));
+    }
+
+    // A new entry "../<work folder of this set's kind>/...": the work folder a real folder
+    // (or gone with its run), never a link.
     bool besideInOwnWork(const QString& p) const
     {
+        const BesideRule* rule = besideRule();
         const QString rel = m_dir.relativeFilePath(p);
-        if (!rel.startsWith(QLatin1String("../")))
+        if (!rule || rule->newEntryWorkPrefix.isEmpty() || !rel.startsWith(QLatin1String("../"))
+            || rel.count(QLatin1Char('/')) < 2)
             return false;
-        const QString parent = QFileInfo(QFileInfo(folder()).absolutePath()).canonicalFilePath();
         const QString work = rel.section(QLatin1Char('/'), 1, 1);
-        return !parent.isEmpty() && IsOwnWorkName(work) && isBelow(resolved(p), QDir(parent).filePath(work));
+        if (!work.startsWith(rule->newEntryWorkPrefix) || work.size() == rule->newEntryWorkPrefix.size()
+            || work.contains(QLatin1String("..")))
+            return false;
+        const QString workPath = QFileInfo(folder()).absolutePath() + QLatin1Char('/') + work;
+        struct stat st;
+        return ::lstat(QFile::encodeName(workPath).constData(), &st) != 0 || S_ISDIR(st.st_mode);
+    }
+
+    // The old entry waits under the set's default aside name beside it, or under the one
+    // other name a set is known to use (beside it too).
+    bool isOwnAside(const Entry& e) const
+    {
+        if (e.aside == e.target + kAsideMark + m_name)
+            return true;
+        const QFileInfo aside(e.aside);
+        for (const auto& [set, name] : namedAsides())
+            if (set == m_name && aside.fileName() == name && aside.absolutePath() == QFileInfo(e.target).absolutePath())
+                return true;
+        return false;
     }
 
     QByteArray rel(const QString& path) const
@@ -608,14 +681,14 @@ QString FileSet::lock()
 void FileSet::replace(const QString& newPath, const QString& target, const QString& aside)
 {
     const QString t = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-    QString a = aside.isEmpty() ? t + QStringLiteral(".kestro-old-") + d->name : QDir::cleanPath(QFileInfo(aside).absoluteFilePath());
+    QString a = aside.isEmpty() ? t + kAsideMark + d->name : QDir::cleanPath(QFileInfo(aside).absoluteFilePath());
     d->entries.append({QDir::cleanPath(QFileInfo(newPath).absoluteFilePath()), t, a});
 }
 
 void FileSet::remove(const QString& target)
 {
     const QString t = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-    d->entries.append({QString(), t, t + QStringLiteral(".kestro-old-") + d->name});
+    d->entries.append({QString(), t, t + kAsideMark + d->name});
 }
 
 void FileSet::commit()
@@ -640,13 +713,16 @@ void FileSet::commit()
             // Our own default aside name: a leftover of a set long settled, unless a journal
             // of this set was set aside untrusted: then it may be the only old copy that
             // journal kept, and the user was told that nothing had been deleted.
-            if (e.aside.endsWith(QStringLiteral(".kestro-old-") + d->name) && !hasSetAsideJournal(d->journal.folder(), d->name))
+            if (e.aside.endsWith(kAsideMark + d->name) && !hasSetAsideJournal(d->journal.folder(), d->name))
                 removeEntry(e.aside);
             else
                 throw FileSetError(QStringLiteral("A(z) %1 már létezik, a csere nem kezdhető el.").arg(native(e.aside)));
         }
     }
     const QString tmp = d->journal.path() + QStringLiteral(".tmp");
+    // whatever stands under the name now is no journal of a live run (we hold the lock):
+    // a link there goes as a link, never written through
+    ::unlink(QFile::encodeName(tmp).constData());
     writeFlushed(tmp, d->journal.encode(entries));
     // Only a journal that settling would follow may begin (one it would set aside could
     // not put the set right after a kill; a name holding a tab or a line end would not
@@ -733,16 +809,27 @@ QStringList FileSet::settle(const QString& journalFolder)
 QList<FileSet::Place> FileSet::setsUnder(const QString& tree)
 {
     QList<Place> found;
-    QStringList folders{QDir::cleanPath(QFileInfo(tree).absoluteFilePath())};
+    const QString top = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
+    const QString topReal = QFileInfo(top).canonicalFilePath();
+    // A folder below that is a link (Save or a dossier kept elsewhere) is walked as the
+    // installation's own, once: never one that leads back above the tree or to a folder
+    // already walked.
+    QSet<QString> walked{topReal};
+    QStringList folders{top};
     while (!folders.isEmpty()) {
         const QString folder = folders.takeFirst();
         const QFileInfoList entries =
             QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         QSet<QString> names;
         for (const QFileInfo& e : entries) {
-            if (e.isDir() && !e.isSymLink()) {
-                if (!IsOwnWorkName(e.fileName()))
-                    folders << e.filePath();
+            if (e.isDir()) {
+                if (IsOwnWorkName(e.fileName()))
+                    continue;
+                const QString real = e.canonicalFilePath();
+                if (real.isEmpty() || walked.contains(real) || isBelow(topReal, real))
+                    continue;
+                walked.insert(real);
+                folders << e.filePath();
             } else if (const QString name = setNameOf(e.fileName()); !name.isEmpty() && !names.contains(name)) {
                 names.insert(name);
                 found.append({folder, name});

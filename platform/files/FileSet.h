@@ -78,16 +78,19 @@ public:
         QString name;
         bool operator==(const Place&) const = default;
     };
-    // Every set that has a lock file or a journal in `tree` or in any folder below it
-    // (links and our own work folders are not walked into), found by those files alone.
+    // Every set that has a lock file or a journal in `tree` or in any folder below it, found
+    // by those files alone. Our own work folders are not walked into; a folder that is a
+    // link is walked once, unless it leads back above `tree`.
     static QList<Place> setsUnder(const QString& tree);
 
     // Settles every unfinished journal in `journalFolder` whose set nobody is replacing
     // now, and removes the lock files of holders that are gone. Returns one Hungarian
     // line per set that needed settling, naming what was kept; empty when nothing did.
-    // A journal that is not wholly understood, or that names anything outside its folder,
-    // is never followed: it is renamed so that it is no longer a journal, and its line
-    // names it.
+    // A journal that is not wholly understood, that names anything outside its folder but
+    // the files its own set keeps beside it, an aside that is not one of our aside names,
+    // or an entry that is a link itself (links on the way are the installation's own), is
+    // never followed, nor is a journal file that is a link: it is renamed so that it is no
+    // longer a journal, and its line names it.
     static QStringList settle(const QString& journalFolder);
 
     // Test seam: called after each step of commit() and of settling with its number

@@ -1,4 +1,5 @@
 #include "platform/files/RunLock.h"
+#include "platform/files/NoFollow.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,14 +57,9 @@ bool createRandom(RunLock& lock, const QString& folder, const QString& prefix)
     return false;
 }
 
-void removeEntry(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        ::unlink(encoded(path).constData());
-}
+// Every open of a lock, mark or temporary of ours: never through a link (ELOOP), never
+// waiting on a FIFO put under the name.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 } // namespace
 
@@ -85,7 +81,12 @@ bool RunLock::holdOpened(int fd, const QString& path)
     // A clean-up that found the file free may have removed it between our open and our
     // flock: then we hold a file nobody can see, and the name is not ours.
     struct stat held {}, named {};
-    if (::fstat(fd, &held) != 0 || ::stat(encoded(path).constData(), &named) != 0 || held.st_ino != named.st_ino
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        errno = EINVAL; // a FIFO, device or folder under our name is nothing of ours to hold
+        return false;
+    }
+    if (::lstat(encoded(path).constData(), &named) != 0 || held.st_ino != named.st_ino
         || held.st_dev != named.st_dev) {
         ::close(fd);
         errno = ESTALE; // not EAGAIN, which is EWOULDBLOCK here: nobody holds this name
@@ -99,21 +100,29 @@ bool RunLock::holdOpened(int fd, const QString& path)
 bool RunLock::create(const QString& path)
 {
     release();
-    return holdOpened(::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644), path);
+    return holdOpened(::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0644), path);
 }
 
 bool RunLock::takeOrCreate(const QString& path)
 {
     release();
-    return holdOpened(::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666), path);
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | kOpenFlags, 0666);
+    if (fd < 0 && errno == ELOOP) {
+        // A link under the lock's name is no lock of anyone's: it goes as a link (what it
+        // leads to is never opened, truncated nor written), and the caller looks again.
+        ::unlink(encoded(path).constData());
+        errno = ESTALE;
+        return false;
+    }
+    return holdOpened(fd, path);
 }
 
 bool RunLock::takeExisting(const QString& path)
 {
     release();
-    int fd = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(encoded(path).constData(), O_RDWR | kOpenFlags);
     if (fd < 0 && errno == EACCES)
-        fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(encoded(path).constData(), O_RDONLY | kOpenFlags);
     return holdOpened(fd, path);
 }
 
@@ -150,7 +159,10 @@ OutsideWorkMark::OutsideWorkMark(const QString& folder)
     // the same folder still removes it.
     if (!createRandom(m_lock, g_markFolder, kMarkPrefix))
         return;
-    const QByteArray text = where.toUtf8();
+    // The folder as it really is: start-up follows a mark only to a folder with no link on
+    // the way, so that a mark never leads it anywhere a link points to now.
+    const QString real = QFileInfo(where).canonicalFilePath();
+    const QByteArray text = (real.isEmpty() ? where : real).toUtf8();
     if (::pwrite(m_lock.fd(), text.constData(), size_t(text.size()), 0) != text.size())
         m_lock.releaseAndRemove();
 }
@@ -166,15 +178,25 @@ int OutsideWorkMark::followDead(const QString& markFolder, const std::function<v
     int followed = 0;
     for (const QString& name : dir.entryList({kMarkPrefix + QLatin1Char('*')},
                                                 QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
+        const QString path = dir.filePath(name);
+        if (IsLinkItself(path)) {
+            // no mark of ours: it is neither read through nor followed, and goes as a link
+            if (::unlink(encoded(path).constData()) == 0)
+                ++followed;
+            continue;
+        }
         RunLock mark;
-        if (!mark.takeExisting(dir.filePath(name)))
+        if (!mark.takeExisting(path))
             continue; // its run is still at work
-        QFile f(dir.filePath(name));
         // a mark is a path, never more: anything longer is not one of ours
-        if (f.open(QIODevice::ReadOnly) && f.size() <= 64 * 1024) {
-            const QString folder = QString::fromUtf8(f.readAll());
-            const QFileInfo info(folder);
-            if (QDir::isAbsolutePath(folder) && info.isDir() && !folder.contains(QLatin1Char('\0')))
+        struct stat st {};
+        if (::fstat(mark.fd(), &st) == 0 && st.st_size <= 64 * 1024) {
+            QByteArray text(qsizetype(st.st_size), '\0');
+            const ssize_t n = ::pread(mark.fd(), text.data(), size_t(text.size()), 0);
+            const QString folder = QString::fromUtf8(text.left(qMax<qsizetype>(n, 0)));
+            // followed only to a real folder with no link on the way, as the mark was written
+            if (n == st.st_size && QDir::isAbsolutePath(folder) && !folder.contains(QLatin1Char('\0'))
+                && QFileInfo(folder).isDir() && QFileInfo(folder).canonicalFilePath() == QDir::cleanPath(folder))
                 clean(QDir::cleanPath(folder));
         }
         mark.releaseAndRemove();
@@ -213,7 +235,7 @@ std::unique_ptr<RunWorkFolder> RunWorkFolder::create(const QString& parent, cons
 RunWorkFolder::~RunWorkFolder()
 {
     if (!m_path.isEmpty())
-        QDir(m_path).removeRecursively();
+        RemoveEntryNoFollow(m_path);
     m_lock.releaseAndRemove();
 }
 
@@ -228,19 +250,28 @@ int RunWorkFolder::removeDead(const QString& parent, const QString& prefix)
             continue;
         const QString work = dir.filePath(name);
         const QString lockPath = work + QStringLiteral(".lock");
+        // a link under the lock's name is no lock of a run: it goes as a link
+        if (IsLinkItself(lockPath))
+            ::unlink(encoded(lockPath).constData());
         RunLock lock;
         // the lock comes before the folder and goes after it: no lock file, no owner
         if (exists(lockPath) && !lock.takeExisting(lockPath))
             continue;
-        removeEntry(work);
+        // a link under the folder's name goes as a link, never walked
+        RemoveEntryNoFollow(work);
         lock.releaseAndRemove();
         ++removed;
     }
     for (const QString& name : names) {
         if (!name.endsWith(QLatin1String(".lock")) || exists(dir.filePath(name.chopped(5))))
             continue;
+        const QString lockPath = dir.filePath(name);
+        if (IsLinkItself(lockPath)) {
+            ::unlink(encoded(lockPath).constData());
+            continue;
+        }
         RunLock lock;
-        if (lock.takeExisting(dir.filePath(name)))
+        if (lock.takeExisting(lockPath))
             lock.releaseAndRemove();
     }
     return removed;
@@ -293,8 +324,16 @@ int RemoveDeadTemporaries(const QString& folder)
     int removed = 0;
     for (const QString& name : dir.entryList({kTemporaryPrefix + QLatin1Char('*')},
                                                 QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
+        const QString path = dir.filePath(name);
+        // our temporaries are made as files of their own: a link under such a name goes
+        // as a link, and what it leads to is never opened
+        if (IsLinkItself(path)) {
+            if (::unlink(encoded(path).constData()) == 0)
+                ++removed;
+            continue;
+        }
         RunLock lock;
-        if (!lock.takeExisting(dir.filePath(name)))
+        if (!lock.takeExisting(path))
             continue; // a writer still at work
         lock.releaseAndRemove();
         ++removed;

@@ -163,6 +163,19 @@ struct Backup : ::testing::Test
         window->brwHonnan->setText(archive);
         window->btnInditasClick();
     }
+    // The links the installation keeps under its data folder's names, each with where it
+    // leads: they must stay links, whatever a restore or a kill did.
+    QList<std::pair<QString, QString>> links;
+    void expectLinksKept() const
+    {
+        for (const auto& [link, real] : links) {
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+            EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(real).canonicalFilePath());
+        }
+    }
+    // A restore killed at each of its stages and at each step of its swap, settled by the
+    // next start; `real` is where the data folder's files really lie.
+    void restoreKilledAtEachStep(const QString& real);
     QString work() const { return program.file("Data\\work.dbf"); }
     QString progress() const { return program.file("Data\\progress.dbf"); }
     void expectControlsBack()
@@ -900,6 +913,83 @@ void killAtSetStep(int step)
 
 } // namespace
 
+void Backup::restoreKilledAtEachStep(const QString& real)
+{
+    backupInto(target);
+    const QString archive = target + '/' + kArchiveName;
+    ASSERT_TRUE(QFileInfo(archive).isFile());
+    dm->CloseAll();
+    // what is there at the kill: later work the backup does not have
+    writeFile(data + "/partner.dbf", "later work");
+    writeFile(data + "/Save/új dosszié/tree.dbf", "later");
+    const QString oldCopy = outside.file("regi_data");
+    copyFolderTree(data, oldCopy);
+    const QMap<QString, QByteArray> oldTree = treeHashes(data);
+    dialogs.clear();
+    restoreFrom(archive);
+    ASSERT_EQ(dialogs.messages(), QStringList{kRestored});
+    const QMap<QString, QByteArray> newTree = treeHashes(data);
+    ASSERT_NE(oldTree, newTree);
+
+    struct Kill
+    {
+        std::string name;
+        int stage;   // restore stage (1 unpacking begun, 2 unpacked and checked), or 0
+        int setStep; // step of the swap, or -1
+    };
+    std::vector<Kill> kills = {{"unpacking begun", 1, -1}, {"unpacked and checked", 2, -1}};
+    // the journal written (0), "Data" moved aside (1), the new one in (2), marked complete (3)
+    for (int step = 0; step <= 3; ++step)
+        kills.push_back({"swap step " + std::to_string(step), 0, step});
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        copyFolderTree(oldCopy, real);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_restoreKillAt = k.stage;
+            g_setKillAt = k.setStep;
+            SetRestoreStageHookForTests(&killAtRestoreStage);
+            FileSet::setStepHookForTests(&killAtSetStep);
+            SevenZip zip;
+            zip.SZFileName = archive;
+            zip.Password = FixedArchivePassword;
+            const DataRestoreOutcome out = RestoreDataFolder(zip, {});
+            ::_exit(out.done ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed: " << WEXITSTATUS(status);
+
+        // the next start
+        const QStringList said = SettleDataFolders();
+        const QMap<QString, QByteArray> now = treeHashes(data);
+        EXPECT_TRUE(now == oldTree || now == newTree) << "a mixed data folder";
+        if (k.setStep >= 0) {
+            EXPECT_EQ(now, newTree);
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said.first().contains("befejeződött")) << said.first().toStdString();
+        } else {
+            EXPECT_EQ(now, oldTree);
+            EXPECT_EQ(said, QStringList()); // nothing to tell: the staging folder is simply gone
+        }
+        EXPECT_FALSE(QFileInfo::exists(DataSetFolder() + "/Data_S"));
+        expectLinksKept();
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
+        EXPECT_EQ(QDir(program.path()).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(DataSetFolder()).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(data).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_EQ(SettleDataFolders(), QStringList()); // settled once, nothing the second time
+    }
+    // and the next restore works
+    copyFolderTree(oldCopy, real);
+    dialogs.clear();
+    restoreFrom(archive);
+    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+    EXPECT_EQ(treeHashes(data), newTree);
+}
+
+
 // Backups that would reach outside the data folder are refused from their member list:
 // "Data" is never renamed, nothing is unpacked anywhere.
 TEST_F(Backup, HostileBackupsAreRefusedBeforeAnythingMoves)
@@ -1015,76 +1105,63 @@ TEST_F(Backup, BackupsCarryingOurOwnWorkFilesAreRefusedAndTheNextStartTouchesNot
 // next restore works.
 TEST_F(Backup, ARestoreKilledAtAnyStepLeavesTheWholeOldOrTheWholeRestoredData)
 {
-    backupInto(target);
-    const QString archive = target + '/' + kArchiveName;
-    ASSERT_TRUE(QFileInfo(archive).isFile());
+    restoreKilledAtEachStep(data);
+}
+
+// Data kept on another disk through a link: the restore swaps the folder the link leads
+// to, with its staging folder, "Data_S" and journal beside that folder, so "Data" stays
+// the same link and the restored files lie on its target; a kill at any step of it is
+// settled there by the next start.
+TEST_F(Backup, ARestoreIntoADataFolderThatIsALinkKeepsTheLinkAndIsWholeAfterAKill)
+{
     dm->CloseAll();
-    // what is there at the kill: later work the backup does not have
-    writeFile(data + "/partner.dbf", "later work");
-    writeFile(data + "/Save/új dosszié/tree.dbf", "later");
-    const QString oldCopy = outside.file("regi_data");
-    copyFolderTree(data, oldCopy);
-    const QMap<QString, QByteArray> oldTree = treeHashes(data);
-    dialogs.clear();
-    restoreFrom(archive);
-    ASSERT_EQ(dialogs.messages(), QStringList{kRestored});
-    const QMap<QString, QByteArray> newTree = treeHashes(data);
-    ASSERT_NE(oldTree, newTree);
+    const QString real = outside.file("masik lemez/Kestro adatok");
+    QDir().mkpath(outside.file("masik lemez"));
+    ASSERT_TRUE(QDir().rename(data, real));
+    ASSERT_TRUE(QFile::link(real, data));
+    links = {{data, real}};
+    EXPECT_EQ(DataSetFolder(), outside.file("masik lemez"));
+    EXPECT_EQ(RestoreStagingFolder(), outside.file("masik lemez/.kestro-restore-Data"));
+    restoreKilledAtEachStep(real);
+    EXPECT_EQ(treeHashes(real), treeHashes(data));
+    EXPECT_EQ(QDir(outside.file("masik lemez")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Kestro adatok"});
+    EXPECT_EQ(SettleDataFolders(), QStringList());
+}
 
-    struct Kill
-    {
-        std::string name;
-        int stage;   // restore stage (1 unpacking begun, 2 unpacked and checked), or 0
-        int setStep; // step of the swap, or -1
-    };
-    std::vector<Kill> kills = {{"unpacking begun", 1, -1}, {"unpacked and checked", 2, -1}};
-    // the journal written (0), "Data" moved aside (1), the new one in (2), marked complete (3)
-    for (int step = 0; step <= 3; ++step)
-        kills.push_back({"swap step " + std::to_string(step), 0, step});
-    for (const Kill& k : kills) {
-        SCOPED_TRACE(k.name);
-        copyFolderTree(oldCopy, data);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            g_restoreKillAt = k.stage;
-            g_setKillAt = k.setStep;
-            SetRestoreStageHookForTests(&killAtRestoreStage);
-            FileSet::setStepHookForTests(&killAtSetStep);
-            SevenZip zip;
-            zip.SZFileName = archive;
-            zip.Password = FixedArchivePassword;
-            const DataRestoreOutcome out = RestoreDataFolder(zip, {});
-            ::_exit(out.done ? 0 : 1);
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed: " << WEXITSTATUS(status);
+// Save or XML kept elsewhere through a link: their files are the user's, so the backup
+// holds them and the restore brings them back into the data folder; the folder the link
+// led to keeps what it held.
+TEST_F(Backup, SaveOrXmlKeptElsewhereThroughALinkGoIntoTheBackupAndComeBack)
+{
+    writeFile(data + "/XML/Dorva/dorva07.txt", "a főkönyvi kivonat");
+    for (const char* linked : {"Save", "XML"}) {
+        SCOPED_TRACE(linked);
+        dm->CloseAll();
+        const QString link = data + '/' + linked;
+        const QString real = outside.file(QString("máshol/") + linked);
+        QDir().mkpath(outside.file("máshol"));
+        ASSERT_TRUE(QDir().rename(link, real));
+        ASSERT_TRUE(QFile::link(real, link));
+        const QMap<QString, QByteArray> held = treeHashes(real);
+        ASSERT_FALSE(held.isEmpty());
 
-        // the next start
-        const QStringList said = SettleDataFolders();
-        const QMap<QString, QByteArray> now = treeHashes(data);
-        EXPECT_TRUE(now == oldTree || now == newTree) << "a mixed data folder";
-        if (k.setStep >= 0) {
-            EXPECT_EQ(now, newTree);
-            ASSERT_EQ(said.size(), 1);
-            EXPECT_TRUE(said.first().contains("befejeződött")) << said.first().toStdString();
-        } else {
-            EXPECT_EQ(now, oldTree);
-            EXPECT_EQ(said, QStringList()); // nothing to tell: the staging folder is simply gone
-        }
-        EXPECT_FALSE(QFileInfo::exists(program.file("Data_S")));
-        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder()));
-        EXPECT_EQ(QDir(program.path()).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        EXPECT_EQ(QDir(data).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        EXPECT_EQ(SettleDataFolders(), QStringList()); // settled once, nothing the second time
+        dialogs.clear();
+        backupInto(target);
+        ASSERT_EQ(dialogs.messages(), QStringList{kDone});
+        const QString archive = target + '/' + kArchiveName;
+        const QStringList members = archiveMembers(archive);
+        for (const QString& f : held.keys())
+            EXPECT_TRUE(members.contains(QString(linked) + '/' + f)) << f.toStdString();
+
+        dm->CloseAll();
+        dialogs.clear();
+        restoreFrom(archive);
+        EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
+        EXPECT_EQ(treeHashes(link), held);
+        EXPECT_EQ(treeHashes(real), held);
+        QDir(real).removeRecursively();
     }
-    // and the next restore works
-    copyFolderTree(oldCopy, data);
-    dialogs.clear();
-    restoreFrom(archive);
-    EXPECT_EQ(dialogs.messages(), QStringList{kRestored});
-    EXPECT_EQ(treeHashes(data), newTree);
 }
 
 // A "Data" that lost its tables beside a "Data_S" that has them (a restore of the
@@ -1301,33 +1378,106 @@ TEST_F(Backup, ABackupNeverPacksASetHalfWayThroughItsReplacement)
     }
 }
 
-// A journal brought into Data from outside that aims at a folder beside the program
-// folder: the next start deletes nothing there, leaves Data as it was, and says which
-// journal it did not follow.
+// A journal brought into Data or into the program folder from outside that aims beside
+// its folder (a folder or file beside the program folder, the program itself): the next
+// start deletes or moves nothing there, leaves Data as it was, and says which journal it
+// did not follow.
 TEST_F(Backup, TheStartNeverFollowsAJournalThatAimsOutsideItsFolder)
 {
     dm->CloseAll();
-    const QString victimName = QFileInfo(program.path()).fileName() + "-victim_dir";
-    const QString victim = QFileInfo(program.path()).absolutePath() + '/' + victimName;
-    writeFile(victim + "/level.txt", "a felhasználóé");
-    writeFile(victim + "/al/mappa.txt", "ez is");
-    const QString journal = data + "/.kestro-set-ledger.done";
-    writeFile(journal, "KESTRO-FILESET 1\nE\t\tXML/nincs_ilyen.dbf\t../../" + victimName.toUtf8() + "\t1\nEND\n");
-    const auto before = treeHashes(data);
+    const QString beside = QFileInfo(program.path()).absolutePath();
+    const QString prefix = QFileInfo(program.path()).fileName();
+    const QString victim = beside + '/' + prefix + "-victim_dir";
+    const QString note = beside + '/' + prefix + "-jegyzet.txt";
+    const QString exe = program.file("kestro26");
+    const struct
+    {
+        const char* name;
+        QString journal;
+        QByteArray body;
+    } cases[] = {
+        {"Data's journal climbing to a folder beside the program folder", data + "/.kestro-set-ledger.done",
+         "E\t\tXML/nincs_ilyen.dbf\t../../" + QFileInfo(victim).fileName().toUtf8() + "\t1\n"},
+        {"the program folder's done mark keeping a user's file aside", program.file(".kestro-set-data.done"),
+         "E\t\tData/nincs\t../" + QFileInfo(note).fileName().toUtf8() + "\t1\n"},
+        {"the program folder's journal moving a user's file in", program.file(".kestro-set-data.journal"),
+         "E\t../" + QFileInfo(note).fileName().toUtf8() + "\tData/jegyzet.txt\tData/jegyzet.txt.kestro-old-data\t0\n"},
+        {"Data's done mark keeping the program aside", data + "/.kestro-set-ledger.done",
+         "E\t\tXML/nincs_ilyen.dbf\t../kestro26\t1\n"},
+        {"Data's journal naming the list table for the controller", data + "/.kestro-set-controller.journal",
+         "E\t\t../lista.dbf\t../lista.dbf.kestro-old-controller\t1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(victim + "/level.txt", "a felhasználóé");
+        writeFile(victim + "/al/mappa.txt", "ez is");
+        writeFile(note, "a felhasználó jegyzete");
+        writeFile(exe, "\x7f" "ELF a program");
+        writeFile(program.file("lista.dbf"), "a főkönyv listája");
+        writeFile(c.journal, "KESTRO-FILESET 1\n" + c.body + "END\n");
+        const auto before = treeHashes(data);
+
+        const QStringList said = SettleDataFolders();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith("A(z) " + c.journal + " fájlcsere-napló nem megbízható")) << said[0].toStdString();
+        EXPECT_EQ(readFileOrEmpty(victim + "/level.txt"), "a felhasználóé");
+        EXPECT_EQ(readFileOrEmpty(victim + "/al/mappa.txt"), "ez is");
+        EXPECT_EQ(readFileOrEmpty(note), "a felhasználó jegyzete");
+        EXPECT_EQ(readFileOrEmpty(exe), "\x7f" "ELF a program");
+        EXPECT_EQ(readFileOrEmpty(program.file("lista.dbf")), "a főkönyv listája");
+        EXPECT_TRUE(QFileInfo::exists(c.journal + ".nem-megbizhato"));
+        auto after = treeHashes(data);
+        after.remove(QDir(data).relativeFilePath(c.journal + ".nem-megbizhato"));
+        auto expected = before;
+        expected.remove(QDir(data).relativeFilePath(c.journal));
+        EXPECT_EQ(after, expected);
+        EXPECT_EQ(SettleDataFolders(), QStringList()); // told once
+        QFile::remove(c.journal + ".nem-megbizhato");
+    }
+    QDir(victim).removeRecursively();
+    QFile::remove(note);
+}
+
+// Links a user or a copied folder left under our own work names (set locks, a journal, a
+// temporary copy, a mark, a work folder), pointing to the user's file or folder: the start
+// neither writes nor reads through them nor empties the folder, and they go as links or
+// are set aside.
+TEST_F(Backup, TheStartNeverWritesOrWalksThroughALinkUnderOneOfOurNames)
+{
+    dm->CloseAll();
+    const QString userFile = outside.write("sajat/level.txt", "a felhasználó levele");
+    outside.write("sajat/mappa/adat.txt", "a felhasználó adata");
+    const QString userFolder = outside.file("sajat/mappa");
+    const QString dossier = data + "/Save/05_2026.01_2026.12_02";
+    const struct
+    {
+        QString name;
+        bool toFolder;
+    } links[] = {
+        {data + "/.kestro-set-ledger.lock", false},
+        {dossier + "/.kestro-set-resort.lock", false},
+        {program.file(".kestro-set-data.lock"), false},
+        {data + "/.kestro-set-controller.journal", false},
+        {dossier + "/.kestro-tmp-osszes.vts-Ab12Cd", false},
+        {program.file(".kestro-mark-Ab12Cd"), false},
+        {data + "/.kestro-work-resort-Ab12Cd", true},
+        {dossier + "/.kestro-work-resort-Cd34Ef.lock", false},
+    };
+    for (const auto& l : links)
+        ASSERT_TRUE(QFile::link(l.toFolder ? userFolder : userFile, l.name)) << l.name.toStdString();
+    const auto users = treeHashes(outside.file("sajat"));
 
     const QStringList said = SettleDataFolders();
+    EXPECT_EQ(treeHashes(outside.file("sajat")), users);
+    EXPECT_EQ(readFileOrEmpty(userFile), "a felhasználó levele");
+    // the journal that is a link is set aside, still a link; the rest went as links
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].startsWith("A(z) " + journal + " fájlcsere-napló nem megbízható")) << said[0].toStdString();
-    EXPECT_EQ(readFileOrEmpty(victim + "/level.txt"), "a felhasználóé");
-    EXPECT_EQ(readFileOrEmpty(victim + "/al/mappa.txt"), "ez is");
-    auto after = treeHashes(data);
-    EXPECT_TRUE(after.remove(".kestro-set-ledger.done.nem-megbizhato"));
-    auto expected = before;
-    expected.remove(".kestro-set-ledger.done");
-    EXPECT_EQ(after, expected);
-    EXPECT_EQ(SettleDataFolders(), QStringList()); // told once
-    EXPECT_TRUE(QFileInfo::exists(victim + "/al/mappa.txt"));
-    QDir(victim).removeRecursively();
+    EXPECT_TRUE(said[0].contains("nem megbízható (szimbolikus hivatkozás)")) << said[0].toStdString();
+    EXPECT_TRUE(QFileInfo(data + "/.kestro-set-controller.journal.nem-megbizhato").isSymLink());
+    for (const auto& l : links)
+        EXPECT_FALSE(QFileInfo(l.name).isSymLink()) << l.name.toStdString();
+    EXPECT_EQ(SettleDataFolders(), QStringList());
+    EXPECT_EQ(treeHashes(outside.file("sajat")), users);
 }
 
 // A lock file whose holder is gone, whether killed before it wrote a word into it or

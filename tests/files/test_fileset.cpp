@@ -1,5 +1,6 @@
 #include "platform/files/FileSet.h"
 #include "platform/files/HolderLock.h"
+#include "platform/files/NoFollow.h"
 #include "platform/files/OwnWorkNames.h"
 
 #include "common/TempDir.h"
@@ -586,6 +587,7 @@ TEST(FileSet, OwnJournalsAreFollowedAndOnesThatCouldNotBeAreNeverBegun)
     Untrusted u;
     u.tmp.write(QStringLiteral("Kestro/Data/.uj/a\tb.dbf"), "új");
     u.tmp.write(QStringLiteral("Kestro/Data/partner.dbf.kestro-old-ledger"), "egy régi csere maradéka");
+    ASSERT_TRUE(QFile::link(u.victim + QStringLiteral("/level.txt"), u.data + QStringLiteral("/level-link.txt")));
     const Snapshot before = u.everything();
     const struct
     {
@@ -593,8 +595,9 @@ TEST(FileSet, OwnJournalsAreFollowedAndOnesThatCouldNotBeAreNeverBegun)
         QString made, target;
     } refused[] = {
         {"a new file outside", u.victim + QStringLiteral("/level.txt"), u.data + QStringLiteral("/partner.dbf")},
-        {"a new file through a link", u.data + QStringLiteral("/kulso/victim_dir/level.txt"),
+        {"a new file that is a link itself", u.data + QStringLiteral("/level-link.txt"),
          u.data + QStringLiteral("/partner.dbf")},
+        {"a target that is a link itself", u.data + QStringLiteral("/XML/uj.dbf"), u.data + QStringLiteral("/kulso")},
         {"a name the journal cannot hold", u.data + QStringLiteral("/.uj/a\tb.dbf"), u.data + QStringLiteral("/a\tb.dbf")},
     };
     for (const auto& r : refused) {
@@ -623,12 +626,17 @@ TEST(FileSet, SetsUnderATreeAreFoundByTheirLockAndJournalFiles)
                              u.data + QStringLiteral("/kestro-set-sajat.lock"),
                              u.data + QStringLiteral("/.kestro-work-resort-x/.kestro-set-resort.lock")})
         u.tmp.write(QDir(u.tmp.path()).relativeFilePath(f), "");
-    // the link to the folder above Data is not walked into (it holds Data again)
+    // a folder kept elsewhere through a link is walked, once; the link to the folder above
+    // Data is not (it holds Data again)
+    u.tmp.write(QStringLiteral("masik lemez/Save/.kestro-set-resort.journal"), "");
+    ASSERT_TRUE(QFile::link(u.tmp.file(QStringLiteral("masik lemez/Save")), u.data + QStringLiteral("/Mentesek")));
+    ASSERT_TRUE(QFile::link(u.tmp.file(QStringLiteral("masik lemez/Save")), u.data + QStringLiteral("/Save/ujra")));
     QList<FileSet::Place> found = FileSet::setsUnder(u.data);
     std::sort(found.begin(), found.end(), [](const FileSet::Place& a, const FileSet::Place& b) {
         return std::pair(a.folder, a.name) < std::pair(b.folder, b.name);
     });
     const QList<FileSet::Place> expected = {{u.data, QStringLiteral("ledger")},
+                                            {u.data + QStringLiteral("/Mentesek"), QStringLiteral("resort")},
                                             {u.data + QStringLiteral("/Save"), QStringLiteral("update")},
                                             {dossier, QStringLiteral("resort")},
                                             {u.data + QStringLiteral("/XML"), QStringLiteral("update")}};
@@ -636,5 +644,225 @@ TEST(FileSet, SetsUnderATreeAreFoundByTheirLockAndJournalFiles)
     for (int i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].folder, expected[i].folder);
         EXPECT_EQ(found[i].name, expected[i].name);
+    }
+}
+
+namespace {
+
+// Untrusted, with the files a journal from elsewhere aims at beside the program folder
+// and beside Data: a user's note, the program itself, the ledger's list table.
+struct Beside : Untrusted
+{
+    Beside()
+    {
+        tmp.write(QStringLiteral("jegyzet.txt"), "a felhasználó jegyzete a program mappája mellett");
+        tmp.write(QStringLiteral("lista.dbf.kestro-old-ledger"), "a felhasználó fájlja a program mappája mellett");
+        tmp.write(QStringLiteral("Kestro/jegyzet.txt"), "a felhasználó jegyzete a program mappájában");
+        tmp.write(QStringLiteral("Kestro/kestro26"), "\x7f" "ELF a program maga");
+        tmp.write(QStringLiteral("Kestro/lista.dbf"), "a főkönyv listatáblája");
+        tmp.write(QStringLiteral("Kestro/Data/XML/regi.dbf"), "régi");
+        // an aside that is a link to the user's folder
+        EXPECT_TRUE(QFile::link(victim, data + QStringLiteral("/XML/regi.dbf.kestro-old-ledger")));
+    }
+};
+
+} // namespace
+
+// Beside its folder a journal may name only the files its own set's code puts there (the
+// ledger's list table beside Data), the program folder's journals nothing above it, an
+// aside only one of our aside names, and no entry may be a link itself. Any other journal
+// is set aside with its line, and nothing outside or of the program changes.
+TEST(FileSet, AJournalNamingWhatItsSetNeverPutsBesideItsFolderIsSetAside)
+{
+    const struct
+    {
+        const char* name;
+        bool inProgramFolder; // else in Data
+        const char* set;
+        const char* kind;
+        QByteArray body;
+    } cases[] = {
+        {"a user's file beside the program folder as an aside", true, "data", "done",
+         "E\t\tData/nincs\t../jegyzet.txt\t1\n"},
+        {"the program itself as an aside", false, "ledger", "done", "E\t\tXML/nincs.dbf\t../kestro26\t1\n"},
+        {"a new entry from beside the program folder", true, "data", "journal",
+         "E\t../jegyzet.txt\tData/jegyzet.txt\tData/jegyzet.txt.kestro-old-data\t0\n"},
+        {"the list table for the controller's set", false, "controller", "journal",
+         "E\tXML/uj.dbf\t../lista.dbf\t../lista.dbf.kestro-old-controller\t1\n"},
+        {"the list table removed by an update's set", false, "update", "done",
+         "E\t\t../lista.dbf\t../lista.dbf.kestro-old-update\t1\n"},
+        {"a new entry of the ledger's set from a file beside Data", false, "ledger", "journal",
+         "E\t../jegyzet.txt\tXML/jegyzet.txt\tXML/jegyzet.txt.kestro-old-ledger\t0\n"},
+        {"a file beside Data the ledger never keeps there", false, "ledger", "done",
+         "E\t\t../jegyzet.txt\t../jegyzet.txt.kestro-old-ledger\t1\n"},
+        {"the ledger's names from the program folder's own journal", true, "ledger", "done",
+         "E\t\t../lista.dbf\t../lista.dbf.kestro-old-ledger\t1\n"},
+        {"a new entry in another set's work folder", false, "ledger", "journal",
+         "E\t../.controller-Ab12cd/fokarton.dbf\tXML/fokarton.dbf\tXML/fokarton.dbf.kestro-old-ledger\t1\n"},
+        {"a user's file as the aside", false, "ledger", "done", "E\t\tXML/nincs.dbf\tpartner.dbf\t1\n"},
+        {"a named aside away from its target", false, "data", "journal",
+         "E\tXML/uj.dbf\tpartner.dbf\tXML/Data_S\t1\n"},
+        {"a target that is a link itself", false, "ledger", "journal", "E\t\tkulso\tkulso.kestro-old-ledger\t1\n"},
+        {"an aside that is a link itself", false, "ledger", "done",
+         "E\t\tXML/regi.dbf\tXML/regi.dbf.kestro-old-ledger\t1\n"},
+    };
+    for (const auto& c : cases) {
+        for (bool byLock : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byLock ? ", met by the set's next user" : ", met at the start"));
+            Beside u;
+            const QString folder = c.inProgramFolder ? u.program : u.data;
+            const QString journal = folder + QStringLiteral("/.kestro-set-%1.%2").arg(QLatin1String(c.set), QLatin1String(c.kind));
+            const QByteArray bytes = "KESTRO-FILESET 1\n" + c.body + "END\n";
+            u.tmp.write(QDir(u.tmp.path()).relativeFilePath(journal), bytes);
+            const Snapshot before = u.everything();
+
+            QStringList said;
+            if (byLock) {
+                FileSet set(folder, QLatin1String(c.set));
+                QString line;
+                ASSERT_NO_THROW(line = set.lock());
+                said << line;
+            } else {
+                said = FileSet::settle(folder);
+            }
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].startsWith(QStringLiteral("A(z) %1 fájlcsere-napló nem megbízható").arg(journal)))
+                << qPrintable(said[0]);
+            Snapshot after = u.everything();
+            EXPECT_EQ(after.take(QDir(u.tmp.path()).relativeFilePath(journal + QStringLiteral(".nem-megbizhato"))), bytes);
+            Snapshot expected = before;
+            expected.remove(QDir(u.tmp.path()).relativeFilePath(journal));
+            EXPECT_EQ(after, expected) << qPrintable(show(after));
+            EXPECT_TRUE(IsLinkItself(u.data + QStringLiteral("/XML/regi.dbf.kestro-old-ledger")));
+            EXPECT_TRUE(IsLinkItself(u.data + QStringLiteral("/kulso")));
+        }
+    }
+}
+
+namespace {
+
+// A program folder whose Data is a link to a folder elsewhere on the disk, and whose
+// Data/XML is a link again: the installation's own set-up.
+struct LinkedData
+{
+    TempDir tmp;
+    QString program = tmp.file(QStringLiteral("Kestro"));
+    QString data = tmp.file(QStringLiteral("Kestro/Data"));
+    QString realData = tmp.file(QStringLiteral("masik lemez/Kestro adatok"));
+    QString realXml = tmp.file(QStringLiteral("masik lemez/XML tablak"));
+
+    LinkedData()
+    {
+        tmp.write(QStringLiteral("masik lemez/Kestro adatok/partner.dbf"), "partnerek");
+        tmp.write(QStringLiteral("masik lemez/XML tablak/fokarton.dbf"), "régi főkarton");
+        tmp.write(QStringLiteral("Kestro/lista.dbf"), "régi lista");
+        tmp.write(QStringLiteral("Kestro/lista.mdx"), "régi lista index");
+        EXPECT_TRUE(QFile::link(realData, data));
+        EXPECT_TRUE(QFile::link(realXml, realData + QStringLiteral("/XML")));
+        tmp.write(QStringLiteral("Kestro/Data/XML_betoltes.tmp/XML/fokarton.dbf"), "új főkarton");
+        tmp.write(QStringLiteral("Kestro/Data/XML_betoltes.tmp/lista.dbf"), "új lista");
+        tmp.write(QStringLiteral("Kestro/Data/XML_betoltes.tmp/lista.mdx"), "új lista index");
+    }
+    QStringList childArgs(int killAt) const
+    {
+        const QString staging = data + QStringLiteral("/XML_betoltes.tmp");
+        return {data, QStringLiteral("ledger"), QString::number(killAt),
+                staging + QStringLiteral("/XML/fokarton.dbf"), data + QStringLiteral("/XML/fokarton.dbf"), QStringLiteral("-"),
+                staging + QStringLiteral("/lista.dbf"), program + QStringLiteral("/lista.dbf"), QStringLiteral("-"),
+                staging + QStringLiteral("/lista.mdx"), program + QStringLiteral("/lista.mdx"), QStringLiteral("-")};
+    }
+    // the set's three files, as they read through the links
+    QStringList now() const
+    {
+        QStringList out;
+        for (const QString& f : {data + QStringLiteral("/XML/fokarton.dbf"), program + QStringLiteral("/lista.dbf"),
+                                 program + QStringLiteral("/lista.mdx")}) {
+            QFile file(f);
+            out << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("-"));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Links the installation has on the way (Data itself, Data/XML) are its own set-up: a
+// replacement through them runs, a kill at any step is settled wholly old or wholly new
+// through them, the ledger's list table beside Data included, and the links stay links.
+TEST(FileSet, LinksOnTheWayAreTheInstallationsOwnAndAKilledSwapSettlesThroughThem)
+{
+    const QStringList oldSet{QStringLiteral("régi főkarton"), QStringLiteral("régi lista"), QStringLiteral("régi lista index")};
+    const QStringList newSet{QStringLiteral("új főkarton"), QStringLiteral("új lista"), QStringLiteral("új lista index")};
+    int kills = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE(step);
+        LinkedData d;
+        if (!runChild(d.childArgs(step))) {
+            EXPECT_EQ(d.now(), newSet);
+            break;
+        }
+        ASSERT_LT(step, 20);
+        ++kills;
+        QStringList said;
+        if (step % 2) {
+            FileSet next(d.data, QStringLiteral("ledger"));
+            said << next.lock();
+        } else {
+            said = FileSet::settle(d.data);
+        }
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Egy félbeszakadt fájlcsere"))) << qPrintable(said[0]);
+        EXPECT_TRUE(d.now() == oldSet || d.now() == newSet) << qPrintable(d.now().join(QLatin1Char('|')));
+        EXPECT_TRUE(IsLinkItself(d.data));
+        EXPECT_TRUE(IsLinkItself(d.realData + QStringLiteral("/XML")));
+        EXPECT_TRUE(QFileInfo(d.realXml + QStringLiteral("/fokarton.dbf")).isFile());
+        EXPECT_EQ(QDir(d.program).entryList({QStringLiteral("*.kestro-old-*")}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(d.realXml).entryList({QStringLiteral("*.kestro-old-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+    EXPECT_GE(kills, 6);
+}
+
+// A link standing under one of the set's own names (its lock, journal, done mark, half
+// written journal) never leads anywhere: the user's file it points to stays byte for byte,
+// a lock or half-written journal under a link goes as a link, and a journal or done mark
+// that is a link is set aside, still a link, and never read.
+TEST(FileSet, LinksUnderTheSetsOwnNamesAreNeverFollowed)
+{
+    for (const char* own : {"lock", "journal", "done", "journal.tmp"}) {
+        for (bool byLock : {false, true}) {
+            SCOPED_TRACE(std::string(own) + (byLock ? ", the set's next user" : ", at the start"));
+            Untrusted u;
+            // the user's file holds what would be a journal the set follows
+            const QByteArray users = "KESTRO-FILESET 1\nE\t\tpartner.dbf\tpartner.dbf.kestro-old-ledger\t1\nEND\n";
+            const QString userFile = u.tmp.write(QStringLiteral("victim_dir/naplo.txt"), users);
+            const QString name = u.data + QStringLiteral("/.kestro-set-ledger.") + QLatin1String(own);
+            ASSERT_TRUE(QFile::link(userFile, name));
+            QStringList said;
+            if (byLock) {
+                u.tmp.write(QStringLiteral("Kestro/Data/XML/.uj.dbf"), "új");
+                FileSet set(u.data, QStringLiteral("ledger"));
+                said << set.lock();
+                set.replace(u.data + QStringLiteral("/XML/.uj.dbf"), u.data + QStringLiteral("/XML/fokarton.dbf"));
+                ASSERT_NO_THROW(set.commit());
+                EXPECT_EQ(snapshot(u.data).value(QStringLiteral("XML/fokarton.dbf")), QByteArray("új"));
+            } else {
+                said = FileSet::settle(u.data);
+            }
+            said.removeAll(QString());
+            QFile f(userFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), users);
+            EXPECT_EQ(snapshot(u.data).value(QStringLiteral("partner.dbf")), QByteArray("partnerek"));
+            const QString kept = name + QStringLiteral(".nem-megbizhato");
+            if (QByteArray(own) == "journal" || QByteArray(own) == "done") {
+                ASSERT_EQ(said.size(), 1);
+                EXPECT_TRUE(said[0].contains(QStringLiteral("nem megbízható (szimbolikus hivatkozás)"))) << qPrintable(said[0]);
+                EXPECT_TRUE(IsLinkItself(kept));
+            } else {
+                EXPECT_EQ(said, QStringList());
+                EXPECT_FALSE(QFileInfo::exists(kept));
+            }
+            EXPECT_FALSE(IsLinkItself(name));
+        }
     }
 }

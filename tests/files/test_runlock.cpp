@@ -1,4 +1,6 @@
 #include "platform/files/RunLock.h"
+#include "platform/files/HolderLock.h"
+#include "platform/files/NoFollow.h"
 
 #include "common/HeldChild.h"
 #include "common/TempDir.h"
@@ -154,4 +156,89 @@ TEST(RunLock, ATargetWithALongNameIsReplacedToo)
     const QString target = dir.write(name, "régi");
     EXPECT_EQ(ReplaceFileLocked(target, "új"), 0);
     EXPECT_EQ(entries(dir.path()), QStringList{name});
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(nincs)");
+}
+
+} // namespace
+
+// A link standing under one of our work names (a work folder, its lock, a lone lock, a
+// temporary copy, a set's lock) leads nowhere: it goes as a link, and the user's file or
+// folder it points to stays byte for byte.
+TEST(RunLock, LinksUnderOurWorkNamesGoAsLinksAndWhatTheyLeadToStays)
+{
+    TempDir dir;
+    const QString userFile = dir.write("felhasznalo/level.txt", "a felhasználó levele");
+    const QString userFolder = dir.file("felhasznalo");
+    dir.write("felhasznalo/al/mappa.txt", "ez is az övé");
+    const QString work = dir.file("munka");
+    QDir().mkpath(work);
+    const struct
+    {
+        const char* name;   // the link, in the work folder
+        const char* points; // "file" or "folder"
+    } links[] = {
+        {".munka-AbCdEf", "folder"},          // a work folder without a lock
+        {".munka-GhIjKl.lock", "file"},       // the lock of a real, dead work folder
+        {".munka-MnOpQr.lock", "file"},       // a lone lock
+        {".kestro-tmp-a.vts-StUvWx", "file"}, // a temporary copy
+    };
+    for (const auto& l : links)
+        ASSERT_TRUE(QFile::link(QByteArray(l.points) == "file" ? userFile : userFolder, work + '/' + l.name));
+    dir.write("munka/.munka-GhIjKl/tartalom", "a killed run's work");
+
+    EXPECT_EQ(RunWorkFolder::removeDead(work, ".munka-"), 2);
+    EXPECT_EQ(RemoveDeadTemporaries(work), 1);
+    EXPECT_EQ(entries(work), QStringList());
+    EXPECT_EQ(bytesOf(userFile), "a felhasználó levele");
+    EXPECT_EQ(bytesOf(userFolder + "/al/mappa.txt"), "ez is az övé");
+
+    // a set's lock: taken as a file of its own, never opened through the link
+    const QString lockPath = work + "/.kestro-set-ledger.lock";
+    ASSERT_TRUE(QFile::link(userFile, lockPath));
+    {
+        HolderLock lock(lockPath);
+        ASSERT_TRUE(lock.tryLock());
+        EXPECT_FALSE(IsLinkItself(lockPath));
+        EXPECT_EQ(bytesOf(userFile), "a felhasználó levele");
+    }
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+    EXPECT_EQ(bytesOf(userFile), "a felhasználó levele");
+    EXPECT_EQ(entries(userFolder), (QStringList{"al", "level.txt"}));
+}
+
+// A mark is followed only when it is a file of ours naming a real folder with no link on
+// the way; a mark that is a link, or names a folder through a link, goes unfollowed.
+TEST(RunLock, AMarkIsFollowedOnlyToARealFolderAndNeverThroughALink)
+{
+    TempDir dir;
+    const QString marks = dir.file("program");
+    QDir().mkpath(marks);
+    const QString real = dir.file("kulso/valodi");
+    QDir().mkpath(real);
+    const QString linked = dir.file("kulso/hivatkozas");
+    ASSERT_TRUE(QFile::link(real, linked));
+    const QString userFile = dir.write("kulso/level.txt", real.toUtf8()); // reads as a mark would
+    auto deadMark = [&](const QString& name, const QByteArray& text) {
+        RunLock lock;
+        ASSERT_TRUE(lock.create(marks + '/' + name));
+        ASSERT_EQ(::pwrite(lock.fd(), text.constData(), size_t(text.size()), 0), text.size());
+    };
+    deadMark(".kestro-mark-Real01", real.toUtf8());
+    deadMark(".kestro-mark-Link01", linked.toUtf8());
+    deadMark(".kestro-mark-Link02", (linked + "/al").toUtf8());
+    QDir().mkpath(real + "/al");
+    ASSERT_TRUE(QFile::link(userFile, marks + "/.kestro-mark-Link03"));
+
+    QStringList cleaned;
+    EXPECT_EQ(OutsideWorkMark::followDead(marks, [&](const QString& f) { cleaned << f; }), 4);
+    EXPECT_EQ(cleaned, QStringList{real});
+    EXPECT_EQ(entries(marks), QStringList());
+    EXPECT_EQ(bytesOf(userFile), real.toUtf8());
 }

@@ -137,7 +137,8 @@ using Snapshot = QMap<QString, QByteArray>;
 Snapshot snapshot(const EmptyProgramFolder& pf)
 {
     Snapshot s;
-    QDirIterator it(pf.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // through the links an installation may keep (Data, Data/XML elsewhere)
+    QDirIterator it(pf.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
@@ -185,6 +186,10 @@ struct LedgerImportTest : ::testing::Test
         };
         return ImportLedgerFile(req);
     }
+    // An import killed at each step of its swap in the program folder `pf` (the fixture's
+    // own when null), settled by the next start or the next import.
+    void killedAtEachStepOfTheSwap(const EmptyProgramFolder* pf = nullptr);
+    void killedAtEachStepOfTheSwap(const EmptyProgramFolder& pf) { killedAtEachStepOfTheSwap(&pf); }
     QString table(const char* relative) const { return AppPaths::path(QString::fromLatin1(relative)); }
     QByteArray exportBytes() const
     {
@@ -523,7 +528,11 @@ void killAtStep(int step)
 // Puts the program folder back to exactly the files of a snapshot.
 void restoreSnapshot(const EmptyProgramFolder& pf, const Snapshot& files)
 {
-    QDir(pf.dir.file(QStringLiteral("Data"))).removeRecursively();
+    // the files go, the folders and links the installation keeps stay
+    QDirIterator old(pf.dir.file(QStringLiteral("Data")), QDir::Files | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (old.hasNext())
+        QFile::remove(old.next());
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QString path = QDir(pf.path()).filePath(it.key());
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -534,11 +543,9 @@ void restoreSnapshot(const EmptyProgramFolder& pf, const Snapshot& files)
 }
 } // namespace
 
-// Killed at every step of the swap, an import leaves a set that the next import (even
-// one that ends with a refusal) or the next start finds wholly old or wholly new; the
-// previous files are never deleted with the staging folder.
-TEST_F(LedgerImportTest, AnImportKilledAtAnyStepOfTheSwapLeavesTheWholeOldOrTheWholeNewSet)
+void LedgerImportTest::killedAtEachStepOfTheSwap(const EmptyProgramFolder* pf)
 {
+    const EmptyProgramFolder& program = pf ? *pf : this->program;
     ASSERT_EQ(int(import(write(fixedPart() + listsWith(standardItems()))).outcome),
               int(LedgerImportOutcome::Done));
     const Snapshot oldSet = snapshot(program);
@@ -591,6 +598,41 @@ TEST_F(LedgerImportTest, AnImportKilledAtAnyStepOfTheSwapLeavesTheWholeOldOrTheW
         ASSERT_LT(step, 200);
     }
     EXPECT_GT(kills, 20);
+}
+
+
+// Killed at every step of the swap, an import leaves a set that the next import (even
+// one that ends with a refusal) or the next start finds wholly old or wholly new; the
+// previous files are never deleted with the staging folder.
+TEST_F(LedgerImportTest, AnImportKilledAtAnyStepOfTheSwapLeavesTheWholeOldOrTheWholeNewSet)
+{
+    killedAtEachStepOfTheSwap();
+}
+
+// Data kept elsewhere through a link, or only Data/XML: the import and its settling after
+// a kill at any step work through the link, the link stays, and the tables lie where it
+// leads.
+TEST_F(LedgerImportTest, ThroughALinkedDataOrXmlFolderAKilledImportIsWholeAndTheLinksStay)
+{
+    for (const char* linked : {"Data", "Data/XML"}) {
+        SCOPED_TRACE(linked);
+        EmptyProgramFolder pf;
+        const QString link = pf.dir.file(QLatin1String(linked));
+        const QString real = pf.dir.file(QStringLiteral("masik lemez/") + QString::fromLatin1(linked).section(u'/', -1));
+        QDir().mkpath(real);
+        QDir(link).removeRecursively();
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        ASSERT_TRUE(QFile::link(real, link));
+        killedAtEachStepOfTheSwap(pf);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(real).canonicalFilePath());
+        const QString tables = QLatin1String(linked) == QLatin1String("Data") ? real + QStringLiteral("/XML") : real;
+        EXPECT_TRUE(QFileInfo(tables + QStringLiteral("/Tetelek.dbf")).isFile());
+        EXPECT_TRUE(QFileInfo(pf.dir.file(QStringLiteral("lista.dbf"))).isFile());
+        EXPECT_EQ(QDir(real).entryList({QStringLiteral("*.kestro-old-*"), QStringLiteral(".kestro-set-*")},
+                                       QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 // Two imports into the same program folder at once: the second is refused with a
