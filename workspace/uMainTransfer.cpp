@@ -580,7 +580,8 @@ void TfrmMain::btnImportClick()
     ProgressShown progress(this, QStringLiteral(" Dosszié, kiválasztott dokumentumainak importja..."));
     progress.setBusy(true);
     attachProgress(zip);
-    // Unpacked beside Data and judged first; what it brings then moves in as one set.
+    // Unpacked into a work folder inside Data and judged there first; what it brings then
+    // moves in as one set.
     const TransferArchive::ImportOutcome brought = TransferArchive::ImportIntoData(zip, members);
     if (brought.kind != TransferArchive::ImportOutcome::Kind::Done) {
         progress.setBusy(false);
