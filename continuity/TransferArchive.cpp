@@ -2,12 +2,25 @@
 
 #include "core/AppPaths.h"
 #include "core/Formats.h"
+#include "core/KnownTables.h"
 #include "core/SharedRoutines.h"
+#include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
+#include "platform/files/RunLock.h"
+#include "platform/files/SystemError.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
 
 namespace TransferArchive {
 
@@ -285,6 +298,233 @@ QStringList RebuildWorkstationRegister(const QDateTime& now)
     s.regenerateIndexes();
     s.close();
     return skipped;
+}
+
+// ---------------------------------------------------------------- the import
+
+namespace {
+
+void (*g_importStageHook)(int) = nullptr;
+
+void importStage(int n)
+{
+    if (g_importStageHook)
+        g_importStageHook(n);
+}
+
+const QString kSetName = QStringLiteral("transfer");
+
+QString stagingPrefix()
+{
+    return QLatin1String(kOwnWorkPrefix) + QStringLiteral("transfer-");
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// What stands at a place in "Data", the place itself never followed: a link to a folder
+// is a folder of the user's set-up (another disk), any other link is nothing we replace.
+enum class Place { Free, PlainFile, Folder, Other };
+
+Place placeOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return errno == ENOENT ? Place::Free : Place::Other;
+    if (S_ISREG(st.st_mode))
+        return Place::PlainFile;
+    if (S_ISDIR(st.st_mode))
+        return Place::Folder;
+    if (S_ISLNK(st.st_mode) && ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Place::Folder;
+    return Place::Other;
+}
+
+// The first entry under `staging` that is not what the listing promised (a link, a special
+// file, a name it does not list), or a listed file that did not come out; empty when what
+// came out is exactly the listing.
+QString unpackedDiffers(const QString& staging, const std::vector<ArchiveMember>& members)
+{
+    QSet<QString> files, folders;
+    for (const ArchiveMember& m : members) {
+        (m.isFolder ? folders : files).insert(m.path);
+        for (QString up = m.path.section(QLatin1Char('/'), 0, -2); !up.isEmpty(); up = up.section(QLatin1Char('/'), 0, -2))
+            folders.insert(up);
+    }
+    const QDir root(staging);
+    QSet<QString> found;
+    QDirIterator it(staging, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = root.relativeFilePath(path);
+        struct stat st;
+        if (::lstat(encoded(path).constData(), &st) != 0)
+            return relative;
+        if (S_ISDIR(st.st_mode) && folders.contains(relative))
+            continue;
+        if (!S_ISREG(st.st_mode) || !files.contains(relative))
+            return relative;
+        found.insert(relative);
+    }
+    for (const QString& f : files)
+        if (!found.contains(f))
+            return f;
+    return {};
+}
+
+// One entry the import brings and the place it takes.
+struct Incoming
+{
+    QString staged;
+    QString target;
+};
+
+// Pairs what lies in `stagedFolder` with its place in `targetFolder` (which exists): an
+// entry whose place is free goes whole, a file replaces a plain file, a folder's content
+// is paired with the folder already there (the files the archive does not bring stay).
+// Returns the member whose place holds anything else (a folder where a file comes, a
+// link, a file where a folder comes), empty when every entry has its place.
+QString pairUp(const QString& stagedFolder, const QString& targetFolder, const QDir& staging, QList<Incoming>& incoming)
+{
+    const QFileInfoList entries = QDir(stagedFolder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& e : entries) {
+        const QString target = AppPaths::resolveCase(targetFolder + QLatin1Char('/') + e.fileName());
+        const Place place = placeOf(target);
+        const bool folder = e.isDir() && !e.isSymLink();
+        if (place == Place::Free || (!folder && place == Place::PlainFile)) {
+            incoming.append({e.filePath(), target});
+        } else if (folder && place == Place::Folder) {
+            if (const QString refused = pairUp(e.filePath(), target, staging, incoming); !refused.isEmpty())
+                return refused;
+        } else {
+            return staging.relativeFilePath(e.filePath());
+        }
+    }
+    return {};
+}
+
+dev_t deviceOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(encoded(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+// Copies a file, or a folder with everything in it, to `to` (which must not exist).
+bool copyEntry(const QString& from, const QString& to)
+{
+    const QFileInfo info(from);
+    if (!info.isDir())
+        return QFile::copy(from, to);
+    if (!QDir().mkdir(to))
+        return false;
+    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!copyEntry(e.filePath(), to + QLatin1Char('/') + e.fileName()))
+            return false;
+    return true;
+}
+
+ImportOutcome refused(const QString& reason)
+{
+    return {ImportOutcome::Kind::Refused, reason, {}};
+}
+
+ImportOutcome failed(const QString& reason, const QString& details = {})
+{
+    return {ImportOutcome::Kind::Failed, reason, details};
+}
+
+} // namespace
+
+void SetImportStageHookForTests(void (*hook)(int))
+{
+    g_importStageHook = hook;
+}
+
+ImportOutcome ImportIntoData(SevenZip& zip, const std::vector<ArchiveMember>& members)
+{
+    const QString data = QDir::cleanPath(AppPaths::path(QStringLiteral("Data")));
+    const QString unchanged = QStringLiteral(" Az adatok nem változtak.");
+    // Declared before the work folders: the set's lock is let go only after they are gone.
+    FileSet set(data, kSetName);
+    try {
+        set.lock(); // a killed import's set is settled first
+    } catch (const FileSetError& e) {
+        return failed(e.message(), e.details());
+    }
+    const std::unique_ptr<RunWorkFolder> staging = RunWorkFolder::create(data, stagingPrefix());
+    if (!staging) {
+        const int err = errno;
+        return failed(QStringLiteral("Az importálás munkamappája nem hozható létre a(z) %1 mappában (%2).")
+                              .arg(native(data), SystemErrorText(err)) +
+                          unchanged,
+                      SystemWords(err));
+    }
+
+    QObject::connect(&zip, &SevenZip::OnPreProgress, &zip, [] { importStage(1); }, Qt::SingleShotConnection);
+    zip.ExtrBaseDir = staging->path();
+    zip.ExtractOptions = {};
+    if (!zip.extract() || zip.errCode() != 0)
+        return {ImportOutcome::Kind::ArchiveFailed, {}, {}};
+
+    if (const QString odd = unpackedDiffers(staging->path(), members); !odd.isEmpty())
+        return refused(QStringLiteral("Az import archívum %1 eleme nem az, aminek a tartalomjegyzéke mutatja "
+                                      "(hivatkozás, különleges fájl, hiányzó vagy fel nem sorolt elem).")
+                           .arg(odd));
+    if (const auto [table, problem] = KnownTables::firstDamaged(staging->path()); !table.isEmpty())
+        return refused(QStringLiteral("Az import archívumban a(z) %1 tábla sérült vagy hiányos (%2).").arg(table, problem));
+
+    QList<Incoming> incoming;
+    const QDir stagingDir(staging->path());
+    if (const QString member = pairUp(staging->path(), data, stagingDir, incoming); !member.isEmpty())
+        return refused(QStringLiteral("Az import archívum %1 eleme nem kerülhet a helyére: az adatkönyvtárban "
+                                      "ott nem közönséges fájl áll (hanem mappa vagy hivatkozás).")
+                           .arg(member));
+
+    // A rename stays on one file system: what goes into a folder on another one (a
+    // dossier folder or "Save" linked to another disk) waits in a work folder of ours
+    // there, reached through the same written path as its place.
+    const dev_t home = deviceOf(staging->path());
+    std::map<QString, std::unique_ptr<RunWorkFolder>> beside;
+    for (Incoming& in : incoming) {
+        const QString folder = QFileInfo(in.target).absolutePath();
+        if (deviceOf(folder) == home)
+            continue;
+        auto& work = beside[folder];
+        if (!work) {
+            work = RunWorkFolder::create(QFileInfo(folder).canonicalFilePath(), stagingPrefix());
+            if (!work) {
+                const int err = errno;
+                return failed(QStringLiteral("Az importálás munkamappája nem hozható létre a(z) %1 mappában (%2).")
+                                      .arg(native(folder), SystemErrorText(err)) +
+                                  unchanged,
+                              SystemWords(err));
+            }
+        }
+        const QString name = QFileInfo(in.target).fileName();
+        if (!copyEntry(in.staged, work->filePath(name)))
+            return failed(QStringLiteral("A(z) %1 nem másolható a(z) %2 mappába.").arg(native(in.staged), native(folder)) +
+                          unchanged);
+        in.staged = folder + QLatin1Char('/') + QFileInfo(work->path()).fileName() + QLatin1Char('/') + name;
+    }
+    importStage(2);
+
+    try {
+        for (const Incoming& in : incoming)
+            set.replace(in.staged, in.target);
+        set.commit();
+    } catch (const FileSetError& e) {
+        return failed(e.message(), e.details());
+    }
+    return {};
 }
 
 } // namespace TransferArchive

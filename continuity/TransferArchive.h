@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class SevenZip;
+
 namespace TransferArchive {
 
 // The installation's fixed archive password.
@@ -80,5 +82,33 @@ QString RefusedMember(const std::vector<ArchiveMember>& members, const ArchiveNa
 // index is rebuilt; on any failure (DbfError, std::exception) the old one stays.
 // Returns the names of the folders that were skipped.
 QStringList RebuildWorkstationRegister(const QDateTime& now);
+
+// What bringing an archive's members into "Data" came to.
+struct ImportOutcome
+{
+    enum class Kind {
+        Done,
+        ArchiveFailed, // the archive could not be unpacked; the archive component says why
+        Refused,       // what it holds may not come in; `reason` names the member and why
+        Failed,        // the data folder could not take it in; `reason` says why
+    };
+    Kind kind = Kind::Done;
+    QString reason;  // Hungarian
+    QString details; // the system's own words, for the box's details (may be empty)
+};
+
+// Brings in what the archive `zip` names (its password set, its `members` as listed and
+// judged by RefusedMember) all or nothing. It is unpacked into a work folder of ours inside
+// "Data" and judged there before anything of "Data" changes: what came out must be just
+// what the listing promised, and every table whose layout the program knows must be one it
+// can use. Each file (or a folder "Data" lacks, whole) then replaces its place in one file
+// set ("transfer", journal in "Data"), so a kill leaves "Data" wholly old or wholly new;
+// files the archive does not bring stay as they are. A place on another file system (a
+// dossier folder or "Save" linked to another disk) gets its new entry staged beside it.
+ImportOutcome ImportIntoData(SevenZip& zip, const std::vector<ArchiveMember>& members);
+
+// Test seam: called at the import's stages (1: the unpacking has started, 2: what came out
+// is checked and staged, the set's moves come next). A test's child kills itself there.
+void SetImportStageHookForTests(void (*hook)(int stage));
 
 } // namespace TransferArchive

@@ -580,12 +580,24 @@ void TfrmMain::btnImportClick()
     ProgressShown progress(this, QStringLiteral(" Dosszié, kiválasztott dokumentumainak importja..."));
     progress.setBusy(true);
     attachProgress(zip);
-    zip.ExtrBaseDir = AppPaths::path(QStringLiteral("Data"));
-    zip.ExtractOptions = SevenZip::ExtractOverwrite;
-    if (!zip.extract()) {
+    // Unpacked into a work folder inside Data and judged there first; what it brings then
+    // moves in as one set.
+    const TransferArchive::ImportOutcome brought = TransferArchive::ImportIntoData(zip, members);
+    if (brought.kind != TransferArchive::ImportOutcome::Kind::Done) {
         progress.setBusy(false);
         progress.window()->hide();
-        Dialogs::error(kImportFailed + QStringLiteral("\r\n\r\n") + zip.errText(), this);
+        using Kind = TransferArchive::ImportOutcome::Kind;
+        if (brought.kind == Kind::ArchiveFailed)
+            Dialogs::errorWithDetails(kImportFailed + QStringLiteral("\r\n\r\n") + zip.errText() +
+                                          QStringLiteral("\r\n\r\nAz adatok nem változtak."),
+                                      zip.errDetail(), this);
+        else if (brought.kind == Kind::Refused)
+            Dialogs::error(brought.reason + QStringLiteral("\r\n\r\nAz importálás nem lehetséges, az adatok nem "
+                                                           "változtak."),
+                           this);
+        else
+            Dialogs::errorWithDetails(kImportFailed + QStringLiteral("\r\n\r\n") + brought.reason,
+                                      brought.details, this);
         return;
     }
 
@@ -628,9 +640,7 @@ void TfrmMain::btnImportClick()
                            this);
     }
 
-    // 14.
-    const QString leftOver = AppPaths::path(QStringLiteral("Save"));
-    if (QFileInfo(leftOver).isDir())
-        RemoveFolderRecursive(leftOver);
+    // A "Save" folder in the program folder is never one of ours: nothing is unpacked
+    // there, so nothing there is removed.
     TreeBatchMode = false;
 }

@@ -3,7 +3,10 @@
 #include "../archive/ArchiveTestHelpers.h"
 #include "../dossiers/DossierFixtures.h"
 #include "../ftp/FtpTestServer.h"
+#include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
+#include "common/TableDamage.h"
+#include "continuity/DataRestore.h"
 #include "continuity/TransferArchive.h"
 #include "continuity/Unit1.h"
 #include "continuity/uExpImpProg.h"
@@ -16,10 +19,13 @@
 #include "core/uOpen.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/FileSet.h"
+#include "platform/files/OwnWorkNames.h"
 #include "platform/ftp/FtpSettings.h"
 #include "workspace/uMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -29,6 +35,11 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using TransferArchive::ArchiveName;
 using TransferArchive::ParseName;
@@ -445,7 +456,7 @@ TEST_F(Transfer, MainMachineToWorkstationAndBack)
     // The workstation imports it and rebuilds its register from its folders.
     use(workstation, kRoleWorkstation);
     Formats::setNowForTesting(QDateTime(QDate(2026, 3, 15), QTime(10, 0, 0)));
-    QDir().mkpath(workstation.file("Save"));   // left over from an earlier edition
+    QDir().mkpath(workstation.file("Save"));   // the user's own, beside Data
     importFromFile(archive);
     EXPECT_EQ(dialogs.last().title, "Információ");
     EXPECT_TRUE(dialogs.last().text.startsWith(
@@ -461,7 +472,8 @@ TEST_F(Transfer, MainMachineToWorkstationAndBack)
         EXPECT_FALSE(QFileInfo::exists(dossierFile(workstation, f))) << f;
     EXPECT_EQ(readBytes(workstation.file("Data\\partner.dbf")),
               readBytes(mainMachine.file("Data\\partner.dbf")));
-    EXPECT_FALSE(QFileInfo::exists(workstation.file("Save")));
+    EXPECT_TRUE(QFileInfo(workstation.file("Save")).isDir());   // nothing of ours, so it stays
+    EXPECT_TRUE(QDir(workstation.file("Data")).entryList({".kestro*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFileInfo(workstation.file("Data\\Save\\regi mappa")).isDir());
     EXPECT_FALSE(TreeBatchMode);
 
@@ -746,6 +758,478 @@ TEST_F(Transfer, APickedArchiveShowsWhenItWasMade)
         EXPECT_TRUE(text.endsWith(" Indulhat az adatok importálása ?"));
         EXPECT_EQ(readTree(mainMachine.file("Data")), before);   // cancelled: nothing unpacked
         QFile::remove(archive);
+    }
+}
+
+// ---------------------------------------------------------------- what an import brings in
+
+namespace {
+
+// Every entry under a folder: a file by its bytes, a folder and a link by what they are, so
+// that "unchanged" takes empty folders and links into account too. Links are not walked.
+QMap<QString, QByteArray> entriesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink())
+            out[relative] = "link to " + info.symLinkTarget().toUtf8();
+        else if (info.isDir())
+            out[relative] = "folder";
+        else
+            out[relative] = readBytes(path);
+    }
+    return out;
+}
+
+// The program's own work names left anywhere under a folder (work folders, locks,
+// journals, asides).
+QStringList ownLeftovers(const QString& folder)
+{
+    QStringList found;
+    for (const QString& relative : entriesUnder(folder).keys())
+        if (IsOwnWorkName(QFileInfo(relative).fileName()))
+            found << relative;
+    return found;
+}
+
+void unpackTransfer(const QString& archive, const QString& folder)
+{
+    const ToolRun r = run7zz({"x", "-pbodzak", "-y", "-o" + folder, "--", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+}
+
+// Packs the files under `folder` into a transfer file named `fileName` in `into`; the
+// client table only when the name says the main machine sent it. Returns its path.
+QString packTransfer(const QString& folder, const QString& into, const QString& fileName)
+{
+    const bool fromMain = ParseName(fileName)->role == QLatin1String("0");
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(folder).relativeFilePath(it.next());
+        if (fromMain || !relative.startsWith(QLatin1String("partner.")))
+            files << relative;
+    }
+    files.sort();
+    const QString archive = into + '/' + fileName;
+    QDir().mkpath(into);
+    const ToolRun r = run7zz(QStringList{"a", "-t7z", "-pbodzak", "-y", "--", archive} + files, folder);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    return archive;
+}
+
+enum class Damage { Text, CutBody, LyingRecordLength, OtherLayout };
+
+int headerLength(const QString& table)
+{
+    const QByteArray b = readFile(table);
+    return quint8(b[8]) | (quint8(b[9]) << 8);
+}
+
+int recordLength(const QString& table)
+{
+    const QByteArray b = readFile(table);
+    return quint8(b[10]) | (quint8(b[11]) << 8);
+}
+
+// Damages a table the way a broken copy or a mixed-up file brings it; `other` is a table
+// of another layout.
+void damage(const QString& table, Damage how, const QString& other)
+{
+    switch (how) {
+    case Damage::Text:
+        writeFile(table, "Ez nem tábla, hanem egy levél szövege.\r\nÜdvözlettel\r\n");
+        break;
+    case Damage::CutBody:
+        cutBy(table, (int(readFile(table).size()) - headerLength(table)) / 2 + 1);
+        break;
+    case Damage::LyingRecordLength:
+        statedRecordLength(table, recordLength(table) + 7);
+        break;
+    case Damage::OtherLayout:
+        writeFile(table, readFile(other));
+        break;
+    }
+}
+
+// Whether a file set here replaces an entry whose folder is reached through a link (a
+// folder of the user's set-up on another disk). Where it does not, an import through
+// such a link has to be refused cleanly instead.
+bool setsWorkThroughLinks(const QString& elsewhere)
+{
+    TempDir t;
+    QDir().mkpath(t.file("set"));
+    QDir().mkpath(elsewhere + "/probe");
+    writeBytes(elsewhere + "/probe/x", "old");
+    writeBytes(elsewhere + "/probe/new", "new");
+    QFile::link(elsewhere + "/probe", t.file("set/linked"));
+    bool works = true;
+    try {
+        FileSet set(t.file("set"), "probe");
+        set.replace(t.file("set/linked/new"), t.file("set/linked/x"));
+        set.commit();
+    } catch (const FileSetError&) {
+        works = false;
+    }
+    QDir(elsewhere + "/probe").removeRecursively();
+    return works;
+}
+
+int g_importKillAt = -1;
+void killAtImportStage(int stage)
+{
+    if (stage == g_importKillAt)
+        ::kill(::getpid(), SIGKILL);
+}
+int g_setKillAt = -1;
+void killAtSetStep(int step)
+{
+    if (step == g_setKillAt)
+        ::kill(::getpid(), SIGKILL);
+}
+
+const QString kRefusedEnd = "\r\n\r\nAz importálás nem lehetséges, az adatok nem változtak.";
+const QString kImported = "A dosszié, kiválasztott dokumentumainak importálása, sikeresen befejezödött...";
+
+} // namespace
+
+// A colleague's transfer file with a damaged client table, table of contents or
+// attachment table is refused naming the table, on a workstation and on the main
+// machine alike, and Data stays exactly as it was: nothing unpacked, nothing left behind.
+TEST_F(Transfer, DamagedTablesInATransferFileAreRefusedNamingThem)
+{
+    use(mainMachine, kRoleMain);
+    openDossier("AB");
+    tick({"00020", "00040", "00050", "00060", "00070", "00080"});
+    const QString exported = exportToFolder(media.path(), true);
+    ASSERT_FALSE(exported.isEmpty()) << dialogs.messages().join("\n").toStdString();
+    TempDir work;
+    const QString good = work.file("good");
+    unpackTransfer(exported, good);
+    const QString k = "Save/" + kKey + "/";
+    ASSERT_TRUE(QFileInfo(good + "/partner.dbf").isFile());
+    ASSERT_TRUE(QFileInfo(good + "/" + k + "kapcsol.dbf").isFile());
+
+    const struct
+    {
+        QString member;
+        QString otherLayout; // a table of another layout, from the same transfer file
+    } members[] = {
+        {"partner.dbf", k + "tree.dbf"},
+        {k + "tree.dbf", k + "kapcsol.dbf"},
+        {k + "kapcsol.dbf", k + "tree.dbf"},
+    };
+    const struct
+    {
+        const char* what;
+        Damage how;
+    } damages[] = {
+        {"text", Damage::Text},
+        {"cut body", Damage::CutBody},
+        {"lying record length", Damage::LyingRecordLength},
+        {"other layout", Damage::OtherLayout},
+    };
+    int n = 0;
+    for (const bool onMain : {false, true}) {
+        ProgramFolder& machine = onMain ? mainMachine : workstation;
+        use(machine, onMain ? kRoleMain : kRoleWorkstation);
+        const QMap<QString, QByteArray> before = entriesUnder(machine.file("Data"));
+        for (const auto& m : members) {
+            for (const auto& d : damages) {
+                SCOPED_TRACE((onMain ? "main machine, " : "workstation, ") + m.member.toStdString() + ", " + d.what);
+                const QString source = work.file(QStringLiteral("case%1").arg(++n));
+                ASSERT_TRUE(copyTree(good, source));
+                damage(source + "/" + m.member, d.how, good + "/" + m.otherLayout);
+                // the main machine gets a workstation's file unless the client table is the point
+                const QString role = onMain && !m.member.startsWith("partner") ? "1" : "0";
+                const QString archive = packTransfer(
+                    source, work.file(QStringLiteral("archive%1").arg(n)),
+                    "AB_2026.01_2026.12_02_E_009999_" + role + "_2026.03.14_09.30.7z");
+                dialogs.clear();
+                importFromFile(archive);
+                ASSERT_FALSE(dialogs.shown().isEmpty());
+                EXPECT_EQ(dialogs.last().title, "Hiba");
+                EXPECT_EQ(dialogs.last().icon, Dialogs::Icon::Error);
+                EXPECT_TRUE(dialogs.last().text.startsWith("Az import archívumban a(z) " + m.member +
+                                                           " tábla sérült vagy hiányos ("))
+                    << dialogs.last().text.toStdString();
+                EXPECT_TRUE(dialogs.last().text.endsWith(kRefusedEnd)) << dialogs.last().text.toStdString();
+                EXPECT_FALSE(dialogs.messages().contains(kImported));
+                EXPECT_EQ(entriesUnder(machine.file("Data")), before);
+                EXPECT_FALSE(frmExpImpProgress->isVisible());
+                EXPECT_EQ(dialogs.pending(), 0);
+            }
+        }
+        // the same file undamaged comes in
+        const QString archive = packTransfer(good, work.file("archive-good-" + QString::number(onMain)),
+                                             "AB_2026.01_2026.12_02_E_009999_1_2026.03.14_09.30.7z");
+        dialogs.clear();
+        importFromFile(archive);
+        EXPECT_EQ(dialogs.last().text.left(kImported.size()), kImported) << dialogs.messages().join("\n").toStdString();
+        for (const char* f : {"tree.dbf", "kapcsol.dbf", "kapcsol.dbt", "I_A.doc"})
+            EXPECT_EQ(readBytes(dossierFile(machine, f)), readBytes(good + "/" + k + f)) << f;
+        EXPECT_EQ(ownLeftovers(machine.file("Data")), QStringList());
+    }
+}
+
+// What stands in the data folder where a member would go and is not a plain file - a
+// folder, a link to the user's file - is never moved aside or deleted: the import is
+// refused naming the member.
+TEST_F(Transfer, AMemberWhosePlaceHoldsAFolderOrALinkIsRefused)
+{
+    use(mainMachine, kRoleMain);
+    const QString k = "Save/" + kKey + "/";
+    const QString usersFile = media.file("sajat/level.txt");
+    writeBytes(usersFile, "a felhasználó levele");
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString& place)> make;
+    } cases[] = {
+        {"a folder", [](const QString& place) { writeBytes(place + "/benne.txt", "a mappa tartalma"); }},
+        {"a link to a file", [&](const QString& place) { ASSERT_TRUE(QFile::link(usersFile, place)); }},
+        {"a link leading nowhere", [&](const QString& place) { ASSERT_TRUE(QFile::link(media.file("nincs"), place)); }},
+    };
+    TempDir work;
+    writeBytes(work.file("source/" + k + "I_A.doc"), "<html>új</html>");
+    const QString archive = packTransfer(work.file("source"), work.file("archive"),
+                                         "AB_2026.01_2026.12_02_E_009999_1_2026.03.14_09.30.7z");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString place = dossierFile(mainMachine, "I_A.doc");
+        QFile::remove(place);
+        c.make(place);
+        const QMap<QString, QByteArray> before = entriesUnder(mainMachine.file("Data"));
+        dialogs.clear();
+        importFromFile(archive);
+        EXPECT_EQ(dialogs.last().title, "Hiba");
+        EXPECT_TRUE(dialogs.last().text.startsWith("Az import archívum " + k + "I_A.doc eleme nem kerülhet a helyére"))
+            << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.endsWith(kRefusedEnd));
+        EXPECT_EQ(entriesUnder(mainMachine.file("Data")), before);
+        EXPECT_EQ(readBytes(usersFile), "a felhasználó levele");
+        if (QFileInfo(place).isSymLink())
+            QFile::remove(place);
+        else
+            QDir(place).removeRecursively();
+    }
+}
+
+// The program folder's "Save" belongs to the user (this program never makes one there):
+// a folder of that name, and a link of that name to the user's own folder, are left as
+// they are by an import.
+TEST_F(Transfer, AnImportLeavesASaveFolderOrLinkInTheProgramFolderAlone)
+{
+    use(mainMachine, kRoleMain);
+    openDossier("AB");
+    tick({"00020"});
+    const QString archive = exportToFolder(media.path(), false);
+    ASSERT_FALSE(archive.isEmpty()) << dialogs.messages().join("\n").toStdString();
+    const QString users = media.file("dokumentumaim");
+    writeBytes(users + "/fontos.doc", "a felhasználó dokumentuma");
+    writeBytes(users + "/Save/" + kKey + "/I_A.doc", "a felhasználó másolata");
+
+    use(workstation, kRoleWorkstation);
+    const QString save = workstation.file("Save");
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        QString shown; // the folder whose content must stay
+    } cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(copyTree(users, save)); }, save},
+        {"a link to the user's folder", [&] { ASSERT_TRUE(QFile::link(users, save)); }, users},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const QMap<QString, QByteArray> before = entriesUnder(c.shown);
+        const bool link = QFileInfo(save).isSymLink();
+        dialogs.clear();
+        importFromFile(archive);
+        EXPECT_EQ(dialogs.last().text.left(kImported.size()), kImported) << dialogs.messages().join("\n").toStdString();
+        EXPECT_EQ(QFileInfo(save).isSymLink(), link);
+        EXPECT_TRUE(QFileInfo(save).isDir());
+        EXPECT_EQ(entriesUnder(c.shown), before);
+        EXPECT_EQ(readBytes(users + "/fontos.doc"), "a felhasználó dokumentuma");
+        if (link)
+            QFile::remove(save);
+        else
+            QDir(save).removeRecursively();
+    }
+}
+
+// Killed while it unpacks, once it has checked what came out, or at any step of its file
+// set, an import leaves "Data" wholly old or wholly new after the next start, with none of
+// its work left behind.
+TEST_F(Transfer, AnImportKilledAtAnyStepLeavesDataWhollyOldOrWhollyNew)
+{
+    use(mainMachine, kRoleMain);
+    const QString data = mainMachine.file("Data");
+    TempDir kept;
+    const QString oldCopy = kept.file("Data");
+    store.CloseAll();
+    ASSERT_TRUE(copyTree(data, oldCopy));
+    // the transfer file: the client table with one more client, a changed document, the
+    // ticks of the export in the table of contents
+    use(mainMachine, kRoleMain);
+    addClient("CD", "Cé Kft.");
+    writeBytes(dossierFile(mainMachine, "I_A.doc"), "<html>újabb szerződés</html>");
+    openDossier("AB");
+    tick({"00020", "00080"});
+    const QString archive = exportToFolder(media.path(), true);
+    ASSERT_FALSE(archive.isEmpty()) << dialogs.messages().join("\n").toStdString();
+
+    const auto putBackOld = [&] {
+        store.CloseAll();
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(copyTree(oldCopy, data));
+        use(mainMachine, kRoleMain);
+        dialogs.clear();
+    };
+    putBackOld();
+    const QMap<QString, QByteArray> oldTree = entriesUnder(data);
+    importFromFile(archive);
+    ASSERT_EQ(dialogs.last().text, kImported);
+    store.CloseAll();
+    const QMap<QString, QByteArray> newTree = entriesUnder(data);
+    ASSERT_NE(oldTree, newTree);
+    ASSERT_EQ(readBytes(dossierFile(mainMachine, "I_A.doc")), "<html>újabb szerződés</html>");
+
+    struct Kill
+    {
+        std::string name;
+        int stage;   // 1: unpacking begun, 2: checked and staged; 0: none
+        int setStep; // a step of the set, or -1
+    };
+    std::vector<Kill> kills = {{"unpacking begun", 1, -1}, {"checked and staged", 2, -1}};
+    for (int step = 0; step < 40; ++step)
+        kills.push_back({"set step " + std::to_string(step), 0, step});
+    int setKills = 0;
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        putBackOld();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            g_importKillAt = k.stage;
+            g_setKillAt = k.setStep;
+            TransferArchive::SetImportStageHookForTests(&killAtImportStage);
+            FileSet::setStepHookForTests(&killAtSetStep);
+            // what the main window's import does from its last question on, without its
+            // windows (nothing may paint in a forked child)
+            SevenZip zip;
+            zip.SZFileName = archive;
+            zip.Password = TransferArchive::kPassword;
+            std::vector<ArchiveMember> members;
+            const bool listed = zip.listMembers(members);
+            const bool done = listed && TransferArchive::ImportIntoData(zip, members).kind ==
+                                            TransferArchive::ImportOutcome::Kind::Done;
+            ::_exit(done ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        store.CloseAll();
+        if (!WIFSIGNALED(status)) {
+            // every step of the set has had its kill
+            ASSERT_GE(k.setStep, 0) << "the child was not killed before the set";
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(entriesUnder(data), newTree);
+            break;
+        }
+        // the next start
+        const QStringList said = SettleDataFolders();
+        const QMap<QString, QByteArray> now = entriesUnder(data);
+        if (k.setStep >= 0) {
+            ++setKills;
+            EXPECT_EQ(now, newTree) << "a mixed or old data folder after the set's journal was written";
+            ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
+            EXPECT_TRUE(said.first().contains("befejeződött")) << said.first().toStdString();
+        } else {
+            EXPECT_EQ(now, oldTree);
+            EXPECT_EQ(said, QStringList());
+        }
+        EXPECT_EQ(ownLeftovers(data), QStringList());
+        EXPECT_EQ(ownLeftovers(mainMachine.path()), QStringList());
+        EXPECT_EQ(SettleDataFolders(), QStringList()); // settled once, nothing the second time
+    }
+    // the journal, one move aside and one in per entry, the completion mark
+    EXPECT_GE(setKills, 5);
+}
+
+// A dossier folder or "Save" itself linked to a folder elsewhere (on another disk where
+// one is at hand) is the user's set-up: the import brings its files onto the link's
+// target and the link stays. Where file sets cannot work through such a link, the import
+// is refused and nothing changes on either side.
+TEST_F(Transfer, AnImportWorksThroughALinkedSaveOrDossierFolder)
+{
+    use(mainMachine, kRoleMain);
+    TempDir work;
+    writeBytes(work.file("source/Save/" + kKey + "/I_A.doc"), "<html>a linkelt mappába</html>");
+    writeBytes(work.file("source/Save/" + kKey + "/uj_melleklet.pdf"), "új melléklet");
+    const QString archive = packTransfer(work.file("source"), work.file("archive"),
+                                         "AB_2026.01_2026.12_02_E_009999_1_2026.03.14_09.30.7z");
+
+    QStringList places{media.file("masik_hely")};
+    struct stat here {}, shm {};
+    if (::stat(QFile::encodeName(media.path()).constData(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
+        here.st_dev != shm.st_dev && QFileInfo("/dev/shm").isWritable())
+        places << QDir("/dev/shm").filePath(QFileInfo(media.path()).fileName() + "-masik-lemez");
+    const struct
+    {
+        const char* what;
+        QString linked;   // relative to the program folder
+        QString toDossier; // from the link's target to the dossier folder
+    } cases[] = {
+        {"dossier folder", "Data/Save/" + kKey, ""},
+        {"Save folder", "Data/Save", "/" + kKey},
+    };
+    for (const QString& place : places) {
+        const bool works = setsWorkThroughLinks(place);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " linked to " + place.toStdString() +
+                         (works ? "" : " (file sets refuse links on the way here)"));
+            const QString linked = mainMachine.path() + "/" + c.linked;
+            const QString target = place + "/" + QFileInfo(linked).fileName();
+            store.CloseAll();
+            ASSERT_TRUE(copyTree(linked, target));
+            ASSERT_TRUE(QDir(linked).removeRecursively());
+            ASSERT_TRUE(QFile::link(target, linked));
+            const QMap<QString, QByteArray> dataBefore = entriesUnder(mainMachine.file("Data"));
+            const QMap<QString, QByteArray> targetBefore = entriesUnder(target);
+            const QString dossier = target + c.toDossier;
+            const QByteArray otherBefore = readBytes(dossier + "/II_D.vts");
+
+            dialogs.clear();
+            importFromFile(archive);
+            EXPECT_TRUE(QFileInfo(linked).isSymLink());
+            EXPECT_EQ(ownLeftovers(target), QStringList());
+            EXPECT_EQ(ownLeftovers(mainMachine.path()), QStringList());
+            if (works) {
+                EXPECT_EQ(dialogs.last().text, kImported) << dialogs.messages().join("\n").toStdString();
+                EXPECT_EQ(readBytes(dossier + "/I_A.doc"), "<html>a linkelt mappába</html>");
+                EXPECT_EQ(readBytes(dossier + "/uj_melleklet.pdf"), "új melléklet");
+                EXPECT_EQ(readBytes(dossier + "/II_D.vts"), otherBefore); // not in the archive
+            } else {
+                EXPECT_EQ(dialogs.last().title, "Hiba");
+                EXPECT_TRUE(dialogs.last().text.startsWith(
+                    "A dosszié, kiválasztott dokumentumainak importálása nem sikerült !!!"))
+                    << dialogs.last().text.toStdString();
+                EXPECT_EQ(entriesUnder(target), targetBefore);
+            }
+            EXPECT_EQ(entriesUnder(mainMachine.file("Data")), dataBefore); // the link itself, untouched
+
+            store.CloseAll();
+            ASSERT_TRUE(QFile::remove(linked));
+            ASSERT_TRUE(copyTree(target, linked));
+            QDir(target).removeRecursively();
+        }
+        QDir(place).removeRecursively();
     }
 }
 
