@@ -857,29 +857,6 @@ void damage(const QString& table, Damage how, const QString& other)
     }
 }
 
-// Whether a file set here replaces an entry whose folder is reached through a link (a
-// folder of the user's set-up on another disk). Where it does not, an import through
-// such a link has to be refused cleanly instead.
-bool setsWorkThroughLinks(const QString& elsewhere)
-{
-    TempDir t;
-    QDir().mkpath(t.file("set"));
-    QDir().mkpath(elsewhere + "/probe");
-    writeBytes(elsewhere + "/probe/x", "old");
-    writeBytes(elsewhere + "/probe/new", "new");
-    QFile::link(elsewhere + "/probe", t.file("set/linked"));
-    bool works = true;
-    try {
-        FileSet set(t.file("set"), "probe");
-        set.replace(t.file("set/linked/new"), t.file("set/linked/x"));
-        set.commit();
-    } catch (const FileSetError&) {
-        works = false;
-    }
-    QDir(elsewhere + "/probe").removeRecursively();
-    return works;
-}
-
 int g_importKillAt = -1;
 void killAtImportStage(int stage)
 {
@@ -1164,8 +1141,7 @@ TEST_F(Transfer, AnImportKilledAtAnyStepLeavesDataWhollyOldOrWhollyNew)
 
 // A dossier folder or "Save" itself linked to a folder elsewhere (on another disk where
 // one is at hand) is the user's set-up: the import brings its files onto the link's
-// target and the link stays. Where file sets cannot work through such a link, the import
-// is refused and nothing changes on either side.
+// target and the link stays.
 TEST_F(Transfer, AnImportWorksThroughALinkedSaveOrDossierFolder)
 {
     use(mainMachine, kRoleMain);
@@ -1190,10 +1166,8 @@ TEST_F(Transfer, AnImportWorksThroughALinkedSaveOrDossierFolder)
         {"Save folder", "Data/Save", "/" + kKey},
     };
     for (const QString& place : places) {
-        const bool works = setsWorkThroughLinks(place);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + " linked to " + place.toStdString() +
-                         (works ? "" : " (file sets refuse links on the way here)"));
+            SCOPED_TRACE(std::string(c.what) + " linked to " + place.toStdString());
             const QString linked = mainMachine.path() + "/" + c.linked;
             const QString target = place + "/" + QFileInfo(linked).fileName();
             store.CloseAll();
@@ -1201,7 +1175,6 @@ TEST_F(Transfer, AnImportWorksThroughALinkedSaveOrDossierFolder)
             ASSERT_TRUE(QDir(linked).removeRecursively());
             ASSERT_TRUE(QFile::link(target, linked));
             const QMap<QString, QByteArray> dataBefore = entriesUnder(mainMachine.file("Data"));
-            const QMap<QString, QByteArray> targetBefore = entriesUnder(target);
             const QString dossier = target + c.toDossier;
             const QByteArray otherBefore = readBytes(dossier + "/II_D.vts");
 
@@ -1210,18 +1183,10 @@ TEST_F(Transfer, AnImportWorksThroughALinkedSaveOrDossierFolder)
             EXPECT_TRUE(QFileInfo(linked).isSymLink());
             EXPECT_EQ(ownLeftovers(target), QStringList());
             EXPECT_EQ(ownLeftovers(mainMachine.path()), QStringList());
-            if (works) {
-                EXPECT_EQ(dialogs.last().text, kImported) << dialogs.messages().join("\n").toStdString();
-                EXPECT_EQ(readBytes(dossier + "/I_A.doc"), "<html>a linkelt mappába</html>");
-                EXPECT_EQ(readBytes(dossier + "/uj_melleklet.pdf"), "új melléklet");
-                EXPECT_EQ(readBytes(dossier + "/II_D.vts"), otherBefore); // not in the archive
-            } else {
-                EXPECT_EQ(dialogs.last().title, "Hiba");
-                EXPECT_TRUE(dialogs.last().text.startsWith(
-                    "A dosszié, kiválasztott dokumentumainak importálása nem sikerült !!!"))
-                    << dialogs.last().text.toStdString();
-                EXPECT_EQ(entriesUnder(target), targetBefore);
-            }
+            EXPECT_EQ(dialogs.last().text, kImported) << dialogs.messages().join("\n").toStdString();
+            EXPECT_EQ(readBytes(dossier + "/I_A.doc"), "<html>a linkelt mappába</html>");
+            EXPECT_EQ(readBytes(dossier + "/uj_melleklet.pdf"), "új melléklet");
+            EXPECT_EQ(readBytes(dossier + "/II_D.vts"), otherBefore); // not in the archive
             EXPECT_EQ(entriesUnder(mainMachine.file("Data")), dataBefore); // the link itself, untouched
 
             store.CloseAll();
