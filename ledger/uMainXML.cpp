@@ -6,6 +6,7 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/NoFollow.h"
 #include "platform/shell/Dialogs.h"
 
 #include <QDir>
@@ -145,13 +146,12 @@ void TfrmMainXML::Button1Click()
 void TfrmMainXML::CreateEmptyTables(Tdm* store)
 {
     const QString staging = AppPaths::path(QStringLiteral("Data\\XML_tesztablak.tmp"));
-    QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging) || !LedgerTables::ensureXmlFolder())
+    if (!RemoveEntryNoFollow(staging) || !QDir().mkpath(staging) || !LedgerTables::ensureXmlFolder())
         throw FileSetError(staging + QStringLiteral(": a mappa nem hozható létre"));
     struct Cleanup
     {
         QString folder;
-        ~Cleanup() { QDir(folder).removeRecursively(); }
+        ~Cleanup() { RemoveEntryNoFollow(folder); }
     } cleanup{staging};
 
     // The same set and lock as the ledger import's, so the two never replace these tables at once.
