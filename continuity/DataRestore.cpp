@@ -8,8 +8,6 @@
 #include "platform/archive/ArchiveListing.h"
 #include "platform/archive/SevenZip.h"
 #include "platform/archive/SevenZipErrors.h"
-#include "platform/dbf/RowUndo.h"
-#include "platform/dbf/TableImage.h"
 #include "platform/files/FileSet.h"
 #include "platform/files/FreeSpace.h"
 #include "platform/files/NoFollow.h"
@@ -275,31 +273,27 @@ QStringList SettleDataFolders()
 
     // Work folders no journal needs any more: a restore's staging folder, the import's
     // staging folder, the archive component's hidden folders. A run still alive holds
-    // its set's lock (or its folder's) and keeps them.
+    // its set's lock (or its folder's) and keeps them. A link under a staging folder's
+    // name goes as a link: what it leads to is the user's.
     try {
         FileSet restoreSet(home, QStringLiteral("data"));
         restoreSet.lock();
-        QDir(RestoreStagingFolder()).removeRecursively();
+        RemoveEntryNoFollow(RestoreStagingFolder());
     } catch (const FileSetError&) {
     }
     if (QFileInfo(data).isDir()) {
         try {
             FileSet ledgerSet(data, QStringLiteral("ledger"));
             ledgerSet.lock();
-            QDir(data + QLatin1Char('/') + LedgerImport::stagingFolder()).removeRecursively();
+            RemoveEntryNoFollow(data + QLatin1Char('/') + LedgerImport::stagingFolder());
         } catch (const FileSetError&) {
         }
-        SevenZip::removeLeftWorkFolders(data);
     }
     SevenZip::removeLeftWorkFolders(program);
-    said += RemoveRunLeftovers();
-
-    // Rows that a killed writer left half written are put back now, not at the table's
-    // next open: a backup made before that open would keep the torn row.
-    if (QFileInfo(data).isDir()) {
-        said += RowUndo::replayLeftOverUnder(data);
-        // likewise a table switch killed halfway, whose new files wait beside the table
-        said += TableImage::recoverSwitchesUnder(data);
-    }
+    // One walk over "Data" for the rest: the journals of its folders, the work of dead
+    // runs, and the rows and table switches killed writers left halfway, put right now
+    // and not at the table's next open, since a backup made before that open would keep
+    // the torn row or the half switch.
+    said += SettleDataTree();
     return said;
 }

@@ -15,6 +15,12 @@
 // settled.
 QStringList RemoveRunLeftovers();
 
+// RemoveRunLeftovers() and, in the same one walk over "Data", the rows killed writers
+// left half written put back and the table switches they left finished or rolled back
+// (RowUndo, TableImage). The lines of the sets come first, then one per row and one per
+// table that could not be put right.
+QStringList SettleDataTree();
+
 // Settles the file-set journals of every folder under `folder` (not `folder` itself).
 QStringList SettleJournalsBelow(const QString& folder);
 

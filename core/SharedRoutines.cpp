@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 
 #include "platform/dbf/DbfTable.h"
+#include "platform/files/NoFollow.h"
 #include "platform/shell/DesktopApps.h"
 #include "platform/shell/Dialogs.h"
 #include "platform/shell/Printers.h"
@@ -41,6 +42,9 @@ bool SetDefaultPrinter(const QString& printerName)
 
 bool RemoveFolderRecursive(const QString& folder)
 {
+    // a link in the folder's place goes as a link: what it leads to is not the folder's
+    if (IsLinkItself(folder))
+        return QFile::remove(folder);
     QDir dir(folder);
     if (!dir.exists())
         return true;

@@ -12,6 +12,7 @@
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/FieldCodec.h"
 #include "platform/files/FileSet.h"
+#include "platform/files/NoFollow.h"
 #include "platform/files/SystemError.h"
 
 #include <QCollator>
@@ -819,7 +820,7 @@ void Import::discard()
         w.release(); // a batch never committed is rolled back by the engine
     m_writers.clear();
     if (!m_staging.isEmpty())
-        QDir(m_staging).removeRecursively();
+        RemoveEntryNoFollow(m_staging);
 }
 
 void Import::makeStaging()
@@ -861,7 +862,10 @@ void Import::run()
     m_set = std::make_unique<FileSet>(AppPaths::path(QStringLiteral("Data")), QStringLiteral("ledger"));
     m_set->lock();
     m_staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
-    QDir(m_staging).removeRecursively();
+    // A link under the staging folder's name goes as a link: the tables are never made
+    // through one in a folder of the user's, nor is that folder emptied.
+    if (!RemoveEntryNoFollow(m_staging))
+        throw StoreError(QStringLiteral("A(z) %1 munkamappa nem törölhető.").arg(QDir::toNativeSeparators(m_staging)));
 
     switch (reader.check(m_req.subjectYear)) {
     case LedgerXmlReader::Acceptance::Structure:

@@ -147,8 +147,7 @@ void TfrmMainXML::CreateEmptyTables(Tdm* store)
 {
     const QString staging = AppPaths::path(QStringLiteral("Data\\XML_tesztablak.tmp"));
     // a link under the name goes as a link: what it leads to is never emptied
-    RemoveEntryNoFollow(staging);
-    if (!QDir().mkpath(staging) || !LedgerTables::ensureXmlFolder())
+    if (!RemoveEntryNoFollow(staging) || !QDir().mkpath(staging) || !LedgerTables::ensureXmlFolder())
         throw FileSetError(staging + QStringLiteral(": a mappa nem hozható létre"));
     struct Cleanup
     {

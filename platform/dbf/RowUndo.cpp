@@ -1,9 +1,9 @@
 #include "platform/dbf/RowUndo.h"
 
 #include "platform/dbf/DbfError.h"
+#include "platform/files/FolderEntries.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -256,9 +256,19 @@ void RowUndo::replayLeftOver(const QString& tablePath)
     ::closedir(dir);
     for (const QByteArray& name : found) {
         const QByteArray path = folder + '/' + name;
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            // a link under a record's name is no record of ours: it goes as a link, and
+            // what it leads to is neither read nor written
+            if (errno == ELOOP)
+                ::unlink(path.constData());
             continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd); // nothing a writer of ours made
+            continue;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd); // a live writer's
             continue;
@@ -277,37 +287,46 @@ void RowUndo::replayLeftOver(const QString& tablePath)
     }
 }
 
-QStringList RowUndo::replayLeftOverUnder(const QString& folder)
+QStringList RowUndo::replayLeftOverIn(const QString& folder, const FolderEntries& entries)
 {
-    QSet<QString> tables;
-    QDirIterator it(folder, {QStringLiteral("*.undo")}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo record(it.next());
+    QStringList tables;
+    for (const FolderEntry& e : entries) {
+        // a link under a record's name is taken up too: replayLeftOver removes it as a link
+        if (e.isFolder() || !e.name.endsWith(QLatin1String(".undo"), Qt::CaseInsensitive))
+            continue;
         // "<table file>.<token>.undo"
-        const QString name = record.fileName().chopped(5);
+        const QString name = e.name.chopped(5);
         const int dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0)
-            tables.insert(record.absolutePath() + QLatin1Char('/') + name.left(dot));
+        if (dot > 0 && !tables.contains(name.left(dot)))
+            tables << name.left(dot);
     }
     QStringList failed;
     for (const QString& table : tables) {
-        QString path = table;
-        if (!QFileInfo(path).isFile()) {
-            // the table's name in another spelling; a table that is gone has no row to put back
-            const QFileInfo wanted(table);
-            path.clear();
-            for (const QString& f : QDir(wanted.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                if (f.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-                    path = wanted.absolutePath() + QLatin1Char('/') + f;
-            if (path.isEmpty())
-                continue;
-        }
+        // the table's name in another spelling; a table that is gone has no row to put back
+        QString path;
+        for (const FolderEntry& e : entries)
+            if (e.name == table && IsFileOrLinkToFile(folder, e)) {
+                path = folder + QLatin1Char('/') + e.name;
+                break;
+            }
+        if (path.isEmpty())
+            for (const FolderEntry& e : entries)
+                if (e.name.compare(table, Qt::CaseInsensitive) == 0 && IsFileOrLinkToFile(folder, e))
+                    path = folder + QLatin1Char('/') + e.name;
+        if (path.isEmpty())
+            continue;
         try {
             replayLeftOver(path);
         } catch (const DbfError& e) {
             failed << QString::fromUtf8(e.what());
         }
     }
+    return failed;
+}
+
+QStringList RowUndo::replayLeftOverUnder(const QString& folder)
+{
+    QStringList failed;
+    WalkFolders(folder, [&](const QString& path, FolderEntries& entries) { failed += replayLeftOverIn(path, entries); });
     return failed;
 }

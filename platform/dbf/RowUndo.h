@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/files/FolderEntries.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,8 @@ public:
     // Returns one Hungarian line per table whose old row could not be put back (the
     // table named in it); empty when all went well.
     static QStringList replayLeftOverUnder(const QString& folder);
+    // The same for one folder whose entries the caller has read (one walk serves every rule).
+    static QStringList replayLeftOverIn(const QString& folder, const FolderEntries& entries);
 
     // Test seam: called when the rollback file is made, before it is locked (step 0),
     // after the rollback record is written (step 1) and after the row is written

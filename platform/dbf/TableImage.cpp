@@ -1,5 +1,7 @@
 #include "platform/dbf/TableImage.h"
 #include "platform/files/FlushedFile.h"
+#include "platform/files/FolderEntries.h"
+#include "platform/files/NoFollow.h"
 #include "platform/files/OwnWorkNames.h"
 #include "platform/files/SystemError.h"
 
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +70,13 @@ QString earlierMarkerFor(const QString& dbfPath)
 
 const QString kNewPrefix = QStringLiteral(".kestro-new-");
 const QString kMarkerPrefix = QStringLiteral(".kestro-switch-");
+
+// A plain file as it stands: a link is never one, whatever it leads to.
+bool isPlainFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 void renameInto(const QString& from, const QString& to)
 {
@@ -249,11 +259,14 @@ bool TableImage::switchLeftOver(const QString& dbfPath)
 
 void TableImage::recoverSwitch(const QString& dbfPath)
 {
+    // A marker is a plain file we wrote; a link under its name is none of ours, and what
+    // it leads to is never read nor followed: it goes as a link, and the switch it would
+    // name never began.
     QString marker = switchMarkerFor(dbfPath);
     const QString folder = QFileInfo(dbfPath).absolutePath();
-    if (!QFileInfo::exists(marker) && QFileInfo::exists(earlierMarkerFor(dbfPath)))
+    if (!isPlainFile(marker) && isPlainFile(earlierMarkerFor(dbfPath)))
         marker = earlierMarkerFor(dbfPath);
-    if (QFileInfo::exists(marker)) {
+    if (isPlainFile(marker)) {
         QFile in(marker);
         if (!in.open(QIODevice::ReadOnly))
             throw DbfError(QStringLiteral("A félbeszakadt táblacsere nem fejezhető be: %1").arg(FileErrorText(in)),
@@ -272,7 +285,10 @@ void TableImage::recoverSwitch(const QString& dbfPath)
     // new files without a marker: the switch never began, the old pair stands
     for (const QString& p : {newNameFor(dbfPath), newNameFor(memoPathFor(dbfPath)),
                              switchMarkerFor(dbfPath) + QStringLiteral(".new")})
-        if (QFileInfo::exists(p))
+        if (QFileInfo::exists(p) || IsLinkItself(p))
+            QFile::remove(p);
+    for (const QString& p : {switchMarkerFor(dbfPath), earlierMarkerFor(dbfPath)})
+        if (IsLinkItself(p))
             QFile::remove(p);
 }
 
@@ -295,46 +311,39 @@ bool TableImage::recoverSwitchIfFree(const QString& dbfPath)
     return true;
 }
 
-QStringList TableImage::recoverSwitchesUnder(const QString& folder)
+QStringList TableImage::recoverSwitchesIn(const QString& folder, const FolderEntries& entries)
 {
-    QSet<QString> tables;
-    QStringList folders{folder};
-    while (!folders.isEmpty()) {
-        const QDir dir(folders.takeLast());
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        // the table a new memo file belongs to may be spelled in any case
-        const auto tableBeside = [&](const QString& base) {
-            for (const QFileInfo& e : entries)
-                if (e.isFile() && e.fileName().compare(base + QStringLiteral(".dbf"), Qt::CaseInsensitive) == 0)
-                    return e.absoluteFilePath();
-            return QString();
-        };
-        for (const QFileInfo& e : entries) {
-            const QString name = e.fileName();
-            if (e.isDir()) {
-                if (!e.isSymLink() && !IsOwnWorkName(name))
-                    folders << e.absoluteFilePath();
-                continue;
-            }
-            if (!e.isFile())
-                continue;
-            const auto ends = [&](const char* tail) { return name.endsWith(QLatin1String(tail), Qt::CaseInsensitive); };
-            if (name.startsWith(kMarkerPrefix)) {
-                // ".kestro-switch-<table>" or its half-written ".new"
-                QString table = name.mid(kMarkerPrefix.size());
-                if (table.endsWith(QLatin1String(".new")))
-                    table.chop(4);
-                if (table.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
-                    tables.insert(dir.filePath(table));
-            } else if (ends(".dbf.switch")) {
-                tables.insert(dir.filePath(name.chopped(7)));
-            } else if (name.startsWith(kNewPrefix) && (ends(".dbf") || ends(".dbt"))) {
-                const QString table = tableBeside(name.mid(kNewPrefix.size()).chopped(4));
-                if (!table.isEmpty())
-                    tables.insert(table);
-            }
+    // A link under one of our names is taken up too: recoverSwitch removes it as a link,
+    // never reading what it leads to.
+    QStringList tables;
+    // the table a new memo file belongs to may be spelled in any case
+    const auto tableBeside = [&](const QString& base) {
+        const QString wanted = base + QStringLiteral(".dbf");
+        for (const FolderEntry& e : entries)
+            if (e.name.compare(wanted, Qt::CaseInsensitive) == 0 && IsFileOrLinkToFile(folder, e))
+                return folder + QLatin1Char('/') + e.name;
+        return QString();
+    };
+    for (const FolderEntry& e : entries) {
+        if (!e.isFile() && !e.isLink())
+            continue;
+        const QString& name = e.name;
+        const auto ends = [&](const char* tail) { return name.endsWith(QLatin1String(tail), Qt::CaseInsensitive); };
+        QString table;
+        if (name.startsWith(kMarkerPrefix)) {
+            // ".kestro-switch-<table>" or its half-written ".new"
+            QString named = name.mid(kMarkerPrefix.size());
+            if (named.endsWith(QLatin1String(".new")))
+                named.chop(4);
+            if (named.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+                table = folder + QLatin1Char('/') + named;
+        } else if (ends(".dbf.switch")) {
+            table = folder + QLatin1Char('/') + name.chopped(7);
+        } else if (name.startsWith(kNewPrefix) && (ends(".dbf") || ends(".dbt"))) {
+            table = tableBeside(name.mid(kNewPrefix.size()).chopped(4));
         }
+        if (!table.isEmpty() && !tables.contains(table))
+            tables << table;
     }
     QStringList failed;
     for (const QString& table : tables) {
@@ -345,6 +354,13 @@ QStringList TableImage::recoverSwitchesUnder(const QString& folder)
             failed << QString::fromUtf8(e.what());
         }
     }
+    return failed;
+}
+
+QStringList TableImage::recoverSwitchesUnder(const QString& folder)
+{
+    QStringList failed;
+    WalkFolders(folder, [&](const QString& path, FolderEntries& entries) { failed += recoverSwitchesIn(path, entries); });
     return failed;
 }
 

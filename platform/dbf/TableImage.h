@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/dbf/DbfTypes.h"
+#include "platform/files/FolderEntries.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -51,6 +52,8 @@ public:
     // New files are taken for a switch only beside an existing table of their name.
     // Returns one line per table that could not be put right.
     static QStringList recoverSwitchesUnder(const QString& folder);
+    // The same for one folder whose entries the caller has read (one walk serves every rule).
+    static QStringList recoverSwitchesIn(const QString& folder, const FolderEntries& entries);
     static QString switchMarkerFor(const QString& dbfPath);
 
     // Test seam: called after each step of a switch (1 new memo file written,

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -660,4 +661,80 @@ TEST_F(Leftovers, ALoneSetLockOfADeadHolderGoesAtTheNextStart)
     writeFile(deeper, "\x01 nem zár");
     SettleDataFolders();
     EXPECT_FALSE(QFileInfo::exists(deeper));
+}
+
+// ---------------------------------------------------------------- links under our names
+
+namespace {
+
+// Every file under `folder` with its bytes, and every folder (as an empty entry).
+QMap<QString, QByteArray> contents(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir() ? QByteArray() : readFileOrEmpty(path);
+    }
+    return out;
+}
+
+// The folder's contents, or the file's bytes.
+QMap<QString, QByteArray> snapshotOf(const QString& path, bool folder)
+{
+    return folder ? contents(path) : QMap<QString, QByteArray>{{QString(), readFileOrEmpty(path)}};
+}
+
+} // namespace
+
+// A link named like a staging, work or leftover folder of ours, or like a rollback record
+// or a table switch's file, leads to a folder or file of the user's: starts never empty,
+// write or follow that folder or file; such links go as links, and the program folder's
+// "Save" stays as the user made it.
+TEST_F(Leftovers, LinksUnderOurNamesNeverReachTheUsersFoldersOrFiles)
+{
+    const struct
+    {
+        const char* name;
+        QString link;
+        bool folder;     // leads to a folder of the user's (else to a file)
+        bool goes;       // the start removes the link itself
+    } cases[] = {
+        {"the restore's staging folder", program.file(".kestro-restore-Data"), true, true},
+        {"the ledger import's staging folder", data + "/XML_betoltes.tmp", true, true},
+        {"an own work folder in Data", data + "/.kestro-work-Ab12Cd", true, true},
+        {"an own work folder in a dossier", dossier + "/.kestro-work-Zz99yY", true, true},
+        {"an archive work folder", data + "/Save/.kestro7z-AbC123", true, true},
+        {"the program folder's Save", program.file("Save"), true, false},
+        {"a rollback record", dossier + "/tree.dbf.k3x9.undo", false, true},
+        {"a switch marker", data + "/.kestro-switch-work.dbf", false, true},
+        {"a table's new file", data + "/.kestro-new-work.dbf", false, true},
+    };
+    // the table the rollback record names is there, so the record is acted on
+    writeFile(dossier + "/tree.dbf", "not written through the record");
+    QMap<QString, QMap<QString, QByteArray>> before;
+    for (const auto& c : cases) {
+        const QString target = outside.file(QString::fromUtf8(c.name).replace(' ', '_'));
+        if (c.folder) {
+            writeFile(target + "/jegyzet.txt", QByteArray("a note of the user's: ") + c.name);
+            writeFile(target + "/al/level.doc", QByteArray("KRU1 a letter of the user's"));
+        } else {
+            // shaped like a valid record's head, so that nothing but the link stops a write
+            writeFile(target, QByteArray("KRU1") + QByteArray(60, '\x01'));
+        }
+        ASSERT_TRUE(QFile::link(target, c.link)) << c.name;
+        before[c.name] = snapshotOf(target, c.folder);
+    }
+    const QByteArray table = readFileOrEmpty(dossier + "/tree.dbf");
+
+    SettleDataFolders();
+    SettleDataFolders();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = outside.file(QString::fromUtf8(c.name).replace(' ', '_'));
+        EXPECT_EQ(snapshotOf(target, c.folder), before[c.name]);
+        EXPECT_EQ(QFileInfo(c.link).isSymLink(), !c.goes);
+    }
+    EXPECT_EQ(readFileOrEmpty(dossier + "/tree.dbf"), table);
 }

@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/ScriptedDialogs.h"
 #include "common/TempDir.h"
 #include "core/SharedRoutines.h"
@@ -85,6 +86,24 @@ TEST(RemoveFolderRecursive, RemovesNestedAndHiddenEntries)
     EXPECT_FALSE(QFileInfo::exists(tmp.file("dossz")));
     // A folder that is not there: nothing changes, nothing is reported.
     EXPECT_TRUE(RemoveFolderRecursive(tmp.file("nincs")));
+}
+
+// A link in the folder's place goes as a link: the folder it leads to keeps every file,
+// and a link inside the folder goes without what it leads to.
+TEST(RemoveFolderRecursive, RemovesALinkAsALinkAndNeverWhatItLeadsTo)
+{
+    TempDir tmp;
+    tmp.write("felhasznalo/jegyzet.txt", "a user's note");
+    tmp.write("felhasznalo/al/level.doc", "a user's letter");
+    ASSERT_TRUE(QFile::link(tmp.file("felhasznalo"), tmp.file("dossz")));
+    EXPECT_TRUE(RemoveFolderRecursive(tmp.file("dossz")));
+    EXPECT_FALSE(QFileInfo(tmp.file("dossz")).isSymLink());
+    tmp.write("valodi/a.dbf", "1");
+    ASSERT_TRUE(QFile::link(tmp.file("felhasznalo"), tmp.file("valodi/hivatkozas")));
+    EXPECT_TRUE(RemoveFolderRecursive(tmp.file("valodi")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("valodi")));
+    EXPECT_EQ(readFile(tmp.file("felhasznalo/jegyzet.txt")), "a user's note");
+    EXPECT_EQ(readFile(tmp.file("felhasznalo/al/level.doc")), "a user's letter");
 }
 
 TEST(ExpImpProgress, DrivesTheRegisteredBar)

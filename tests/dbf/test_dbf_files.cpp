@@ -238,6 +238,52 @@ TEST(DbfFiles, ASwitchMarkerNamingFilesOutsideItsFolderIsNeverActedOn)
     }
 }
 
+// A link under a rollback record's, a switch marker's or a new file's name is none of
+// ours: the table's next open, and the walk of start-up and the backup, remove it as a
+// link and neither read nor write what it leads to (a marker's lines there would remove
+// the memo file; a record's head there would be voided).
+TEST(DbfFiles, LinksUnderOurNamesBesideATableGoAsLinksAndWhatTheyLeadToStays)
+{
+    const struct
+    {
+        const char* name;
+        const char* link; // beside adat/tree.dbf
+        QByteArray bytes; // of the user's file it leads to
+    } cases[] = {
+        {"a rollback record", "tree.dbf.k3x9.undo", QByteArray("KRU1") + QByteArray(60, '\x01')},
+        {"a switch marker", ".kestro-switch-tree.dbf", "D\ttree.dbt\n"},
+        {"an earlier switch marker", "tree.dbf.switch", "D\ttree.dbt\n"},
+        {"a new table file", ".kestro-new-tree.dbf", "a file of the user's"},
+    };
+    for (const auto& c : cases) for (const bool byWalk : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (byWalk ? ", the walk" : ", the open"));
+        TempDir dir;
+        const QString path = dir.file("adat/tree.dbf");
+        QDir().mkpath(dir.file("adat"));
+        fillMemoTable(path, 3);
+        const QByteArray table = DbfTest::readAll(path);
+        const QByteArray memo = DbfTest::readAll(dir.file("adat/tree.dbt"));
+        const QString users = dir.write("kint/sajat.txt", c.bytes);
+        const QString link = dir.file("adat/") + c.link;
+        ASSERT_TRUE(QFile::link(users, link));
+
+        if (byWalk) {
+            EXPECT_EQ(RowUndo::replayLeftOverUnder(dir.path()), QStringList());
+            EXPECT_EQ(TableImage::recoverSwitchesUnder(dir.path()), QStringList());
+        } else {
+            DbfTable t;
+            t.setTableName(path);
+            t.open();
+            EXPECT_EQ(t.recordCount(), 2); // the third row is a deleted one
+            t.close();
+        }
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(DbfTest::readAll(users), c.bytes);
+        EXPECT_EQ(DbfTest::readAll(path), table);
+        EXPECT_EQ(DbfTest::readAll(dir.file("adat/tree.dbt")), memo);
+    }
+}
+
 TEST(DbfFiles, OpeningAndReadingChangeNoByteOfTheFile)
 {
     TempDir dir;

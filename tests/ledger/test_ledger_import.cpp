@@ -750,6 +750,35 @@ TEST_F(LedgerImportTest, StaleStagingFolderIsDeletedAndOpenComponentsClosed)
     store.tblFokarton->close();
 }
 
+// A link in the staging folder's place, leading to a folder of the user's: the import
+// removes the link, makes its own staging folder and ends whole; the user's folder keeps
+// every file as it was, and no table is made there.
+TEST_F(LedgerImportTest, AStagingFolderThatIsALinkGoesAsALinkAndTheUsersFolderStays)
+{
+    const QString users = dir.file("sajat");
+    dir.write("sajat/Data/XML/fokarton.dbf", "a file of the user's");
+    dir.write("sajat/jegyzet.txt", "a note of the user's");
+    const QString staging = AppPaths::path(QStringLiteral("Data\\") + LedgerImport::stagingFolder());
+    ASSERT_TRUE(QFile::link(users, staging));
+
+    const LedgerImportOutput out = import(write(fixedPart() + listsWith(standardItems())));
+    ASSERT_EQ(int(out.outcome), int(LedgerImportOutcome::Done)) << out.message.toStdString();
+    EXPECT_FALSE(stagingLeft());
+    EXPECT_FALSE(QFileInfo(staging).isSymLink());
+    QStringList left;
+    QDirIterator it(users, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << QDir(users).relativeFilePath(it.next());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Data", "Data/XML", "Data/XML/fokarton.dbf", "jegyzet.txt"}));
+    QFile note(users + "/jegyzet.txt"), usersTable(users + "/Data/XML/fokarton.dbf");
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly) && usersTable.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), "a note of the user's");
+    EXPECT_EQ(usersTable.readAll(), "a file of the user's");
+    // the new set is where it belongs
+    EXPECT_EQ(rows(table("Data\\XML\\fokarton.dbf"), {"TETEL_AZ"}), (QStringList{"1", "2", "3", "4"}));
+}
+
 TEST_F(LedgerImportTest, ChosenFileStaysByteIdenticalAndMayBeReadOnly)
 {
     Lines file = fixedPart() + listsWith(standardItems());

@@ -1,0 +1,87 @@
+#include "platform/files/FolderEntries.h"
+
+#include "platform/files/OwnWorkNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+FolderEntry::Kind kindOf(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return FolderEntry::Kind::Link;
+    if (S_ISDIR(st.st_mode))
+        return FolderEntry::Kind::Folder;
+    if (S_ISREG(st.st_mode))
+        return FolderEntry::Kind::File;
+    return FolderEntry::Kind::Other;
+}
+
+void walk(const QString& folder, const std::function<void(const QString&, FolderEntries&)>& visit)
+{
+    FolderEntries entries = ReadFolderEntries(folder);
+    visit(folder, entries);
+    for (const FolderEntry& e : entries)
+        if (e.isFolder() && !IsOwnWorkName(e.name))
+            walk(folder + QLatin1Char('/') + e.name, visit);
+}
+
+} // namespace
+
+FolderEntries ReadFolderEntries(const QString& folder)
+{
+    FolderEntries entries;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    const int fd = ::dirfd(dir);
+    while (const dirent* d = ::readdir(dir)) {
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        FolderEntry e;
+        e.name = QFile::decodeName(QByteArray::fromRawData(n, qsizetype(std::strlen(n))));
+        switch (d->d_type) {
+        case DT_REG:
+            e.kind = FolderEntry::Kind::File;
+            break;
+        case DT_DIR:
+            e.kind = FolderEntry::Kind::Folder;
+            break;
+        case DT_LNK:
+            e.kind = FolderEntry::Kind::Link;
+            break;
+        case DT_UNKNOWN: {
+            // some file systems do not say: ask, without following a link
+            struct stat st {};
+            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone meanwhile
+            e.kind = kindOf(st);
+            break;
+        }
+        default:
+            e.kind = FolderEntry::Kind::Other;
+        }
+        entries.push_back(std::move(e));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool IsFileOrLinkToFile(const QString& folder, const FolderEntry& entry)
+{
+    if (entry.isFile())
+        return true;
+    return entry.isLink() && QFileInfo(folder + QLatin1Char('/') + entry.name).isFile();
+}
+
+void WalkFolders(const QString& top, const std::function<void(const QString&, FolderEntries&)>& visit)
+{
+    walk(top, visit);
+}
