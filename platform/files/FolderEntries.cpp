@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cstring>
 #include <dirent.h>
@@ -23,14 +24,41 @@ FolderEntry::Kind kindOf(const struct stat& st)
     return FolderEntry::Kind::Other;
 }
 
-void walk(const QString& folder, const std::function<void(const QString&, FolderEntries&)>& visit)
+struct Walk
 {
-    FolderEntries entries = ReadFolderEntries(folder);
-    visit(folder, entries);
-    for (const FolderEntry& e : entries)
-        if (e.isFolder() && !IsOwnWorkName(e.name))
-            walk(folder + QLatin1Char('/') + e.name, visit);
-}
+    const std::function<void(const QString&, FolderEntries&)>& visit;
+    QString topReal;       // with a trailing separator
+    QSet<QString> linked;  // the real folders walked through a link
+
+    // A folder kept elsewhere by a link (Save, XML or a dossier on another disk) is part of
+    // the installation: it is walked once, never one inside the tree (walked anyway) nor
+    // one above it (it would lead round again).
+    bool followLink(const QString& path)
+    {
+        const QFileInfo info(path);
+        const QString real = info.canonicalFilePath();
+        if (real.isEmpty() || !info.isDir())
+            return false;
+        const QString withSlash = real + QLatin1Char('/');
+        if (withSlash.startsWith(topReal) || topReal.startsWith(withSlash) || linked.contains(real))
+            return false;
+        linked.insert(real);
+        return true;
+    }
+
+    void folder(const QString& path)
+    {
+        FolderEntries entries = ReadFolderEntries(path);
+        visit(path, entries);
+        for (const FolderEntry& e : entries) {
+            if (IsOwnWorkName(e.name))
+                continue; // ours go whole, and one that is a link is never walked
+            const QString child = path + QLatin1Char('/') + e.name;
+            if (e.isFolder() || (e.isLink() && followLink(child)))
+                folder(child);
+        }
+    }
+};
 
 } // namespace
 
@@ -83,5 +111,6 @@ bool IsFileOrLinkToFile(const QString& folder, const FolderEntry& entry)
 
 void WalkFolders(const QString& top, const std::function<void(const QString&, FolderEntries&)>& visit)
 {
-    walk(top, visit);
+    Walk walk{visit, QFileInfo(top).canonicalFilePath() + QLatin1Char('/'), {}};
+    walk.folder(top);
 }

@@ -193,10 +193,8 @@ bool linksAgree(const QString& path)
 // Killed at every step of the swap, a re-sort of "kapcsol" leaves the old table and memo
 // file or the new pair, never one of each: whether the next start or the next re-sort
 // comes first.
-TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
+static void reSortKilledAtEveryStep(const QString& dossier)
 {
-    ProgramFolder program;
-    const QString dossier = program.file("Data\\Save\\05_2026.01_2026.12_02");
     QDir().mkpath(dossier);
     const QString table = dossier + "/kapcsol.dbf";
     const QString memo = dossier + "/kapcsol.dbt";
@@ -264,6 +262,26 @@ TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
     EXPECT_EQ(QDir(dossier).entryList({".kestro-work-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     EXPECT_TRUE(linksAgree(table));
     EXPECT_EQ(QDir(dossier).entryList({"kapcsol*"}, QDir::AllEntries | QDir::Hidden), pair);
+}
+
+TEST(RunLeftovers, AReSortKilledAtEveryStepLeavesTheWholeOldOrTheWholeNewPair)
+{
+    ProgramFolder program;
+    reSortKilledAtEveryStep(program.file("Data\\Save\\05_2026.01_2026.12_02"));
+}
+
+// The same with "Save" kept elsewhere by a link, the installation's own set-up: the start
+// settles the dossier there too, and the link stays.
+TEST(RunLeftovers, AReSortKilledInADossierKeptElsewhereThroughALinkIsSettledByTheStart)
+{
+    ProgramFolder program;
+    TempDir elsewhere;
+    const QString save = program.file("Data\\Save");
+    QDir().mkpath(elsewhere.file("Save"));
+    ASSERT_TRUE(QDir(save).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.file("Save"), save));
+    reSortKilledAtEveryStep(save + "/05_2026.01_2026.12_02");
+    EXPECT_TRUE(QFileInfo(save).isSymLink());
 }
 
 // ---------------------------------------------------------------- controller, posting, 7zz
