@@ -16,3 +16,15 @@ void appendRow(const QString& table, const QList<QPair<const char*, QString>>& v
     t.post();
     t.close();
 }
+
+QStringList fieldValues(const QString& table, const char* field)
+{
+    DbfTable t;
+    t.setTableName(table);
+    t.open();
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.fieldByName(QString::fromLatin1(field)).asString().trimmed();
+    t.close();
+    return out;
+}

@@ -1,6 +1,7 @@
 // An installation that keeps its data folder, or only its Save or XML folder, elsewhere
 // through a link: opening a controller, a re-sort and an update work through the link, the
 // link stays a link, and the files lie where it leads.
+#include "common/DbfRows.h"
 #include "common/ControllerTables.h"
 #include "common/FileBytes.h"
 #include "common/ProgramFolder.h"
@@ -33,14 +34,7 @@ QString firstText(const QString& table, const char* field)
 
 QStringList ids(const QString& table)
 {
-    DbfTable t;
-    t.setTableName(table);
-    t.open();
-    QStringList out;
-    for (t.first(); !t.eof(); t.next())
-        out << t.fieldByName("ID").asString().trimmed();
-    t.close();
-    return out;
+    return fieldValues(table, "ID");
 }
 
 // Our own names anywhere below `folder`, links followed: what a finished command must

@@ -214,9 +214,11 @@ TEST_F(ControllerLedgerTest, EarlierTablesStayWhenAReadingDoesNotFinish)
     ASSERT_EQ(int(read(write(generated())).outcome), int(ControllerReadOutcome::Done));
     const Snapshot before = p.snapshot();
     // the controller replaced the reading's tables only
-    for (auto it = analysis.begin(); it != analysis.end(); ++it)
-        if (!it.key().startsWith(QStringLiteral("Data/XML/")) || it.key().startsWith(QStringLiteral("Data/XML/Dorva/")))
+    for (auto it = analysis.begin(); it != analysis.end(); ++it) {
+        if (!it.key().startsWith(QStringLiteral("Data/XML/")) || it.key().startsWith(QStringLiteral("Data/XML/Dorva/"))) {
             EXPECT_EQ(before.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
     EXPECT_NE(before.value(QStringLiteral("Data/XML/fokarton.dbf")), analysis.value(QStringLiteral("Data/XML/fokarton.dbf")));
 
     const QByteArray other = generated(QString(), 9);

@@ -1,5 +1,6 @@
 // The makers' hidden maintenance commands of the main window and the update packer.
 #include "MainWindowFixture.h"
+#include "common/DbfRows.h"
 
 #include "core/TableLayouts.h"
 #include "core/UpdatePackages.h"
@@ -23,14 +24,7 @@ QByteArray fileBytes(const QString& path)
 
 QStringList treeIds(const QString& folder)
 {
-    DbfTable t;
-    t.setTableName(folder + "/tree.dbf");
-    t.open();
-    QStringList out;
-    for (t.first(); !t.eof(); t.next())
-        out << t.fieldByName("ID").asString().trimmed();
-    t.close();
-    return out;
+    return fieldValues(folder + "/tree.dbf", "ID");
 }
 
 struct Maintenance : MainCommands
