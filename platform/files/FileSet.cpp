@@ -1,5 +1,6 @@
 #include "platform/files/FileSet.h"
 #include "platform/files/FlushedFile.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/HolderLock.h"
 #include "platform/files/NoFollow.h"
 #include "platform/files/OwnWorkNames.h"
@@ -809,33 +810,19 @@ QStringList FileSet::settle(const QString& journalFolder)
 QList<FileSet::Place> FileSet::setsUnder(const QString& tree)
 {
     QList<Place> found;
-    const QString top = QDir::cleanPath(QFileInfo(tree).absoluteFilePath());
-    const QString topReal = QFileInfo(top).canonicalFilePath();
-    // A folder below that is a link (Save or a dossier kept elsewhere) is walked as the
-    // installation's own, once: never one that leads back above the tree or to a folder
-    // already walked.
-    QSet<QString> walked{topReal};
-    QStringList folders{top};
-    while (!folders.isEmpty()) {
-        const QString folder = folders.takeFirst();
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // the same folders start-up settles: Save or a dossier kept elsewhere through a link
+    // once, our own work folders never
+    WalkFolders(QDir::cleanPath(QFileInfo(tree).absoluteFilePath()), [&found](const QString& folder, FolderEntries& entries) {
         QSet<QString> names;
-        for (const QFileInfo& e : entries) {
-            if (e.isDir()) {
-                if (IsOwnWorkName(e.fileName()))
-                    continue;
-                const QString real = e.canonicalFilePath();
-                if (real.isEmpty() || walked.contains(real) || isBelow(topReal, real))
-                    continue;
-                walked.insert(real);
-                folders << e.filePath();
-            } else if (const QString name = setNameOf(e.fileName()); !name.isEmpty() && !names.contains(name)) {
-                names.insert(name);
-                found.append({folder, name});
-            }
+        for (const FolderEntry& e : entries) {
+            const QString name = setNameOf(e.name);
+            if (name.isEmpty() || names.contains(name) || e.isFolder()
+                || (e.isLink() && QFileInfo(folder + QLatin1Char('/') + e.name).isDir()))
+                continue;
+            names.insert(name);
+            found.append({folder, name});
         }
-    }
+    });
     return found;
 }
 

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringList>
 
 #include <cstring>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,35 +29,39 @@ FolderEntry::Kind kindOf(const struct stat& st)
 struct Walk
 {
     const std::function<void(const QString&, FolderEntries&)>& visit;
-    QString topReal;       // with a trailing separator
-    QSet<QString> linked;  // the real folders walked through a link
-
-    // A folder kept elsewhere by a link (Save, XML or a dossier on another disk) is part of
-    // the installation: it is walked once, never one inside the tree (walked anyway) nor
-    // one above it (it would lead round again).
-    bool followLink(const QString& path)
-    {
-        const QFileInfo info(path);
-        const QString real = info.canonicalFilePath();
-        if (real.isEmpty() || !info.isDir())
-            return false;
-        const QString withSlash = real + QLatin1Char('/');
-        if (withSlash.startsWith(topReal) || topReal.startsWith(withSlash) || linked.contains(real))
-            return false;
-        linked.insert(real);
-        return true;
-    }
+    QString topReal;                     // with a trailing separator
+    QSet<std::pair<dev_t, ino_t>> seen;  // every folder walked, however it was reached
+    QStringList links;                   // found on the way, walked after the tree itself
 
     void folder(const QString& path)
     {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+            || seen.contains({st.st_dev, st.st_ino}))
+            return;
+        seen.insert({st.st_dev, st.st_ino});
         FolderEntries entries = ReadFolderEntries(path);
         visit(path, entries);
-        for (const FolderEntry& e : entries) {
-            if (IsOwnWorkName(e.name))
-                continue; // ours go whole, and one that is a link is never walked
-            const QString child = path + QLatin1Char('/') + e.name;
-            if (e.isFolder() || (e.isLink() && followLink(child)))
-                folder(child);
+        // ours go whole, and one that is a link is never walked; this folder's links are
+        // noted before its folders are walked, so the shallower link takes a folder reached twice
+        for (const FolderEntry& e : entries)
+            if (e.isLink() && !IsOwnWorkName(e.name))
+                links << path + QLatin1Char('/') + e.name;
+        for (const FolderEntry& e : entries)
+            if (e.isFolder() && !IsOwnWorkName(e.name))
+                folder(path + QLatin1Char('/') + e.name);
+    }
+
+    // A folder kept elsewhere by a link (Save, XML or a dossier on another disk) is part of
+    // the installation: it is walked once, after the tree, so that a folder reached both
+    // ways is taken by its own path; never one above the tree (it would lead round again).
+    void run(const QString& top)
+    {
+        folder(top);
+        for (qsizetype i = 0; i < links.size(); ++i) { // grows while linked folders are walked
+            const QString real = QFileInfo(links[i]).canonicalFilePath();
+            if (!real.isEmpty() && !topReal.startsWith(real + QLatin1Char('/')))
+                folder(links[i]);
         }
     }
 };
@@ -111,6 +117,6 @@ bool IsFileOrLinkToFile(const QString& folder, const FolderEntry& entry)
 
 void WalkFolders(const QString& top, const std::function<void(const QString&, FolderEntries&)>& visit)
 {
-    Walk walk{visit, QFileInfo(top).canonicalFilePath() + QLatin1Char('/'), {}};
-    walk.folder(top);
+    Walk walk{visit, QFileInfo(top).canonicalFilePath() + QLatin1Char('/'), {}, {}};
+    walk.run(top);
 }

@@ -31,7 +31,8 @@ bool IsFileOrLinkToFile(const QString& folder, const FolderEntry& entry);
 // Calls `visit` for `top` and for every folder below it, each folder before the folders
 // in it, with the entries read once. Our own work folders are never walked into, nor is a
 // link under one of our names; a link to a folder (the installation's Save, XML or a
-// dossier kept elsewhere) is walked once, unless it leads inside the tree or above it.
+// dossier kept elsewhere) is walked after the tree, and every folder only once however it
+// is reached; never a link that leads above the tree.
 // `visit` may change its folder; it then reads the entries again into `entries`, which
 // say where the walk goes on.
 void WalkFolders(const QString& top, const std::function<void(const QString& folder, FolderEntries& entries)>& visit);
